@@ -1,0 +1,40 @@
+# Shared CMake helpers of the project.
+
+# Adds each listed sub-directory that has a CMakeLists.txt.
+function(orvex_add_subdirs)
+    foreach(dir IN LISTS ARGN)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()
+
+# orvex_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [PROPERTIES <ctest properties...>])
+# Builds a GoogleTest executable and registers each of its tests with CTest.
+# GUI tests start the real simulator: they share TCP port 50010 and so run one at a time,
+# and Mesa's driver leaks a few bytes at unload, so leak detection is off for them only.
+function(orvex_test name)
+    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    set(props ${T_PROPERTIES})
+    if(T_GUI)
+        list(APPEND props RESOURCE_LOCK port50010 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
+    if(props)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()
+
+# orvex_bench(<name> SOURCES <files...> LIBS <targets...>): a Google Benchmark executable.
+function(orvex_bench name)
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${B_SOURCES})
+    target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+    target_compile_definitions(${name} PRIVATE
+        ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()

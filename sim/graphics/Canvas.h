@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace ORVEX::graphics {
+
+// Kinds of vertex blocks a canvas draws.
+enum class Primitive { Lines, Points, Quads };
+
+// The small drawing interface through which everything in the simulation draws itself.
+// Coordinates are world units in the plane z = 0; colours are RGBA floats 0 .. 1.
+// The simulator host implements it with OpenGL immediate mode; tests record the calls;
+// benchmarks use a canvas that does nothing.
+class Canvas {
+  public:
+    virtual ~Canvas() = default;
+
+    virtual void setColor(float r, float g, float b, float a) = 0;
+    virtual void setLineWidth(float width) = 0;
+    // Opens a block of vertices of one primitive kind; `end` closes it.
+    virtual void begin(Primitive primitive) = 0;
+    virtual void end() = 0;
+    virtual void vertex(float x, float y) = 0;
+    // One line of bitmap text in the current colour, starting at the raster position (x, y).
+    virtual void text(float x, float y, const std::string& text) = 0;
+};
+
+// A canvas that draws nothing.
+class NullCanvas final : public Canvas {
+  public:
+    void setColor(float, float, float, float) override {}
+    void setLineWidth(float) override {}
+    void begin(Primitive) override {}
+    void end() override {}
+    void vertex(float, float) override {}
+    void text(float, float, const std::string&) override {}
+};
+
+}  // namespace ORVEX::graphics

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ORVEX {
+
+// Milliseconds of wall-clock time since the process started, on a monotonic clock.
+int32_t processClockMs();
+
+// A deadline on the process clock. A timer that was never started has deadline 0 and
+// therefore counts as expired.
+struct DeadlineTimer {
+    int32_t deadline = 0;  // process clock, milliseconds
+    int32_t interval = 0;  // milliseconds
+
+    DeadlineTimer() = default;
+    explicit DeadlineTimer(int32_t intervalMs) : interval(intervalMs) {}
+
+    // Sets the deadline to now + interval.
+    void start();
+    // True when the process clock is at or past the deadline.
+    bool expired() const;
+    // 1 - (deadline - now) / interval, clamped to 0 .. 1; 1 when the interval is 0.
+    float progress() const;
+};
+
+}  // namespace ORVEX
