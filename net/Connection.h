@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+#include "net/NetMessage.h"
+#include "net/Transfer.h"
+
+namespace ORVEX::net {
+
+class Connection;
+
+// Told when a Connection has become unusable: a send failed or could not complete in time,
+// or the peer declared an impossible message length. The observer must close the
+// connection. Without an observer the connection handles this itself (see Connection).
+class ConnectionObserver {
+  public:
+    virtual void connectionLost(Connection& connection) = 0;
+
+  protected:
+    ~ConnectionObserver() = default;
+};
+
+// One TCP socket and its receive state. Owned by the endpoint that holds it, never copied.
+// Destroying it closes the socket.
+class Connection {
+  public:
+    static constexpr int32_t kInboxSize = 1024;
+    // A send that cannot hand over all its bytes within this time fails.
+    static constexpr int32_t kSendTimeoutMs = 100;
+    // How long awaitReply waits for an answer.
+    static constexpr int32_t kReplyWaitMs = 10000;
+
+    int socket = -1;                 // connected or listening socket; -1 when none
+    uint8_t inbox[kInboxSize] = {};  // received bytes not yet cut into messages, oldest first
+    int32_t buffered = 0;            // valid bytes in inbox, 0 .. kInboxSize
+    std::list<Transfer> incoming;    // chunked transfers announced by the peer
+    std::list<Transfer> outgoing;    // chunked transfers to the peer
+    int32_t completedTransfers = 0;  // incoming transfers that received all their chunks
+
+    bool endOfStream = false;  // the peer has closed its sending side (a read returned 0)
+    int32_t sendTimeoutMs = kSendTimeoutMs;
+    int32_t replyWaitMs = kReplyWaitMs;  // used by awaitReply; tests shorten it
+    // Set by the server for its client slots; null on the client end. Not owned.
+    ConnectionObserver* observer = nullptr;
+
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return socket != -1; }
+
+    // Writes message.length big-endian into bytes 1-4 (when length >= 5) and sends all
+    // length bytes. True exactly when every byte was handed to the socket within
+    // sendTimeoutMs. False at once on a closed connection. Any other failure reports the
+    // connection as lost to the observer; without one, a message that went out only in
+    // part closes the connection (the stream would be out of step), while a message of
+    // which nothing went out just fails.
+    bool send(NetMessage& message);
+    // One non-blocking read of whatever has arrived, appended to inbox. End of stream and
+    // read errors are not reported (endOfStream records the former).
+    void receive();
+    // Cuts the next complete message out of inbox into `out`.
+    // Returns its type (signed byte), or -1 when no application message is complete yet.
+    // Control messages (type 0) are handled here and never returned. A declared length
+    // below 5 or above 1024 can never be cut: the connection is treated as lost.
+    int nextMessage(NetMessage& out);
+    // receive, then handle a control message waiting at the front of inbox and start the
+    // first queued outgoing transfer if nothing of it has been sent yet.
+    void poll();
+    // Empties inbox; if a socket is open, writes "closing socket.\n", shuts the socket down
+    // for sending and closes it. The transfer lists are kept.
+    void close();
+    // Sends the next chunk of `transfer`, an element of outgoing, and removes it from
+    // outgoing (invalidating the reference) after its last chunk.
+    void sendNextChunk(Transfer& transfer);
+
+    // True when inbox holds the whole of the message at its front (or a declared length
+    // that can never complete, which nextMessage turns into a lost connection).
+    bool hasCompleteMessage() const;
+
+  private:
+    void handleControlMessage(NetMessage& message);
+    // Reports the connection as lost to the observer, or closes it when there is none.
+    void lose();
+};
+
+}  // namespace ORVEX::net

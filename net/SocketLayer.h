@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The thin layer between the message library and the operating system's sockets. Every call
+// retries when interrupted by a signal; no call raises SIGPIPE.
+namespace ORVEX::net::sockets {
+
+// A per-end count of socket-library start-ups. The operating system needs no start-up, so
+// starting always succeeds; the count keeps the place where an end starts its library.
+struct LibraryUsers {
+    int32_t startups = 0;
+};
+// Counts one more start-up of `users`; true when the library is usable.
+bool startLibrary(LibraryUsers& users);
+
+// A new IPv4 stream socket (close-on-exec, no Nagle delay), or -1.
+int openStream();
+// Waits up to `timeoutMs` (0: just look) for the socket to be readable, or at end of stream,
+// or in error. True when a read would not block.
+bool waitReadable(int fd, int32_t timeoutMs);
+// The same for writing.
+bool waitWritable(int fd, int32_t timeoutMs);
+// One read of at most `capacity` bytes without blocking. Returns the byte count, 0 at end of
+// stream, -1 on error or when nothing is there.
+long receiveSome(int fd, uint8_t* buffer, size_t capacity);
+// Hands `size` bytes to the socket, waiting for room for at most `timeoutMs` in total.
+// Returns the number of bytes taken (size when complete).
+size_t sendBounded(int fd, const uint8_t* data, size_t size, int32_t timeoutMs);
+// Shuts the socket down for sending, then closes it.
+void shutdownAndClose(int fd);
+// Closes the socket without the shutdown.
+void closeSocket(int fd);
+
+// The address family of this machine's host name, or AF_INET when the name does not resolve.
+int hostAddressFamily();
+// Allows an immediate rebind after a restart and binds to the wildcard address of `family`
+// and `port`, then listens with `backlog`. False when binding fails.
+bool bindAndListen(int fd, int family, int port, int backlog);
+// Accepts a pending connection; the new socket (close-on-exec, no Nagle delay), or -1.
+int acceptPending(int listenFd);
+// The local port of a bound socket, or -1.
+int localPort(int fd);
+// Blocking connect to `dottedAddress`:`port`. False when the text is no IPv4 address or the
+// connect fails.
+bool connectIPv4(int fd, const std::string& dottedAddress, int port);
+
+// Writes a diagnostic line to standard output and flushes it.
+void writeDiagnostic(const std::string& text);
+
+}  // namespace ORVEX::net::sockets

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "net/Connection.h"
+#include "util/DeadlineTimer.h"
+
+namespace ORVEX::net {
+
+// The server end: one listening socket and ten client slots. A client's identifier is its
+// slot number, 0 .. 9; the lowest free slot is taken first. Every open slot gets a
+// keep-alive each keepAliveInterval; a client whose send fails (keep-alive or answer),
+// cannot take a send within Connection::kSendTimeoutMs, or declares an impossible message
+// length is dropped at once ("Client disconnected, ID = <slot>" then "closing socket.").
+// Nothing here blocks for longer than one bounded send.
+class TcpServer : public ConnectionObserver {
+  public:
+    static constexpr int kSlotCount = 10;
+    static constexpr int kSimulatorPort = 50010;
+    static constexpr int32_t kKeepAliveIntervalMs = 2000;
+
+    Connection listener;                         // only socket and buffered are used
+    std::array<Connection, kSlotCount> clients;  // slots 0 .. 9
+    DeadlineTimer keepAliveTimer;
+    int32_t keepAliveInterval = kKeepAliveIntervalMs;  // milliseconds
+    bool logConnections = true;                        // write the connect and disconnect lines
+
+    TcpServer();
+    // Closes every open socket (one "closing socket." line each).
+    ~TcpServer();
+    TcpServer(const TcpServer&) = delete;
+    TcpServer& operator=(const TcpServer&) = delete;
+
+    // The simulator's one server.
+    static TcpServer& instance();
+
+    // Closes everything, then listens on `port` (0 picks a free port, see localPort) on every
+    // local interface. keepAliveInterval becomes `keepAliveIntervalMs` and its timer starts.
+    // False when the socket cannot be created or bound (for example a port on which another
+    // program listens); the only line written then is the listening socket's "closing socket.".
+    bool start(int port, int32_t keepAliveIntervalMs = kKeepAliveIntervalMs);
+    // Accepts at most one new client, reads what has arrived on every slot, handles control
+    // messages at the front of each inbox, and sends the keep-alives when they are due.
+    // Never waits for traffic.
+    void poll();
+    // Closes the listening socket and every client slot, slot 0 first.
+    void closeAll();
+    // The port the listening socket is bound to, or -1 when it is closed.
+    int localPort() const;
+
+    // Drops a client slot: writes the disconnect line (if logConnections) and closes it.
+    void connectionLost(Connection& connection) override;
+
+  private:
+    void acceptClient();
+};
+
+}  // namespace ORVEX::net
