@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sim/graphics/Shape.h"
+#include "sim/world/Entity.h"
+
+namespace ORVEX::world {
+
+class Robot;
+class World;
+struct Light;
+
+// True when the disc touches a robot whose id differs from `ownId` (centre distance at most
+// the sum of the radii). An ownId no robot has, such as -1, excludes nobody.
+bool touchesRobot(const graphics::Disc& disc, const std::vector<std::unique_ptr<Robot>>& robots,
+                  int ownId);
+
+// True when (x, y) lies within the glow radius of a light (the rim counts).
+bool inLight(float x, float y, const std::vector<Light>& lights);
+
+// Collects the first alive entity whose corner lies within radius + 0.1 of (x, y): it stops
+// being alive, its respawn timer starts anew, and a copy in that new state goes to `out`.
+// Returns false, changing nothing, when no entity is in reach.
+bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius, Entity& out);
+
+// True when the probe touches a solid track shape of `world` or a robot other than `ownId`:
+// what stops an infra-red ray.
+bool blocksRay(const World& world, const graphics::Disc& probe, int ownId);
+
+}  // namespace ORVEX::world

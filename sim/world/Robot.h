@@ -1,0 +1,56 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "sim/graphics/Shape.h"
+#include "sim/world/RobotEvent.h"
+#include "sim/world/Scanner.h"
+#include "sim/world/sensors/IR360.h"
+#include "sim/world/sensors/Sensor.h"
+
+namespace ORVEX::world {
+
+// A disc that moves over the track, with an outline for display, its sensors, the events
+// waiting for its controller and the built-in scanner. Owned by the World.
+class Robot {
+  public:
+    // A sensor report must fit one message, which holds at most this many readings.
+    static constexpr size_t kMaxSensors = 59;
+
+    Robot();
+    Robot(const Robot&) = delete;
+    Robot& operator=(const Robot&) = delete;
+
+    // Takes ownership of `sensor`, appends it and returns its id; returns -1 (and deletes
+    // the sensor) when the robot already carries kMaxSensors sensors.
+    int addSensor(std::unique_ptr<robot::Sensor> sensor);
+    // The first sensor with this id, or nullptr.
+    robot::Sensor* findSensor(int sensorId);
+
+    Scanner scanner;
+    robot::IR360 scanSensor{0, 0.75f, false};  // turned by the scanner; not in `sensors`
+    bool scannerEnabled = false;
+    std::vector<ScanPoint> scanPoints;
+    std::vector<ScanLine> scanLines;
+    std::vector<std::unique_ptr<robot::Sensor>> sensors;       // in the order added
+    std::vector<std::unique_ptr<graphics::Shape>> bodyShapes;  // outline, robot-relative
+    std::deque<RobotEvent> events;                             // oldest first
+    float x = 0;
+    float y = 0;
+    float heading = 0;  // degrees, counter-clockwise from +x; never normalised
+    float turn = 0;     // heading changes by turn * 50 * speedFactor degrees per second
+    float radius = 0.25f;
+    float forward = 0;  // moves forward * 0.3 * speedFactor units per second
+    int lastMove = 0;
+    int lastMoveParam = 0;
+    int id = 0;
+    bool trackCollision = false;  // touched a wall since the last sensor report
+    bool robotCollision = false;  // touched another robot in the latest step
+    std::vector<int> storedListA;
+    std::vector<int> storedListB;
+    bool selected = false;
+};
+
+}  // namespace ORVEX::world

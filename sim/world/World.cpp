@@ -1,0 +1,60 @@
+#include "sim/world/World.h"
+
+#include "sim/world/TrackFile.h"
+
+namespace ORVEX::world {
+
+World::World(Random& generator) : random(generator) {}
+
+World::~World() = default;
+
+World& World::instance() {
+    static World world;
+    return world;
+}
+
+std::string World::robotFileName(int type) const {
+    return dataDirectory + "data/Robot/Robot" + std::to_string(type) + ".txt";
+}
+
+int World::createRobot(int type) {
+    auto robot = std::make_unique<Robot>();
+    robot->bodyShapes.clear();
+    robot->radius = 0.125f;
+    readShapeFile(*this, robotFileName(type), robot->bodyShapes);
+
+    float cx = 0;
+    float cy = 0;
+    if (type >= 0 && static_cast<size_t>(type) < startPoints.size()) {
+        cx = startPoints[type].x;
+        cy = startPoints[type].y;
+    }
+    const int p = random.next() % 100;
+    const int q = random.next() % 100;
+    robot->x = cx - 1 + 0.02f * static_cast<float>(q);
+    robot->y = cy - 1 + 0.02f * static_cast<float>(p);
+    robot->heading = 3.6f * static_cast<float>(random.next() % 100);
+
+    robot->id = nextRobotId++;
+    const int id = robot->id;
+    robots.push_back(std::move(robot));
+    return id;
+}
+
+Robot* World::findRobot(int id) {
+    for (const auto& robot : robots) {
+        if (robot && robot->id == id) {
+            return robot.get();
+        }
+    }
+    return nullptr;
+}
+
+void World::removeAllRobots() {
+    for (auto& robot : robots) {
+        robot.reset();
+    }
+    robots.clear();
+}
+
+}  // namespace ORVEX::world

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/graphics/Shape.h"
+#include "sim/world/Entity.h"
+#include "sim/world/Robot.h"
+#include "util/DeadlineTimer.h"
+#include "util/Random.h"
+
+namespace ORVEX::world {
+
+// A list of owned shapes, in file order.
+using ShapeList = std::vector<std::unique_ptr<graphics::Shape>>;
+
+struct Light {
+    float x = 0;
+    float y = 0;
+    float radius = 0;  // glow radius: a point at most this far from the centre is lit
+};
+
+struct StartPoint {
+    float x = 0;
+    float y = 0;
+};
+
+// A short-lived expanding ring shown where a signal was sent.
+struct Pulse {
+    DeadlineTimer timer{500};  // started when the pulse is created
+    float x = 0;
+    float y = 0;
+    float radius = 0;  // final radius
+    float red = 1;
+    float green = 1;
+    float blue = 1;
+};
+
+// Everything the track file creates, plus the robots and the pulses. The programs use the
+// one instance(); tests build their own.
+class World {
+  public:
+    // `random` supplies entity clusters and robot placement; it must outlive the world.
+    explicit World(Random& random = processRandom());
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The process-wide world, created empty on first use and drawing from processRandom().
+    static World& instance();
+
+    // Builds a robot of `type` (outline from the definition file of that type, placed at
+    // random near start point `type`, or near (0, 0) when there is none), appends it to
+    // `robots` and returns its id. A missing definition file gives a robot without outline.
+    int createRobot(int type);
+    // The first robot with this id, or nullptr. The robot stays owned by the world.
+    Robot* findRobot(int id);
+    // Destroys every robot; the id counter keeps its value, so ids are never reused.
+    void removeAllRobots();
+
+    // Name of the definition file of robot type `type`:
+    // dataDirectory + "data/Robot/Robot" + type + ".txt".
+    std::string robotFileName(int type) const;
+
+    ShapeList shapes;                     // track shapes, in file order
+    std::vector<Light> lights;            // in file order
+    std::vector<StartPoint> startPoints;  // index N: start area of robot type N
+    std::vector<Entity> entities;
+    std::vector<Pulse> pulses;                   // drawn and retired by the scene drawing
+    std::vector<std::unique_ptr<Robot>> robots;  // in creation order
+    int nextRobotId = 0;                         // id of the next robot created
+    // Prefix of the robot definition files' relative path; empty means the working directory.
+    std::string dataDirectory;
+    Random& random;
+};
+
+}  // namespace ORVEX::world

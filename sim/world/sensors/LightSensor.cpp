@@ -1,0 +1,29 @@
+#include "sim/world/sensors/LightSensor.h"
+
+#include "sim/graphics/Canvas.h"
+#include "sim/graphics/Circle.h"
+#include "sim/world/Contacts.h"
+#include "sim/world/World.h"
+
+namespace ORVEX::robot {
+
+LightSensor::LightSensor(float sensorDistance, float sensorAngle)
+    : Sensor(sensorDistance, sensorAngle) {}
+
+int LightSensor::update(const world::World& world, float x, float y, float heading, int) {
+    float px, py;
+    sensorPoint(x, y, heading, px, py);
+    reading = world::inLight(px, py, world.lights) ? 1 : 0;
+    return reading;
+}
+
+void LightSensor::draw(graphics::Canvas& canvas, const world::World&, const world::InfoDisplay&,
+                       float x, float y, float heading, int) {
+    float px, py;
+    sensorPoint(x, y, heading, px, py);
+    canvas.setColor(0, 0, 1, 1);
+    graphics::Circle(px, py, 0.05f).draw(canvas, 0, 0, 0);
+    canvas.setColor(1, 1, 1, 1);
+}
+
+}  // namespace ORVEX::robot

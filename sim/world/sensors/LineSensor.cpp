@@ -1,0 +1,41 @@
+#include "sim/world/sensors/LineSensor.h"
+
+#include "sim/graphics/Canvas.h"
+#include "sim/graphics/Circle.h"
+#include "sim/world/World.h"
+
+namespace ORVEX::robot {
+
+LineSensor::LineSensor(float sensorDistance, float sensorAngle)
+    : Sensor(sensorDistance, sensorAngle) {}
+
+int LineSensor::update(const world::World& world, float x, float y, float heading, int) {
+    graphics::Disc probe;
+    sensorPoint(x, y, heading, probe.x, probe.y);
+    probe.radius = 0.07f;
+    for (const auto& shape : world.shapes) {
+        if (shape && !shape->solid && shape->intersects(probe)) {
+            holdCount = 2;
+            reading = 1;
+            return reading;
+        }
+    }
+    if (holdCount > 0) {
+        --holdCount;
+        reading = 1;
+    } else {
+        reading = 0;
+    }
+    return reading;
+}
+
+void LineSensor::draw(graphics::Canvas& canvas, const world::World&, const world::InfoDisplay&,
+                      float x, float y, float heading, int) {
+    float px, py;
+    sensorPoint(x, y, heading, px, py);
+    canvas.setColor(0, 1, 0, 1);
+    graphics::Circle(px, py, 0.07f).draw(canvas, 0, 0, 0);
+    canvas.setColor(1, 1, 1, 1);
+}
+
+}  // namespace ORVEX::robot

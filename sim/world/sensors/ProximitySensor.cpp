@@ -1,0 +1,77 @@
+#include "sim/world/sensors/ProximitySensor.h"
+
+#include "sim/world/Bearing.h"
+#include "sim/world/World.h"
+
+namespace ORVEX::robot {
+
+namespace {
+
+// Relative-angle intervals of one sector, inclusive at both ends. An interval that wraps
+// past 359 is given as two pieces; an unused piece is empty (low > high).
+struct SectorIntervals {
+    int entityLow1, entityHigh1, entityLow2, entityHigh2;
+    int robotLow1, robotHigh1, robotLow2, robotHigh2;
+};
+
+constexpr SectorIntervals kSectors[8] = {
+    {270, 359, 1, 0, 270, 359, 1, 0},    // 0 front right quadrant
+    {0, 90, 1, 0, 0, 90, 1, 0},          // 1 front left quadrant
+    {90, 180, 1, 0, 90, 180, 1, 0},      // 2 rear left quadrant
+    {180, 270, 1, 0, 180, 270, 1, 0},    // 3 rear right quadrant
+    {315, 359, 0, 45, 330, 359, 0, 30},  // 4 ahead
+    {45, 135, 1, 0, 30, 135, 1, 0},      // 5 left
+    {135, 225, 1, 0, 135, 225, 1, 0},    // 6 behind
+    {225, 315, 1, 0, 225, 330, 1, 0},    // 7 right
+};
+
+bool within(int n, int low1, int high1, int low2, int high2) {
+    return (n >= low1 && n <= high1) || (n >= low2 && n <= high2);
+}
+
+}  // namespace
+
+ProximitySensor::ProximitySensor(float sensorRange, int sensorSector)
+    : Sensor(0, 0), range(sensorRange), sector(sensorSector) {}
+
+int ProximitySensor::update(const world::World& world, float x, float y, float heading, int ownId) {
+    if (sector < 0 || sector > 7) {
+        reading = 0;
+        return reading;
+    }
+    const SectorIntervals& s = kSectors[sector];
+    const float rangeSquared = range * range;
+    int result = 0;
+    for (const world::Entity& entity : world.entities) {
+        if (!entity.alive) {
+            continue;
+        }
+        const float dx = x - entity.x;
+        const float dy = y - entity.y;
+        if (dx * dx + dy * dy <= rangeSquared &&
+            within(world::relativeAngle(x, y, heading, entity.x, entity.y), s.entityLow1,
+                   s.entityHigh1, s.entityLow2, s.entityHigh2)) {
+            result = 4;
+            break;
+        }
+    }
+    for (const auto& robot : world.robots) {
+        if (!robot || robot->id == ownId) {
+            continue;
+        }
+        const float dx = x - robot->x;
+        const float dy = y - robot->y;
+        if (within(world::relativeAngle(x, y, heading, robot->x, robot->y), s.robotLow1,
+                   s.robotHigh1, s.robotLow2, s.robotHigh2) &&
+            dx * dx + dy * dy < rangeSquared) {
+            result |= 1;
+        }
+    }
+    reading = result;
+    return reading;
+}
+
+void ProximitySensor::draw(graphics::Canvas&, const world::World&, const world::InfoDisplay&, float,
+                           float, float, int) {}
+
+}  // namespace ORVEX::robot

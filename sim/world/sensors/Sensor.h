@@ -1,0 +1,45 @@
+#pragma once
+
+namespace ORVEX::graphics {
+class Canvas;
+}
+namespace ORVEX::world {
+class World;
+class InfoDisplay;
+}  // namespace ORVEX::world
+
+namespace ORVEX::robot {
+
+// A robot's sensor. It measures from the robot's pose (x, y in world units, heading in
+// degrees) against the world's track shapes, lights, entities and robots, keeps its latest
+// reading and draws itself. `ownId` is the measuring robot's id, so a robot never sees itself.
+class Sensor {
+  public:
+    // Virtual so that a robot's list of owning base pointers deletes each sensor correctly.
+    virtual ~Sensor() = default;
+
+    // Measures afresh, stores the result in `reading` and returns it.
+    virtual int update(const world::World& world, float x, float y, float heading, int ownId) = 0;
+    // The latest reading, without measuring.
+    virtual int value() const { return reading; }
+    // Draws the sensor at the pose; a turnable sensor also turns here, at a rate scaled by
+    // the display's speed factor and frame rate.
+    virtual void draw(graphics::Canvas& canvas, const world::World& world,
+                      const world::InfoDisplay& display, float x, float y, float heading,
+                      int ownId) = 0;
+    // Aims a turnable sensor at angle `a` (degrees relative to the heading); `b` is unused.
+    // Every other kind ignores it.
+    virtual void setTarget(float a, float b);
+
+    float distance = 0;  // from the robot's centre, world units
+    float angle = 0;     // degrees relative to the heading, counter-clockwise
+    int reading = 0;
+    int id;  // drawn from nextId() at construction
+
+  protected:
+    Sensor(float sensorDistance, float sensorAngle);
+    // The point `distance` away from (x, y) in the direction heading + angle.
+    void sensorPoint(float x, float y, float heading, float& px, float& py) const;
+};
+
+}  // namespace ORVEX::robot
