@@ -1,0 +1,26 @@
+#pragma once
+
+namespace ORVEX::host {
+
+// Virtual-key codes of the keys the simulator reacts to. The key table is indexed by these
+// codes: letters and main-keyboard digits are their upper-case ASCII codes.
+namespace vk {
+constexpr int kShift = 0x10;
+constexpr int kEscape = 0x1B;
+constexpr int kSpace = 0x20;
+constexpr int kDigit0 = 0x30;
+constexpr int kC = 0x43;
+constexpr int kI = 0x49;
+constexpr int kF1 = 0x70;
+constexpr int kF12 = 0x7B;
+}  // namespace vk
+
+// Size of the key-down table (one entry per virtual-key code).
+constexpr int kKeyCount = 256;
+
+// Maps a GLFW key token to its virtual-key code 0 .. 255. Returns -1 for keys without one
+// (they are not entered into the key table). Both Shift keys map to the one Shift code; the
+// keypad digits keep codes of their own, so they are not digit keys.
+int virtualKeyFromGlfw(int glfwKey);
+
+}  // namespace ORVEX::host
