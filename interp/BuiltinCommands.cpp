@@ -1,0 +1,267 @@
+// The keyword table and the commands that are not control forms.
+
+#include "interp/BuiltinCommands.h"
+
+#include <cstdlib>
+#include <ostream>
+#include <unordered_map>
+
+#include "interp/Console.h"
+#include "interp/Syntax.h"
+
+namespace vesk::interp {
+
+BuiltinCommands::Handler BuiltinCommands::find(const std::string& word) {
+    // Keywords are distinct words, so a hash lookup finds the same handler as comparing
+    // them one by one in their defined order.
+    static const std::unordered_map<std::string, Handler> keywords = {
+        {"global", &global},
+        {"begin", &begin},
+        {"while", &whileLoop},
+        {"if", &ifElse},
+        {"case", &caseOf},
+        {"cond", &cond},
+        {"nop", &nop},
+        {"NOP", &nop},
+        {"path", &path},
+        {"file", &file},
+        {"load_module", &loadModule},
+        {"print", &print},
+        {"print_new_line", &printNewLine},
+        {"print_one_line", &printOneLine},
+        {"integer", &integer},
+        {"double", &toDouble},
+        {"string", &string},
+        {"+", &add},
+        {"-", &subtract},
+        {"*", &multiply},
+        {"/", &divide},
+        {"comp.eq", &equal},
+        {"==", &equal},
+        {"comp.lt", &less},
+        {"<", &less},
+        {"comp.gt", &greater},
+        {">", &greater},
+        {"not", &logicalNot},
+        {"and", &logicalAnd},
+        {"or", &logicalOr},
+        {"get", &get},
+        {"set", &set},
+        {"user.input", &userInput},
+        {"index", &index},
+        {"new", &newVariable},
+    };
+    const auto it = keywords.find(word);
+    return it == keywords.end() ? nullptr : it->second;
+}
+
+void BuiltinCommands::runLibraryCommand(Statement& s) {
+    for (CommandLibrary* library : s.libraries) {
+        if (library != nullptr && library->interfaceVersion() <= 1 &&
+            library->runCommand(s.tokens, s.local, s.result, s.interpreter, s.libraries,
+                                s.global)) {
+            return;
+        }
+    }
+    // By index: a module's command may load further modules.
+    std::vector<ModuleRecord>& modules = s.interpreter.modules;
+    for (size_t i = 0; i < modules.size(); ++i) {
+        CommandLibrary* library = modules[i].library.get();
+        if (library != nullptr && library->interfaceVersion() <= 1 &&
+            library->runCommand(s.tokens, s.local, s.result, s.interpreter, s.libraries,
+                                s.global)) {
+            return;
+        }
+    }
+    s.out() << "Syntax error '" << s.text() << "'\n";
+}
+
+void BuiltinCommands::path(Statement& s) {
+    Object directory;
+    s.evaluate(1, directory);
+    s.interpreter.searchPaths.push_back(directory.getString());
+}
+
+// Runs a script file's one statement in this statement's scope, so its declarations end
+// with the "file" statement unless it runs inside "global".
+void BuiltinCommands::file(Statement& s) {
+    const std::string name = s.token(1);
+    std::string text;
+    if (!readScriptFile(name, s.interpreter.searchPaths, text)) {
+        s.out() << "Cannot open file '" << name << "'\n";
+        return;
+    }
+    if (text.empty()) {
+        return;
+    }
+    normalizeStatement(text);
+    s.interpreter.execute(text, s.local, s.result, s.libraries, s.global, false);
+}
+
+void BuiltinCommands::loadModule(Statement& s) {
+    Object name;
+    s.evaluate(1, name);
+    s.interpreter.loadModule(name.getString());
+}
+
+void BuiltinCommands::print(Statement& s) {
+    Object value;
+    s.evaluate(1, value);
+    if (value.isNull()) {
+        s.out() << "NULL";
+    } else {
+        value.print(s.out(), true);
+    }
+    s.out() << "\n";
+}
+
+void BuiltinCommands::printNewLine(Statement& s) {
+    s.out() << "\n";
+}
+
+void BuiltinCommands::printOneLine(Statement& s) {
+    Object value;
+    s.evaluate(1, value);
+    if (value.isNull()) {
+        s.out() << "NULL";
+    } else {
+        value.print(s.out(), false);
+    }
+}
+
+void BuiltinCommands::integer(Statement& s) {
+    s.result.setInteger(atoiValue(s.token(1)));
+}
+
+void BuiltinCommands::toDouble(Statement& s) {
+    s.result.setDouble(std::strtod(s.token(1).c_str(), nullptr));
+}
+
+void BuiltinCommands::string(Statement& s) {
+    s.result.setString(s.token(1));
+}
+
+namespace {
+
+using Arithmetic = void (*)(const Object&, const Object&, Object&);
+using Comparison = bool (*)(const Object&, const Object&);
+
+void binary(Statement& s, Arithmetic operation) {
+    Object first;
+    Object second;
+    s.evaluate(1, first);
+    s.evaluate(2, second);
+    operation(first, second, s.result);
+}
+
+void compare(Statement& s, Comparison comparison) {
+    Object first;
+    Object second;
+    s.evaluate(1, first);
+    s.evaluate(2, second);
+    s.result.setInteger(comparison(first, second) ? 1 : 0);
+}
+
+void notIntegerMessage(Statement& s) {
+    s.out() << "Syntax error '" << s.text() << "'; 'and' argument not integer.\n";
+}
+
+// Bitwise "and" / "or" over all arguments, each evaluated; a String in the last position
+// (the empty token of a trailing separator) ends the list.
+void bitwise(Statement& s, bool isAnd) {
+    int32_t accumulator = isAnd ? 1 : 0;
+    const int last = s.count() - 1;
+    for (int i = 1; i <= last; ++i) {
+        Object value;
+        s.evaluate(i, value);
+        if (value.is(ObjectType::Integer)) {
+            const int32_t bits = value.getInteger();
+            if (i == 1) {
+                accumulator = bits;
+            } else {
+                accumulator = isAnd ? (accumulator & bits) : (accumulator | bits);
+            }
+        } else if (value.is(ObjectType::String) && i == last) {
+            break;
+        } else {
+            notIntegerMessage(s);
+            return;
+        }
+    }
+    s.result.setInteger(accumulator);
+}
+
+}  // namespace
+
+void BuiltinCommands::add(Statement& s) {
+    binary(s, &interp::add);
+}
+void BuiltinCommands::subtract(Statement& s) {
+    binary(s, &interp::subtract);
+}
+void BuiltinCommands::multiply(Statement& s) {
+    binary(s, &interp::multiply);
+}
+void BuiltinCommands::divide(Statement& s) {
+    binary(s, &interp::divide);
+}
+void BuiltinCommands::equal(Statement& s) {
+    compare(s, &interp::equal);
+}
+void BuiltinCommands::less(Statement& s) {
+    compare(s, &interp::less);
+}
+void BuiltinCommands::greater(Statement& s) {
+    compare(s, &interp::greater);
+}
+
+void BuiltinCommands::logicalNot(Statement& s) {
+    Object value;
+    s.evaluate(1, value);
+    if (!value.is(ObjectType::Integer)) {
+        notIntegerMessage(s);
+        return;
+    }
+    s.result.setInteger(value.getInteger() == 0 ? 1 : 0);
+}
+
+void BuiltinCommands::logicalAnd(Statement& s) {
+    bitwise(s, true);
+}
+
+void BuiltinCommands::logicalOr(Statement& s) {
+    bitwise(s, false);
+}
+
+// "user.input" KIND: "integer" and "string" read a line (at most 99 characters are kept,
+// the rest of the line is discarded), "char" waits for a key, "kbhit" takes a waiting key
+// (as a signed 8-bit code) or gives 0. Any other kind reads nothing and leaves NULL.
+void BuiltinCommands::userInput(Statement& s) {
+    constexpr size_t kMaxLine = 99;
+    Object kindValue;
+    s.evaluate(1, kindValue);
+    const std::string& kind = kindValue.getString();
+    Console& console = s.interpreter.console();
+    std::ostream& out = s.out();
+    if (kind == "integer" || kind == "string") {
+        out << (kind == "integer" ? "\nPlease enter an integer: " : "\nPlease enter a string: ")
+            << std::flush;
+        std::string line;
+        console.readLine(line, kMaxLine);
+        if (kind == "integer") {
+            s.result.setInteger(atoiValue(line));
+        } else {
+            s.result.setString(line);
+        }
+    } else if (kind == "char") {
+        out << "\nPlease press a key: " << std::flush;
+        const int key = console.readKey();
+        out << "\n";
+        s.result.setInteger(key < 0 ? 0 : key);
+    } else if (kind == "kbhit") {
+        const int key = console.pollKey();
+        s.result.setInteger(key < 0 ? 0 : static_cast<int8_t>(key));
+    }
+}
+
+}  // namespace vesk::interp

@@ -1,0 +1,88 @@
+#pragma once
+
+// Internal to the interpreter: the statement being run and the handlers of the keywords.
+
+#include <string>
+
+#include "interp/CommandLibrary.h"
+#include "interp/Interpreter.h"
+#include "interp/Object.h"
+#include "interp/StateList.h"
+#include "util/Tokenizer.h"
+
+namespace vesk::interp {
+
+// One running statement of two or more tokens, as its handler sees it.
+struct Statement {
+    Interpreter& interpreter;
+    ORVEX::Tokenizer& tokens;
+    StateList& local;         // the statement's own scope
+    StateList& declarations;  // where declarations go and variables are read
+    Object& result;
+    const LibraryList& libraries;
+    bool global;
+
+    int count() const { return tokens.count(); }
+    // The raw text of token `index`, valid until the next call of token.
+    const std::string& token(int index) { return tokens.token(index); }
+    // The statement's text, for messages.
+    const std::string& text() const { return tokens.getText(); }
+    std::ostream& out() { return interpreter.output(); }
+
+    // Runs token `index` as a statement in this statement's scope into `into`.
+    void run(int index, Object& into, bool newScope) {
+        interpreter.execute(tokens.token(index), local, into, libraries, global, newScope);
+    }
+    // Evaluates argument `index` (a nested statement with a scope of its own) into `value`.
+    void evaluate(int index, Object& value) { run(index, value, true); }
+};
+
+// The keywords of the language and what they do. Every handler gets the statement after
+// `result` was emptied; messages go to the interpreter's output, errors are thrown.
+struct BuiltinCommands {
+    using Handler = void (*)(Statement&);
+
+    // The handler of keyword `word` (whole and case-sensitive), or null.
+    static Handler find(const std::string& word);
+
+    // Offers the statement to the built-in libraries, then to the loaded modules, and
+    // writes the syntax-error message when none runs it.
+    static void runLibraryCommand(Statement& s);
+
+    // Control forms and variables (ControlForms.cpp).
+    static void global(Statement& s);
+    static void begin(Statement& s);
+    static void whileLoop(Statement& s);
+    static void ifElse(Statement& s);
+    static void caseOf(Statement& s);
+    static void cond(Statement& s);
+    static void nop(Statement& s);
+    static void newVariable(Statement& s);
+    static void get(Statement& s);
+    static void set(Statement& s);
+    static void index(Statement& s);
+
+    // Commands (BuiltinCommands.cpp).
+    static void path(Statement& s);
+    static void file(Statement& s);
+    static void loadModule(Statement& s);
+    static void print(Statement& s);
+    static void printNewLine(Statement& s);
+    static void printOneLine(Statement& s);
+    static void integer(Statement& s);
+    static void toDouble(Statement& s);
+    static void string(Statement& s);
+    static void add(Statement& s);
+    static void subtract(Statement& s);
+    static void multiply(Statement& s);
+    static void divide(Statement& s);
+    static void equal(Statement& s);
+    static void less(Statement& s);
+    static void greater(Statement& s);
+    static void logicalNot(Statement& s);
+    static void logicalAnd(Statement& s);
+    static void logicalOr(Statement& s);
+    static void userInput(Statement& s);
+};
+
+}  // namespace vesk::interp

@@ -1,0 +1,124 @@
+#include "interp/Console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace vesk::interp {
+
+Console::Console(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {}
+
+Console& Console::standardInput() {
+    static Console console(STDIN_FILENO);
+    return console;
+}
+
+bool Console::fill() {
+    if (pos_ >= buffer_.size()) {
+        buffer_.clear();
+        pos_ = 0;
+    }
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        buffer_.append(chunk, static_cast<size_t>(n));
+        return true;
+    }
+}
+
+bool Console::readLine(std::string& line, size_t maxChars) {
+    line.clear();
+    bool readAny = false;
+    size_t rawLength = 0;
+    char lastRaw = 0;
+    for (;;) {
+        if (!buffered() && !fill()) {
+            break;
+        }
+        readAny = true;
+        const size_t end = buffer_.find('\n', pos_);
+        const size_t stop = end == std::string::npos ? buffer_.size() : end;
+        if (stop > pos_) {
+            if (line.size() < maxChars) {
+                line.append(buffer_, pos_, std::min(stop - pos_, maxChars - line.size()));
+            }
+            rawLength += stop - pos_;
+            lastRaw = buffer_[stop - 1];
+        }
+        if (end != std::string::npos) {
+            pos_ = end + 1;
+            break;
+        }
+        pos_ = buffer_.size();
+    }
+    // "\r\n" ends a line as "\n" does; the "\r" was kept only if the line fitted.
+    if (lastRaw == '\r' && rawLength <= maxChars) {
+        line.pop_back();
+    }
+    return readAny;
+}
+
+int Console::readRawKey(bool echo, bool wait) {
+    termios saved{};
+    if (::tcgetattr(fd_, &saved) != 0) {
+        return -1;
+    }
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    if (echo) {
+        raw.c_lflag |= ECHO;
+    } else {
+        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    }
+    raw.c_cc[VMIN] = wait ? 1 : 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(fd_, TCSANOW, &raw);
+    unsigned char c = 0;
+    ssize_t n;
+    do {
+        n = ::read(fd_, &c, 1);
+    } while (n < 0 && errno == EINTR);
+    ::tcsetattr(fd_, TCSANOW, &saved);
+    return n == 1 ? c : -1;
+}
+
+int Console::readKey() {
+    if (buffered()) {
+        return static_cast<unsigned char>(buffer_[pos_++]);
+    }
+    if (terminal_) {
+        return readRawKey(true, true);
+    }
+    if (!fill()) {
+        return -1;
+    }
+    return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+int Console::pollKey() {
+    if (buffered()) {
+        return static_cast<unsigned char>(buffer_[pos_++]);
+    }
+    if (terminal_) {
+        return readRawKey(false, false);
+    }
+    pollfd waiting{fd_, POLLIN, 0};
+    if (::poll(&waiting, 1, 0) != 1 || (waiting.revents & POLLIN) == 0) {
+        return -1;
+    }
+    if (!fill()) {
+        return -1;
+    }
+    return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+}  // namespace vesk::interp

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+namespace vesk::interp {
+
+// Input from the user: whole lines for the shell and "user.input", single keys for
+// "user.input char" and "kbhit". Reads the file descriptor itself, with one buffer shared
+// by lines and keys, so the two kinds of reading never lose each other's bytes.
+//
+// On a terminal, keys are read without waiting for Enter by switching the terminal out of
+// line mode for the one read (and back); otherwise a key is simply the next byte.
+class Console {
+  public:
+    // Reads descriptor `fd`; the descriptor stays open when the Console is destroyed.
+    explicit Console(int fd);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // The console of the process: standard input.
+    static Console& standardInput();
+
+    int fd() const { return fd_; }
+    bool isTerminal() const { return terminal_; }
+
+    // Reads one line into `line`, without its line end ("\n", and a "\r" before it). Only
+    // the first `maxChars` characters are kept; the rest of a longer line is read and
+    // discarded. Returns false at end of input or on a read error when no character of a
+    // new line was read.
+    bool readLine(std::string& line, size_t maxChars = std::string::npos);
+
+    // Waits for one key (one byte) and returns its code 0 .. 255, echoed on a terminal;
+    // -1 at end of input.
+    int readKey();
+
+    // Returns the code 0 .. 255 of a key that is waiting (consumed, not echoed), or -1 when
+    // none is.
+    int pollKey();
+
+  private:
+    // Reads more bytes into the buffer, waiting for them; false at end of input or error.
+    bool fill();
+    // One byte read directly with the terminal out of line mode; -1 when none arrives.
+    int readRawKey(bool echo, bool wait);
+    bool buffered() const { return pos_ < buffer_.size(); }
+
+    int fd_;
+    bool terminal_;
+    std::string buffer_;
+    size_t pos_ = 0;
+};
+
+}  // namespace vesk::interp

@@ -1,0 +1,141 @@
+#include "interp/Interpreter.h"
+
+#include <iostream>
+
+#include "interp/BuiltinCommands.h"
+#include "interp/Console.h"
+#include "interp/ScriptError.h"
+#include "interp/SharedLibrary.h"
+#include "interp/Syntax.h"
+
+namespace vesk::interp {
+
+namespace {
+
+// Counts one level of nested execution for as long as it lives.
+class DepthGuard {
+  public:
+    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+  private:
+    int& depth_;
+};
+
+}  // namespace
+
+Interpreter::Interpreter() : Interpreter(std::cout, Console::standardInput()) {}
+
+Interpreter::Interpreter(std::ostream& out, Console& console) : out_(&out), console_(&console) {}
+
+Interpreter::~Interpreter() {
+    for (ModuleRecord& module : modules) {
+        module.library.reset();
+    }
+    modules.clear();
+    // Global variables may hold user objects a module made; they go while its code is
+    // still loaded. A variable with an invalid tag cannot be released and is left.
+    try {
+        globals.clear();
+    } catch (const ScriptError&) {
+    }
+    for (void* handle : moduleHandles) {
+        SharedLibrary::close(handle);
+    }
+    moduleHandles.clear();
+    searchPaths.clear();
+}
+
+ORVEX::Tokenizer& Interpreter::tokenizerAt(int depth) {
+    while (static_cast<int>(tokenizers_.size()) <= depth) {
+        tokenizers_.push_back(std::make_unique<ORVEX::Tokenizer>(ORVEX::Tokenizer::forStatement()));
+    }
+    return *tokenizers_[depth];
+}
+
+void Interpreter::execute(const std::string& text, StateList& parent, Object& result,
+                          const LibraryList& libraries, bool global, bool newScope) {
+    result.release();
+    if (depth_ >= kMaxDepth) {
+        throw ScriptError("Statements nested too deeply.");
+    }
+    const DepthGuard level(depth_);
+    ORVEX::Tokenizer& tokens = tokenizerAt(depth_ - 1);
+    tokens.setText(text);
+    if (tokens.count() == 1) {
+        storeLiteral(tokens.token(0), result);
+        return;
+    }
+    StateList local(&parent);
+    StateList& declarations = global ? globals : newScope ? local : parent;
+    Statement statement{*this, tokens, local, declarations, result, libraries, global};
+    try {
+        if (const BuiltinCommands::Handler handler = BuiltinCommands::find(tokens.token(0))) {
+            handler(statement);
+        } else {
+            BuiltinCommands::runLibraryCommand(statement);
+        }
+    } catch (...) {
+        // The shell shows the value as it stands after an error, so it must survive too.
+        try {
+            local.clearKeeping(result);
+        } catch (const ScriptError&) {
+        }
+        throw;
+    }
+    local.clearKeeping(result);
+}
+
+void Interpreter::loadModule(const std::string& name) {
+    for (const ModuleRecord& module : modules) {
+        if (module.name == name) {
+            output() << "Module alreadly loaded.\n";
+            return;
+        }
+    }
+    void* handle = nullptr;
+    for (const std::string& file :
+         SharedLibrary::candidates(name, SharedLibrary::programDirectory(), searchPaths)) {
+        handle = SharedLibrary::open(file);
+        if (handle != nullptr) {
+            break;
+        }
+    }
+    if (handle == nullptr) {
+        output() << "Cannot load module '" << name << "'\n";
+        return;
+    }
+    void* factory = SharedLibrary::symbol(handle, "LoadCommandLibrary");
+    if (factory == nullptr) {
+        output() << "Error " << SharedLibrary::lastErrorCode() << "\n";
+        SharedLibrary::close(handle);
+        output() << "Cannot run command 'LoadCommandLibrary'\n";
+        return;
+    }
+    // A ScriptError thrown by the factory belongs to the module's code; it is copied and
+    // destroyed before the module is unloaded. Any other exception ends the program anyway.
+    CommandLibrary* library = nullptr;
+    std::string failure;
+    bool failed = false;
+    try {
+        library = reinterpret_cast<CommandLibrary* (*)()>(factory)();
+    } catch (const ScriptError& error) {
+        failure = error.what();
+        failed = true;
+    }
+    if (failed) {
+        SharedLibrary::close(handle);
+        throw ScriptError(failure);
+    }
+    if (library == nullptr) {
+        SharedLibrary::close(handle);
+        output() << "'LoadCommandLibrary()' returned NULL.\n";
+        return;
+    }
+    moduleHandles.push_back(handle);
+    modules.push_back(ModuleRecord{std::unique_ptr<CommandLibrary>(library), name});
+}
+
+}  // namespace vesk::interp

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// Types thrown or shared across the boundary to command libraries loaded at run time keep
+// default visibility even when a library is built with hidden visibility, so that both
+// sides agree on their type information.
+#define VESK_INTERP_SHARED __attribute__((visibility("default")))
+
+namespace vesk::interp {
+
+// The one exception type of the interpreter and its command libraries. It carries only a
+// message text; the shell catches it and writes "Error: " followed by what().
+//
+// The destructor is the key function: it is defined out of line, so every binary that links
+// the value library (the interpreter and each loaded module) emits the type information
+// under the same mangled name and an exception thrown inside a module is caught by the
+// shell.
+class VESK_INTERP_SHARED ScriptError : public std::runtime_error {
+  public:
+    explicit ScriptError(const std::string& message);
+    explicit ScriptError(const char* message);
+    ScriptError(const ScriptError&) = default;
+    ScriptError& operator=(const ScriptError&) = default;
+    ~ScriptError() override;
+};
+
+}  // namespace vesk::interp
