@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+
+#include "interp/CommandLibrary.h"
+#include "robotlib/RobotClient.h"
+
+namespace ORVEX::robotlib {
+
+class CommandCall;
+
+// The robot command library: the twelve "orvex::" commands through which a script connects
+// to the simulator, creates robots and sensors, moves them, sends signals, polls readings and
+// events and reads them, and the value type "orvex::Event".
+//
+// Each object has its own RobotClient, so the interpreter's built-in instance and one loaded
+// from the shared library keep independent connections and robot lists. A command runs and
+// answers true whether it succeeds or not; an argument of the wrong type throws the Object
+// accessor's ScriptError before anything is sent.
+class OrvexModule : public vesk::interp::CommandLibrary {
+  public:
+    OrvexModule() = default;
+    // Closes the connection ("closing socket." if it was open) and frees every record.
+    ~OrvexModule() override = default;
+
+    bool runCommand(ORVEX::Tokenizer& tokens, vesk::interp::StateList& scope,
+                    vesk::interp::Object& result, vesk::interp::Interpreter& interpreter,
+                    const vesk::interp::LibraryList& libraries, bool global) override;
+    // Makes variables of the type "orvex::Event" (all fields zero).
+    bool createVariable(const std::string& typeName, const std::string& name,
+                        vesk::interp::StateList& scope) override;
+    int interfaceVersion() const override { return 1; }
+
+    RobotClient& client() { return client_; }
+
+  private:
+    // One handler per command word; see the command table in OrvexModule.cpp.
+    void connect(CommandCall& call);
+    void disconnect(CommandCall& call);
+    void addRobot(CommandCall& call);
+    void addSensor(CommandCall& call);
+    void pollSensors(CommandCall& call);
+    void pollEvents(CommandCall& call);
+    void createEvent(CommandCall& call);
+    void getSensor(CommandCall& call);
+    void moveCommand(CommandCall& call);
+    void eventsExist(CommandCall& call);
+    void getNextEvent(CommandCall& call);
+    void eventGet(CommandCall& call);
+
+    struct Command {
+        const char* word;
+        void (OrvexModule::*run)(CommandCall&);
+    };
+    static const Command kCommands[];
+
+    RobotClient client_;
+};
+
+}  // namespace ORVEX::robotlib

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/Connection.h"
+#include "net/MessageType.h"
+#include "net/NetMessage.h"
+#include "robotlib/EventData.h"
+#include "robotlib/RobotEntry.h"
+
+namespace ORVEX::robotlib {
+
+// Sensor kinds a script can add, with their code in the AddSensor request.
+enum class SensorKind : uint8_t { IR = 1, IR360 = 2, Proximity = 4 };
+
+// The parameters of an AddSensor request; each kind uses its own subset
+// (IR: angle, range; IR360: sweeping, angle, range; Proximity: range, sector).
+struct SensorParameters {
+    float range = 0.0f;  // world units
+    float angle = 0.0f;  // degrees from the robot's heading
+    bool sweeping = false;
+    int32_t sector = 0;
+};
+
+// The controller's side of the conversation with the simulator: one connection and a record
+// for every robot created through it. Robots and sensors are named by the script; requests
+// carry the simulator's ids. The client owns its records; nothing is shared with the
+// interpreter until takeEvent copies an event out.
+//
+// Requests are sent only while the connection is open (their send result is ignored). The
+// requests that are answered wait up to connection().replyWaitMs for the answer.
+class RobotClient {
+  public:
+    RobotClient() = default;
+    RobotClient(const RobotClient&) = delete;
+    RobotClient& operator=(const RobotClient&) = delete;
+
+    // The first record with exactly this name, or null.
+    RobotEntry* findEntry(const std::string& name);
+
+    // Opens the connection to a dotted IPv4 address and port (an open one is closed first).
+    // The robot records are kept.
+    bool connect(const std::string& address, int port);
+    // Closes the connection ("closing socket." if it was open) and forgets every record.
+    void disconnect();
+
+    // Asks the simulator for a robot of `type`; on its answer appends a record under `name`
+    // (names need not be unique). False when no answer of the right kind came.
+    bool addRobot(const std::string& name, int8_t type);
+    // Adds a sensor of `kind` to the first robot called `robotName` and records it under
+    // `sensorName`. False for an unknown robot (nothing sent) or without a proper answer.
+    bool addSensor(const std::string& robotName, SensorKind kind, const std::string& sensorName,
+                   const SensorParameters& parameters);
+    // Fire-and-forget requests: false only when no robot has that name; true even when
+    // nothing could be sent.
+    bool sendMove(const std::string& robotName, int8_t code);
+    bool sendSignal(const std::string& robotName, float reach, int8_t creator, int32_t code,
+                    float red, float green, float blue);
+    // Fetch the robot's sensor report (readings, collision flags, pose) or its queued events.
+    // Reports carrying another request number than the one sent (late answers to earlier
+    // polls) are dropped while waiting for the own one within the same deadline. False for
+    // an unknown robot, without a proper answer in time, or (sensors) when the report names
+    // a sensor this client never added; readings taken before that point stay stored.
+    bool pollSensors(const std::string& robotName);
+    bool pollEvents(const std::string& robotName);
+
+    // The latest polled reading of a sensor, or one of the collision flags for the names
+    // "trackCollision", "robotCollision" and "collision" (either flag); 0 for an unknown
+    // robot or sensor. No traffic.
+    int32_t sensorValue(const std::string& robotName, const std::string& sensorName);
+    // Whether the robot's record holds a fetched event (false for an unknown robot).
+    bool hasEvents(const std::string& robotName);
+    // Moves the robot's oldest queued event into `out`; leaves `out` unchanged when there is
+    // none or the robot is unknown.
+    void takeEvent(const std::string& robotName, EventData& out);
+
+    const std::vector<RobotEntry>& robots() const { return robots_; }
+    net::Connection& connection() { return connection_; }
+
+  private:
+    // Sends `message` when the connection is open; the result is not looked at.
+    void send(net::NetMessage& message);
+    // Waits for the report of type `type` that echoes `requestNumber`, dropping reports of
+    // that type with other numbers, all within one reply wait. On success the request
+    // number has been taken off `out`.
+    bool awaitReport(net::NetMessage& out, net::MessageType type, int32_t requestNumber);
+
+    // Declared first so that it is destroyed last: the connection closes before the
+    // records go.
+    std::vector<RobotEntry> robots_;
+    net::Connection connection_;
+};
+
+}  // namespace ORVEX::robotlib
