@@ -12,6 +12,7 @@
 #include "interp/Interpreter.h"
 #include "interp/LineReader.h"
 #include "interp/Shell.h"
+#include "robotlib/OrvexModule.h"
 
 using vesk::interp::CommandLibrary;
 
@@ -19,6 +20,7 @@ int main() {
     // The built-in command libraries. The entry point owns them; they are made before the
     // Interpreter and destroyed after it.
     std::vector<std::unique_ptr<CommandLibrary>> builtIns;
+    builtIns.push_back(std::make_unique<ORVEX::robotlib::OrvexModule>());
 
     {
         vesk::interp::Interpreter interpreter;
