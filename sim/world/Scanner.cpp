@@ -146,7 +146,10 @@ void driveStep(Robot& robot) {
 
 }  // namespace
 
-Scanner::Scanner() : cells(2 * halfCount + 1, kCellBlocked) {}
+// halfCount is declared after cells, so the cells are sized in the body.
+Scanner::Scanner() {
+    cells.assign(cellCount(*this), kCellBlocked);
+}
 
 void enableScanner(Robot& robot) {
     robot.scannerEnabled = true;

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sim/graphics/Circle.h"
+#include "sim/graphics/Triangle.h"
+#include "sim/world/TrackFile.h"
+#include "sim/world/sensors/IR.h"
+#include "sim/world/sensors/LightSensor.h"
+#include "tests/sim/world/WorldTestSupport.h"
+
+namespace ORVEX::world {
+namespace {
+
+using testing::TempDir;
+
+TEST(Robot, IdsCountOnAcrossRemoval) {
+    World world;
+    EXPECT_EQ(world.createRobot(0), 0);
+    EXPECT_EQ(world.createRobot(0), 1);
+    world.removeAllRobots();
+    EXPECT_TRUE(world.robots.empty());
+    EXPECT_EQ(world.findRobot(0), nullptr);
+    EXPECT_EQ(world.createRobot(0), 2);
+    ASSERT_NE(world.findRobot(2), nullptr);
+    EXPECT_EQ(world.findRobot(2)->id, 2);
+}
+
+// Three draws per robot: p (y), then q (x), then the heading; all after the entities of
+// the definition file.
+TEST(Robot, PlacementAroundStartPoints) {
+    Random random(2024);
+    World world(random);
+    world.dataDirectory = "/nonexistent/";
+    world.startPoints = {{-2, -2}, {1.5f, 0.5f}};
+    Random replay(2024);
+    for (int round = 0; round < 30; ++round) {
+        for (int type : {1, 2, -1}) {
+            const int id = world.createRobot(type);
+            const Robot& robot = *world.findRobot(id);
+            const float cx = type == 1 ? 1.5f : 0;
+            const float cy = type == 1 ? 0.5f : 0;
+            const int p = replay.next() % 100;
+            const int q = replay.next() % 100;
+            const int h = replay.next() % 100;
+            EXPECT_EQ(robot.x, cx - 1 + 0.02f * q);
+            EXPECT_EQ(robot.y, cy - 1 + 0.02f * p);
+            EXPECT_EQ(robot.heading, 3.6f * h);
+            EXPECT_GE(robot.x, cx - 1);
+            EXPECT_LE(robot.x, cx + 0.98f + 1e-6f);
+            EXPECT_GE(robot.y, cy - 1);
+            EXPECT_LE(robot.y, cy + 0.98f + 1e-6f);
+            EXPECT_EQ(robot.radius, 0.125f);
+            EXPECT_TRUE(robot.bodyShapes.empty());
+        }
+    }
+}
+
+TEST(Robot, DefinitionFileByType) {
+    TempDir dir;
+    dir.write("data/Robot/Robot-1.txt", "shape=circle,0,0,0.5\nshape=tri,0,0,0.1,0.2\n");
+    dir.write("data/Robot/Robot3.txt",
+              "shape=circle,0,0,0.3\nentity=cluster,0,0,1,5,0,0,0,0,1,1\nLight=0,0,1\n");
+    World world;
+    world.dataDirectory = dir.prefix();
+    world.startPoints = {{2, 2}};
+
+    const Robot& minusOne = *world.findRobot(world.createRobot(-1));
+    ASSERT_EQ(minusOne.bodyShapes.size(), 2u);
+    EXPECT_NE(dynamic_cast<const graphics::Triangle*>(minusOne.bodyShapes[1].get()), nullptr);
+    EXPECT_EQ(minusOne.radius, 0.125f);  // whatever the outline
+    EXPECT_LE(std::fabs(minusOne.x), 1.0f);
+    EXPECT_LE(std::fabs(minusOne.y), 1.0f);
+
+    for (int i = 0; i < 3; ++i) {
+        const Robot& three = *world.findRobot(world.createRobot(3));
+        EXPECT_EQ(three.bodyShapes.size(), 1u);
+    }
+    EXPECT_EQ(world.entities.size(), 15u);
+    EXPECT_TRUE(world.lights.empty());
+    EXPECT_TRUE(world.shapes.empty());
+}
+
+TEST(Robot, SensorLimit) {
+    Robot robot;
+    int lastId = 0;
+    for (size_t i = 0; i < Robot::kMaxSensors; ++i) {
+        const int id = robot.addSensor(std::make_unique<robot::IR>(0, 1));
+        EXPECT_GT(id, lastId);
+        lastId = id;
+    }
+    EXPECT_EQ(robot.addSensor(std::make_unique<robot::LightSensor>(0, 0)), -1);
+    EXPECT_EQ(robot.sensors.size(), Robot::kMaxSensors);
+    EXPECT_EQ(robot.findSensor(lastId), robot.sensors.back().get());
+    EXPECT_EQ(robot.findSensor(lastId + 1000), nullptr);
+}
+
+TEST(Robot, ShippedDefinitionsGiveBodyAndHeading) {
+    World world;
+    world.dataDirectory = testing::assetsDirectory();
+    for (int type = 0; type < 4; ++type) {
+        const Robot& robot = *world.findRobot(world.createRobot(type));
+        bool body = false;
+        bool pointer = false;
+        for (const auto& shape : robot.bodyShapes) {
+            if (auto* c = dynamic_cast<const graphics::Circle*>(shape.get())) {
+                body = body || (c->x == 0 && c->y == 0 && c->radius == 0.125f);
+            }
+            pointer = pointer || dynamic_cast<const graphics::Triangle*>(shape.get()) != nullptr;
+        }
+        EXPECT_TRUE(body) << "type " << type;
+        EXPECT_TRUE(pointer) << "type " << type;
+    }
+    EXPECT_TRUE(world.entities.empty());
+}
+
+}  // namespace
+}  // namespace ORVEX::world
