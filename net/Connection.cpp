@@ -38,10 +38,7 @@ bool Connection::send(NetMessage& message) {
         message.data[3] = static_cast<uint8_t>(bits >> 8);
         message.data[4] = static_cast<uint8_t>(bits);
     }
-    if (length <= 0) {
-        return false;  // nothing to hand over: the socket layer would report 0 of 0 taken
-    }
-    const size_t total = static_cast<size_t>(length);
+    const size_t total = length > 0 ? static_cast<size_t>(length) : 0;
     const size_t sent = sockets::sendBounded(socket, message.data, total, sendTimeoutMs);
     if (sent == total) {
         return true;

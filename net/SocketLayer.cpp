@@ -1,6 +1,7 @@
 #include "net/SocketLayer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -142,6 +143,9 @@ bool bindAndListen(int fd, int family, int port, int backlog) {
         return false;
     }
     ::listen(fd, backlog);
+    // A client that gives up between the readability check and accept must not leave
+    // accept waiting for the next one.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return true;
 }
 
