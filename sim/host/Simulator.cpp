@@ -1,12 +1,11 @@
 #include "sim/host/Simulator.h"
 
-#include <GL/gl.h>
-
 #include <ctime>
 
 #include "net/TcpServer.h"
 #include "sim/host/GlCanvas.h"
 #include "sim/host/ScenePasses.h"
+#include "sim/protocol/ControllerService.h"
 #include "sim/world/TrackFile.h"
 #include "util/Random.h"
 
@@ -54,10 +53,10 @@ bool Simulator::drawFrame(graphics::Canvas& canvas) {
         world_.removeAllRobots();
     }
     input_.followDrag(window_.cursorPosition());
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    glTranslatef(input_.camera.x, input_.camera.y, input_.camera.z);
+    window_.beginFrame(input_.camera);
     drawScene(world_, display_, canvas, input_.paused, static_cast<int64_t>(std::time(nullptr)));
+    // Last: requests received now act in the next frame's step. Served while paused too.
+    protocol::serveControllers(world_, server_, display_);
     return true;
 }
 

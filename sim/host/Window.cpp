@@ -131,6 +131,12 @@ void Window::destroy() {
     }
 }
 
+void Window::beginFrame(const Camera& camera) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslatef(camera.x, camera.y, camera.z);
+}
+
 void Window::pollEvents() {
     glfwPollEvents();
 }

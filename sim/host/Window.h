@@ -48,6 +48,9 @@ class Window {
     // "SHUTDOWN ERROR" message boxes and going on. Safe to call when nothing was created.
     void destroy();
 
+    // Starts a frame: clears the colour and depth buffers and loads the model-view matrix
+    // translated by the camera.
+    void beginFrame(const Camera& camera);
     // Takes every waiting window message and hands it to the listener; never waits.
     void pollEvents();
     void swapBuffers();

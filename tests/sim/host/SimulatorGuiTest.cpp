@@ -1,0 +1,249 @@
+// The real OrvexSimulator under the test's X server, driven as a person would: keys and clicks
+// with xdotool, screenshots with xwd, and a controller on port 50010.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimulatorProcess.h"
+#include "net/Client.h"
+
+namespace ORVEX::host::testing {
+namespace {
+
+constexpr int kStartMs = 20000;  // generous: sanitizer builds start slowly
+
+// Walls above, a floor line below, one start point; robots of type 0 are circles of radius
+// 0.125, so their outline is a ring around their position.
+const char* kTrack =
+    "shape = line, -2, 1.7, -1, 1.7\n"
+    "shape = bold_line, 1, -1.5, 2, -1.5\n"
+    "create = 0.5, 0.5\n"
+    "EOF\n";
+const char* kRobot0 = "shape = circle, 0, 0, 0.125\n";
+
+struct Pixel {
+    int x;
+    int y;
+};
+
+// Where the window at (0, 0) shows world point (x, y) with the start camera, from the real
+// projection: 45 degrees vertical field of view, aspect 640 / 480, the track 5 units away.
+Pixel projected(float x, float y) {
+    const double halfHeight = 5.0 * std::tan(22.5 * 3.14159265358979 / 180.0);
+    const double halfWidth = halfHeight * 640.0 / 480.0;
+    const double column = 320.0 + x / halfWidth * 320.0;
+    const double rowFromBottom = 240.0 + y / halfHeight * 240.0;
+    return {static_cast<int>(std::floor(column)),
+            479 - static_cast<int>(std::floor(rowFromBottom))};
+}
+
+// The client pixel the simulator's own cursor conversion maps to world point (x, y) with the
+// start camera.
+Pixel clickPixel(float x, float y) {
+    return {static_cast<int>(std::lround(320.0 + x / 2.5 * 320.0)),
+            static_cast<int>(std::lround(240.0 - y / 2.0 * 240.0))};
+}
+
+std::string xdotool(const std::string& args) {
+    return "xdotool " + args;
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+class SimulatorGui : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (run under xvfb-run)";
+        ASSERT_FALSE(dir.path().empty());
+        dir.write("Data/Track/track1.txt", kTrack);
+        dir.write("data/Robot/Robot0.txt", kRobot0);
+    }
+
+    // Starts the simulator and waits until it serves a first request (a robot, whose id is
+    // returned), which means the window is up and frames are running.
+    int startServing() {
+        simulator = std::make_unique<SimulatorProcess>(dir.path());
+        if (!controller.connect(kStartMs)) {
+            return -1;
+        }
+        controller.connection.replyWaitMs = kStartMs;
+        const int id = controller.createRobot(0);
+        if (id < 0) {
+            ADD_FAILURE() << "no answer; simulator running: " << simulator->running()
+                          << ", standard error: " << simulator->standardError();
+        }
+        controller.connection.replyWaitMs = 5000;
+        return id;
+    }
+
+    // Polls the robot's events until at least one arrived or `timeoutMs` passed, then once
+    // more a little later so that a second event would show as well.
+    std::vector<Controller::Event> awaitEvents(int robotId, int timeoutMs = 5000) {
+        std::vector<Controller::Event> events;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (events.empty() && std::chrono::steady_clock::now() < deadline) {
+            EXPECT_TRUE(controller.pollEvents(robotId, events));
+            sleepMs(50);
+        }
+        sleepMs(300);
+        EXPECT_TRUE(controller.pollEvents(robotId, events));
+        return events;
+    }
+
+    TempDirectory dir;
+    std::unique_ptr<SimulatorProcess> simulator;
+    Controller controller;
+};
+
+TEST_F(SimulatorGui, SecondInstanceOnTheBusyPortExitsAtOnceWithoutAWindow) {
+    ASSERT_EQ(startServing(), 0);
+    TempDirectory other;
+    other.write("Data/Track/track1.txt", kTrack);
+    SimulatorProcess second(other.path());
+    EXPECT_EQ(second.waitExit(5000), 0);
+    EXPECT_EQ(second.standardError(), "");
+    EXPECT_TRUE(simulator->running());
+    EXPECT_EQ(shell(xdotool("search --name '^Orvex$' | wc -l | grep -qx 1")), 0);
+}
+
+TEST_F(SimulatorGui, MissingTrackEndsWithExitCodeZero) {
+    TempDirectory empty;
+    SimulatorProcess process(empty.path());
+    EXPECT_EQ(process.waitExit(kStartMs), 0);
+    EXPECT_EQ(process.standardError(), "");
+}
+
+TEST_F(SimulatorGui, EscapeEndsTheProgram) {
+    ASSERT_EQ(startServing(), 0);
+    ASSERT_EQ(shell(xdotool("mousemove 320 240 key Escape")), 0);
+    EXPECT_EQ(simulator->waitExit(5000), 0);
+}
+
+TEST_F(SimulatorGui, CloseButtonEndsTheProgram) {
+    ASSERT_EQ(startServing(), 0);
+    ASSERT_TRUE(requestWindowClose("Orvex"));
+    EXPECT_EQ(simulator->waitExit(5000), 0);
+}
+
+TEST_F(SimulatorGui, ScreenShowsTrackAndRobotWhereTheCameraPutsThem) {
+    const int id = startServing();
+    ASSERT_EQ(id, 0);
+    Controller::Pose pose;
+    ASSERT_TRUE(controller.pollPose(id, pose));
+    sleepMs(300);  // a few more frames with the robot in them
+    Screenshot shot;
+    ASSERT_TRUE(shot.take(dir.path()));
+
+    const Screenshot::Rgb white{255, 255, 255};
+    const Screenshot::Rgb green{0, 255, 0};
+    const Screenshot::Rgb black{0, 0, 0};
+    // The wall from (-2, 1.7) to (-1, 1.7) and the floor line from (1, -1.5) to (2, -1.5).
+    for (float x : {-1.9f, -1.5f, -1.1f}) {
+        const Pixel p = projected(x, 1.7f);
+        EXPECT_TRUE(shot.near(p.x, p.y, 1, white)) << "wall at x " << x;
+        EXPECT_EQ(shot.pixel(p.x, p.y + 10), black);
+        EXPECT_EQ(shot.pixel(p.x, p.y - 10), black);
+    }
+    for (float x : {1.1f, 1.5f, 1.9f}) {
+        const Pixel p = projected(x, -1.5f);
+        EXPECT_TRUE(shot.near(p.x, p.y, 1, green)) << "floor line at x " << x;
+        EXPECT_EQ(shot.pixel(p.x, p.y - 10), black);
+    }
+    // Beyond the ends of the wall nothing is drawn.
+    const Pixel beyond = projected(-0.8f, 1.7f);
+    EXPECT_FALSE(shot.near(beyond.x, beyond.y, 1, white));
+
+    // The outline's corners at angles 0 and 180 degrees, and an empty centre.
+    for (float dx : {0.125f, -0.125f}) {
+        const Pixel p = projected(pose.x + dx, pose.y);
+        EXPECT_TRUE(shot.near(p.x, p.y, 1, white)) << "outline at dx " << dx;
+    }
+    const Pixel centre = projected(pose.x, pose.y);
+    EXPECT_EQ(shot.pixel(centre.x, centre.y), black);
+}
+
+TEST_F(SimulatorGui, KeyCAndRightClickQueueEventsForControllers) {
+    const int first = startServing();
+    ASSERT_EQ(first, 0);
+    const int second = controller.createRobot(0);
+    ASSERT_EQ(second, 1);
+
+    ASSERT_EQ(shell(xdotool("mousemove 320 240 key c")), 0);
+    for (int id : {first, second}) {
+        const std::vector<Controller::Event> events = awaitEvents(id);
+        ASSERT_EQ(events.size(), 1u) << "robot " << id;
+        EXPECT_EQ(events[0].code, 1);
+        EXPECT_EQ(events[0].creator, 0);
+        EXPECT_FLOAT_EQ(events[0].x, 0);
+    }
+
+    Controller::Pose pose;
+    ASSERT_TRUE(controller.pollPose(first, pose));
+    const Pixel p = clickPixel(pose.x, pose.y);
+    ASSERT_EQ(
+        shell(xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 3")),
+        0);
+    const std::vector<Controller::Event> events = awaitEvents(first);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, 0);
+    EXPECT_EQ(events[0].creator, 3);
+    EXPECT_NEAR(events[0].x, pose.x, 0.02f);
+    EXPECT_NEAR(events[0].y, pose.y, 0.02f);
+}
+
+TEST_F(SimulatorGui, ShiftClickAfterADigitMovesTheSelectedRobot) {
+    ASSERT_EQ(startServing(), 0);
+    ASSERT_EQ(controller.createRobot(0), 1);
+    Controller::Pose before;
+    ASSERT_TRUE(controller.pollPose(0, before));
+
+    ASSERT_EQ(shell(xdotool("mousemove 320 240 key 1")), 0);
+    ASSERT_EQ(shell(xdotool("keydown shift mousemove 400 300 click 1 keyup shift")), 0);
+    // Pixel (400, 300) is world (0.625, -0.5).
+    Controller::Pose moved;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        ASSERT_TRUE(controller.pollPose(1, moved));
+        if (std::abs(moved.x - 0.625f) < 1e-4f) {
+            break;
+        }
+        sleepMs(50);
+    } while (std::chrono::steady_clock::now() < deadline);
+    EXPECT_NEAR(moved.x, 0.625f, 1e-4f);
+    EXPECT_NEAR(moved.y, -0.5f, 1e-4f);
+    Controller::Pose after;
+    ASSERT_TRUE(controller.pollPose(0, after));
+    EXPECT_FLOAT_EQ(after.x, before.x);
+    EXPECT_FLOAT_EQ(after.y, before.y);
+}
+
+// Minimising needs a window manager; twm takes over the running window.
+TEST_F(SimulatorGui, MinimisedWindowServesNothingUntilRestored) {
+    ASSERT_EQ(startServing(), 0);
+    dir.write("twmrc", "NoGrabServer\nRandomPlacement\n");
+    ChildProcess twm({"twm", "-f", dir.path() + "/twmrc"}, dir.path());
+    sleepMs(1000);
+    ASSERT_TRUE(twm.running());
+    ASSERT_EQ(shell(xdotool("search --name '^Orvex$' windowminimize --sync")), 0);
+
+    controller.connection.replyWaitMs = 1500;
+    Controller::Pose pose;
+    const int number = controller.sendPollSensors(0);
+    EXPECT_FALSE(controller.awaitPose(number, pose));  // no frames, no answers
+
+    ASSERT_EQ(shell(xdotool("search --name '^Orvex$' windowmap --sync")), 0);
+    controller.connection.replyWaitMs = 5000;
+    EXPECT_TRUE(controller.awaitPose(number, pose));  // the waiting request is served now
+    EXPECT_TRUE(controller.pollPose(0, pose));
+}
+
+}  // namespace
+}  // namespace ORVEX::host::testing
