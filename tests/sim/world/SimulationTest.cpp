@@ -5,9 +5,13 @@
 #include "sim/graphics/Line.h"
 #include "sim/graphics/RecordingCanvas.h"
 #include "sim/graphics/Triangle.h"
+#include "sim/world/Scanner.h"
 #include "sim/world/Simulation.h"
+#include "sim/world/TrackFile.h"
 #include "sim/world/sensors/IR.h"
+#include "sim/world/sensors/IR360.h"
 #include "sim/world/sensors/LineSensor.h"
+#include "sim/world/sensors/ProximitySensor.h"
 #include "tests/sim/world/WorldTestSupport.h"
 
 namespace ORVEX::world {
@@ -281,6 +285,68 @@ TEST(Simulation, DrawsOutlineAndSensorsAtThePose) {
     EXPECT_NEAR(v[1], 2, 1e-6f);
     EXPECT_EQ(canvas.blockCount(graphics::Primitive::Lines), 1 + 10);  // triangle, circle
     EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
+}
+
+}  // namespace
+}  // namespace ORVEX::world
+
+namespace ORVEX::world {
+namespace {
+
+// FNV-1a over the bytes of a value.
+template <typename T>
+void mix(uint64_t& hash, const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (size_t i = 0; i < sizeof(T); ++i) {
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+}
+
+// The shipped track with eight equipped robots, stepped 150 frames at 50 frames per second.
+// The entity pass is not run, so no wall-clock timer takes part. The hash of the final state
+// changes with any change of a result; a change in speed work must leave it alone.
+TEST(Simulation, ShippedSceneIsReproducible) {
+    Random random(7);
+    World world(random);
+    world.dataDirectory = testing::assetsDirectory();
+    ASSERT_TRUE(loadTrack(world, testing::assetsDirectory() + "Data/Track/track1.txt"));
+    for (int i = 0; i < 8; ++i) {
+        Robot& robot = *world.findRobot(world.createRobot(i % 4));
+        robot.addSensor(std::make_unique<robot::IR>(30, 1));
+        robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, true));
+        robot.addSensor(std::make_unique<robot::ProximitySensor>(1, 4));
+        robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0));
+        robot.forward = 1;
+        robot.turn = 0.3f * static_cast<float>(i % 3);
+        if (i == 5) {
+            enableScanner(robot);
+            startScan(robot);
+        }
+    }
+    NullCanvas canvas;
+    const InfoDisplay display = displayAt(50);
+    for (int frame = 0; frame < 150; ++frame) {
+        stepAllRobots(world, canvas, display);
+    }
+    uint64_t hash = 14695981039346656037ull;
+    for (const auto& robot : world.robots) {
+        mix(hash, robot->x);
+        mix(hash, robot->y);
+        mix(hash, robot->heading);
+        mix(hash, robot->trackCollision);
+        mix(hash, robot->robotCollision);
+        mix(hash, robot->events.size());
+        for (const auto& sensor : robot->sensors) {
+            mix(hash, sensor->value());
+            mix(hash, sensor->angle);
+        }
+        mix(hash, robot->scanner.state);
+        mix(hash, robot->scanSensor.angle);
+    }
+    for (const Entity& e : world.entities) {
+        mix(hash, e.alive);
+    }
+    EXPECT_EQ(hash, 0x716237da0e15718bull) << std::hex << hash;
 }
 
 }  // namespace
