@@ -30,7 +30,7 @@ Interpreter::Interpreter() : Interpreter(std::cout, Console::standardInput()) {}
 
 Interpreter::Interpreter(std::ostream& out, Console& console) : out_(&out), console_(&console) {}
 
-Interpreter::~Interpreter() {
+void Interpreter::shutDown() {
     for (ModuleRecord& module : modules) {
         module.library.reset();
     }
@@ -55,8 +55,8 @@ ORVEX::Tokenizer& Interpreter::tokenizerAt(int depth) {
     return *tokenizers_[depth];
 }
 
-void Interpreter::execute(const std::string& text, StateList& parent, Object& result,
-                          const LibraryList& libraries, bool global, bool newScope) {
+void Interpreter::run(const std::string& text, StateList& parent, Object& result,
+                      const LibraryList& libraries, bool global, bool newScope) {
     result.release();
     if (depth_ >= kMaxDepth) {
         throw ScriptError("Statements nested too deeply.");

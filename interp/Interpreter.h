@@ -36,7 +36,12 @@ class Interpreter {
     // Destroys the modules' library objects (load order), then releases the global
     // variables, then unloads the modules' shared libraries (load order), so that nothing a
     // module made outlives its code.
-    virtual ~Interpreter();
+    //
+    // The virtual functions are inline on purpose: without an out-of-line virtual function
+    // the class has no key function, so a module that needs its type information (a build
+    // with run-time type checks) emits its own copy instead of requiring the interpreter
+    // program to export it.
+    virtual ~Interpreter() { shutDown(); }
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
@@ -49,7 +54,9 @@ class Interpreter {
     // A value that refers to a variable released when the statement ends becomes a
     // temporary owning that storage, so it stays valid.
     virtual void execute(const std::string& text, StateList& parent, Object& result,
-                         const LibraryList& libraries, bool global, bool newScope);
+                         const LibraryList& libraries, bool global, bool newScope) {
+        run(text, parent, result, libraries, global, newScope);
+    }
 
     std::ostream& output() { return *out_; }
     Console& console() { return *console_; }
@@ -64,6 +71,10 @@ class Interpreter {
 
   private:
     friend struct BuiltinCommands;
+
+    void run(const std::string& text, StateList& parent, Object& result,
+             const LibraryList& libraries, bool global, bool newScope);
+    void shutDown();
 
     // The statement splitter of nesting level `depth`, made on first use. Each level keeps
     // its own, so splitting a statement allocates nothing once the levels exist.
