@@ -5,8 +5,8 @@
 #include <string>
 
 #include "interp/CommandLibrary.h"
-#include "interp/Interpreter.h"
 #include "interp/Object.h"
+#include "interp/ScriptInterpreter.h"
 #include "interp/StateList.h"
 #include "util/Tokenizer.h"
 
@@ -14,7 +14,7 @@ namespace vesk::interp {
 
 // One running statement of two or more tokens, as its handler sees it.
 struct Statement {
-    Interpreter& interpreter;
+    ScriptInterpreter& interpreter;
     ORVEX::Tokenizer& tokens;
     StateList& local;         // the statement's own scope
     StateList& declarations;  // where declarations go and variables are read

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,41 +8,19 @@
 #include "interp/ModuleRecord.h"
 #include "interp/Object.h"
 #include "interp/StateList.h"
-#include "util/Tokenizer.h"
 
 namespace vesk::interp {
 
-class Console;
-struct BuiltinCommands;
-
-// Runs statements of the command language. A statement stays text: `execute` splits it,
-// evaluates arguments by running their texts as statements of their own, and hands every
-// command that is not built in to the command libraries (the given built-in list first,
-// then the loaded modules).
+// The interpreter as command libraries see it: the one virtual operation `execute` that
+// evaluates a statement, and the state it owns. ScriptInterpreter is the implementation.
 //
-// The Interpreter owns its global variables, its loaded modules and their shared-library
-// handles. Command libraries reach it only through the virtual `execute`.
+// The class has no out-of-line virtual function, so it has no key function: every binary
+// that needs its type information (a module built with run-time type checks) emits its own
+// copy, and a module needs nothing exported by the interpreter program.
 class Interpreter {
   public:
-    // Statements nested deeper than this (arguments, blocks, script files running
-    // themselves) throw "Statements nested too deeply." instead of overflowing the stack.
-    static constexpr int kMaxDepth = 1000;
-
-    // Writes to standard output and reads the process console.
-    Interpreter();
-    // Writes to `out` and reads "user.input" from `console`; both must outlive it.
-    Interpreter(std::ostream& out, Console& console);
-    // Destroys the modules' library objects (load order), then releases the global
-    // variables, then unloads the modules' shared libraries (load order), so that nothing a
-    // module made outlives its code.
-    //
-    // The virtual functions are inline on purpose: without an out-of-line virtual function
-    // the class has no key function, so a module that needs its type information (a build
-    // with run-time type checks) emits its own copy instead of requiring the interpreter
-    // program to export it.
-    virtual ~Interpreter() { shutDown(); }
-    Interpreter(const Interpreter&) = delete;
-    Interpreter& operator=(const Interpreter&) = delete;
+    // The implementation's destructor releases the state below in its defined order.
+    virtual ~Interpreter() = default;
 
     // Runs the statement `text` in scope `parent` and leaves its value in `result` (emptied
     // first). With `global`, declarations and variable access use `globals`; otherwise
@@ -51,39 +28,31 @@ class Interpreter {
     // land in `parent`. Messages a statement reports itself go to the output; errors are
     // thrown as ScriptError and leave every enclosing statement.
     //
-    // A value that refers to a variable released when the statement ends becomes a
-    // temporary owning that storage, so it stays valid.
+    // A command library evaluates its argument i with
+    //   execute(tokens.token(i), scope, ownObject, libraries, global, true)
+    // passing on the scope, libraries and global flag it was given.
     virtual void execute(const std::string& text, StateList& parent, Object& result,
-                         const LibraryList& libraries, bool global, bool newScope) {
-        run(text, parent, result, libraries, global, newScope);
-    }
+                         const LibraryList& libraries, bool global, bool newScope) = 0;
 
+    // Where statements write their messages: standard output in the program. Libraries
+    // write theirs here too, so that they appear in order with the interpreter's.
     std::ostream& output() { return *out_; }
-    Console& console() { return *console_; }
 
-    // Loads the command library NAME ("load_module"); reports its outcome on the output.
-    void loadModule(const std::string& name);
-
+    // The global scope, listed by "!store" and emptied by "!clear".
     StateList globals;
+    // Modules loaded with "load_module", in load order; their library objects are owned.
     std::vector<ModuleRecord> modules;
+    // Directories added with "path", in order; used by "file" and "load_module".
     std::vector<std::string> searchPaths;
+    // The shared-library handle of each loaded module, in the same order as `modules`.
     std::vector<void*> moduleHandles;
 
-  private:
-    friend struct BuiltinCommands;
-
-    void run(const std::string& text, StateList& parent, Object& result,
-             const LibraryList& libraries, bool global, bool newScope);
-    void shutDown();
-
-    // The statement splitter of nesting level `depth`, made on first use. Each level keeps
-    // its own, so splitting a statement allocates nothing once the levels exist.
-    ORVEX::Tokenizer& tokenizerAt(int depth);
+  protected:
+    explicit Interpreter(std::ostream& out) : out_(&out) {}
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
 
     std::ostream* out_;
-    Console* console_;
-    int depth_ = 0;
-    std::vector<std::unique_ptr<ORVEX::Tokenizer>> tokenizers_;
 };
 
 }  // namespace vesk::interp

@@ -9,8 +9,8 @@
 #include "interp/CommandLibrary.h"
 #include "interp/Console.h"
 #include "interp/EditLineReader.h"
-#include "interp/Interpreter.h"
 #include "interp/LineReader.h"
+#include "interp/ScriptInterpreter.h"
 #include "interp/Shell.h"
 #include "robotlib/OrvexModule.h"
 
@@ -23,7 +23,7 @@ int main() {
     builtIns.push_back(std::make_unique<ORVEX::robotlib::OrvexModule>());
 
     {
-        vesk::interp::Interpreter interpreter;
+        vesk::interp::ScriptInterpreter interpreter;
         vesk::interp::LibraryList libraries;
         for (const auto& library : builtIns) {
             libraries.push_back(library.get());

@@ -11,8 +11,8 @@
 
 #include "interp/CommandLibrary.h"
 #include "interp/Console.h"
-#include "interp/Interpreter.h"
 #include "interp/LineReader.h"
+#include "interp/ScriptInterpreter.h"
 #include "interp/Shell.h"
 
 namespace vesk::interp::testing {
@@ -67,13 +67,13 @@ class ShellHarness {
         return out_.str();
     }
 
-    Interpreter& interpreter() { return interpreter_; }
+    ScriptInterpreter& interpreter() { return interpreter_; }
 
   private:
     int fd_;
     Console console_;
     std::ostringstream out_;
-    Interpreter interpreter_;
+    ScriptInterpreter interpreter_;
     LibraryList libraries_;
     Shell shell_;
 };

@@ -1,4 +1,4 @@
-#include "interp/Interpreter.h"
+#include "interp/ScriptInterpreter.h"
 
 #include <iostream>
 
@@ -26,11 +26,12 @@ class DepthGuard {
 
 }  // namespace
 
-Interpreter::Interpreter() : Interpreter(std::cout, Console::standardInput()) {}
+ScriptInterpreter::ScriptInterpreter() : ScriptInterpreter(std::cout, Console::standardInput()) {}
 
-Interpreter::Interpreter(std::ostream& out, Console& console) : out_(&out), console_(&console) {}
+ScriptInterpreter::ScriptInterpreter(std::ostream& out, Console& console)
+    : Interpreter(out), console_(&console) {}
 
-void Interpreter::shutDown() {
+ScriptInterpreter::~ScriptInterpreter() {
     for (ModuleRecord& module : modules) {
         module.library.reset();
     }
@@ -48,15 +49,15 @@ void Interpreter::shutDown() {
     searchPaths.clear();
 }
 
-ORVEX::Tokenizer& Interpreter::tokenizerAt(int depth) {
+ORVEX::Tokenizer& ScriptInterpreter::tokenizerAt(int depth) {
     while (static_cast<int>(tokenizers_.size()) <= depth) {
         tokenizers_.push_back(std::make_unique<ORVEX::Tokenizer>(ORVEX::Tokenizer::forStatement()));
     }
     return *tokenizers_[depth];
 }
 
-void Interpreter::run(const std::string& text, StateList& parent, Object& result,
-                      const LibraryList& libraries, bool global, bool newScope) {
+void ScriptInterpreter::execute(const std::string& text, StateList& parent, Object& result,
+                                const LibraryList& libraries, bool global, bool newScope) {
     result.release();
     if (depth_ >= kMaxDepth) {
         throw ScriptError("Statements nested too deeply.");
@@ -88,7 +89,7 @@ void Interpreter::run(const std::string& text, StateList& parent, Object& result
     local.clearKeeping(result);
 }
 
-void Interpreter::loadModule(const std::string& name) {
+void ScriptInterpreter::loadModule(const std::string& name) {
     for (const ModuleRecord& module : modules) {
         if (module.name == name) {
             output() << "Module alreadly loaded.\n";
