@@ -1,7 +1,7 @@
 #include "robotlib/OrvexModule.h"
 
+#include <iostream>
 #include <memory>
-#include <ostream>
 #include <vector>
 
 #include "interp/Interpreter.h"
@@ -50,7 +50,6 @@ class CommandCall {
     }
 
     Object& result() { return result_; }
-    std::ostream& output() { return interpreter_.output(); }
 
     // Stores a success flag as the Integer 1 or 0.
     void setFlag(bool value) { result_.setInteger(value ? 1 : 0); }
@@ -271,7 +270,7 @@ void OrvexModule::eventGet(CommandCall& call) {
     std::vector<Object> args = call.evaluate(1, 2);
     const vesk::interp::UserObject& value = args[0].getUserObject();
     if (value.typeName != kEventTypeName) {
-        call.output() << "Syntax error; first argument of 'get' should be of type orvex::Event\n";
+        std::cout << "Syntax error; first argument of 'get' should be of type orvex::Event\n";
         return;
     }
     const EventData event = static_cast<const EventType&>(value).data;
@@ -282,7 +281,7 @@ void OrvexModule::eventGet(CommandCall& call) {
             return;
         }
     }
-    call.output() << "Syntax error; type not recognized.\n";
+    std::cout << "Syntax error; type not recognized.\n";
 }
 
 }  // namespace ORVEX::robotlib

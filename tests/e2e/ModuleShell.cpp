@@ -1,0 +1,22 @@
+// A shell of the command language without any built-in command library: every robot
+// command a script runs here goes through a module it loads with "load_module". Reads plain
+// lines from standard input and writes the shell's text to standard output.
+
+#include <iostream>
+
+#include "interp/Console.h"
+#include "interp/LineReader.h"
+#include "interp/ScriptInterpreter.h"
+#include "interp/Shell.h"
+
+int main() {
+    {
+        vesk::interp::ScriptInterpreter interpreter;
+        const vesk::interp::LibraryList noLibraries;
+        vesk::interp::ConsoleLineReader reader(vesk::interp::Console::standardInput(), std::cout);
+        vesk::interp::Shell shell(interpreter, noLibraries, std::cout);
+        shell.run(reader);
+    }
+    std::cout << std::flush;
+    return 0;
+}

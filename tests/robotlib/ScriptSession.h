@@ -1,0 +1,56 @@
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "interp/CommandLibrary.h"
+#include "interp/Console.h"
+#include "interp/ScriptInterpreter.h"
+#include "interp/Shell.h"
+
+namespace ORVEX::robotlib::testing {
+
+// An interpreter with one command library, driven line by line through the real shell code;
+// `run` returns exactly what the line printed, standard output included (libraries write
+// their messages there). The library must outlive the session.
+class ScriptSession {
+  public:
+    explicit ScriptSession(vesk::interp::CommandLibrary& library)
+        : inputFd_(::open("/dev/null", O_RDONLY)),
+          console_(inputFd_),
+          interpreter_(out_, console_),
+          libraries_{&library},
+          shell_(interpreter_, libraries_, out_) {}
+    ~ScriptSession() { ::close(inputFd_); }
+    ScriptSession(const ScriptSession&) = delete;
+    ScriptSession& operator=(const ScriptSession&) = delete;
+
+    std::string run(const std::string& line) {
+        out_.str("");
+        std::streambuf* standardOutput = std::cout.rdbuf(out_.rdbuf());
+        shell_.runLine(line);
+        std::cout.rdbuf(standardOutput);
+        return out_.str();
+    }
+
+    vesk::interp::ScriptInterpreter& interpreter() { return interpreter_; }
+
+  private:
+    std::ostringstream out_;
+    int inputFd_;
+    vesk::interp::Console console_;
+    vesk::interp::ScriptInterpreter interpreter_;
+    vesk::interp::LibraryList libraries_;
+    vesk::interp::Shell shell_;
+};
+
+// What the shell shows for a temporary value.
+inline std::string shown(const std::string& label, const std::string& value) {
+    return label + " (vesk::interpreter)temp = " + value + "\n\n";
+}
+
+}  // namespace ORVEX::robotlib::testing
