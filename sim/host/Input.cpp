@@ -44,6 +44,8 @@ void Input::keyDown(world::World& world, int virtualKey) {
         world::broadcastEvent(world, 0, 0, -1, -1, -1, 0);
     } else if (virtualKey >= vk::kDigit0 && virtualKey <= vk::kDigit0 + 9) {
         selectRobot(world, virtualKey - vk::kDigit0);
+    } else if (virtualKey == vk::kEscape) {
+        escapePressed_ = true;
     } else if (virtualKey == vk::kSpace && !wasDown) {
         // Auto-repeat must not flip the state back and forth while Space is held.
         paused = !paused;

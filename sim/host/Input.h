@@ -40,6 +40,9 @@ class Input {
     void followDrag(CursorPoint cursor);
 
     bool isDown(int virtualKey) const;
+    // True when Escape is down or was pressed since the program started: a tap whose press and
+    // release arrive between two frames still ends the program.
+    bool escapeRequested() const { return keys_[vk::kEscape] || escapePressed_; }
 
     Camera camera;
     bool dragging = false;
@@ -49,6 +52,7 @@ class Input {
 
   private:
     bool keys_[kKeyCount] = {};
+    bool escapePressed_ = false;
 };
 
 }  // namespace ORVEX::host

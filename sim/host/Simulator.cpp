@@ -38,7 +38,7 @@ int Simulator::run() {
         if (active_ && !drawFrame(canvas)) {
             break;
         }
-        if (input_.isDown(vk::kEscape)) {
+        if (input_.escapeRequested()) {
             break;
         }
         window_.swapBuffers();

@@ -224,10 +224,12 @@ TEST_F(InputTest, KeyTableIgnoresCodesOutsideIt) {
     input.keyDown(world, 256);
     input.keyUp(300);
     EXPECT_FALSE(input.isDown(-1));
+    EXPECT_FALSE(input.escapeRequested());
     input.keyDown(world, vk::kEscape);
     EXPECT_TRUE(input.isDown(vk::kEscape));
     input.keyUp(vk::kEscape);
     EXPECT_FALSE(input.isDown(vk::kEscape));
+    EXPECT_TRUE(input.escapeRequested());  // a tap between two frames still counts
 }
 
 }  // namespace

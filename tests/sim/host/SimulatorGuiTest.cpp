@@ -228,11 +228,15 @@ TEST_F(SimulatorGui, ShiftClickAfterADigitMovesTheSelectedRobot) {
 // Minimising needs a window manager; twm takes over the running window.
 TEST_F(SimulatorGui, MinimisedWindowServesNothingUntilRestored) {
     ASSERT_EQ(startServing(), 0);
-    dir.write("twmrc", "NoGrabServer\nRandomPlacement\n");
+    // Only the X server's built-in font, so no font package is needed.
+    dir.write("twmrc",
+              "NoGrabServer\nRandomPlacement\nTitleFont \"fixed\"\nResizeFont \"fixed\"\n"
+              "MenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
     ChildProcess twm({"twm", "-f", dir.path() + "/twmrc"}, dir.path());
     sleepMs(1000);
-    ASSERT_TRUE(twm.running());
+    ASSERT_TRUE(twm.running()) << twm.standardError();
     ASSERT_EQ(shell(xdotool("search --name '^Orvex$' windowminimize --sync")), 0);
+    sleepMs(500);  // the window manager marks the window iconic after unmapping it
 
     controller.connection.replyWaitMs = 1500;
     Controller::Pose pose;

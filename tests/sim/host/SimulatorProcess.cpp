@@ -68,17 +68,17 @@ void TempDirectory::write(const std::string& name, const std::string& text) cons
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::string& workingDirectory)
-    : directory_(workingDirectory) {
+    : logPrefix_(workingDirectory + "/" + std::filesystem::path(argv.at(0)).filename().string()) {
     std::vector<char*> args;
     for (const std::string& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
-    const std::string out = directory_ + "/stdout.txt";
-    const std::string err = directory_ + "/stderr.txt";
+    const std::string out = logPrefix_ + ".out";
+    const std::string err = logPrefix_ + ".err";
     pid_ = fork();
     if (pid_ == 0) {
-        if (chdir(directory_.c_str()) != 0) {
+        if (chdir(workingDirectory.c_str()) != 0) {
             _exit(127);
         }
         const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -123,7 +123,7 @@ bool ChildProcess::running() {
 }
 
 std::string ChildProcess::standardError() const {
-    std::ifstream in(directory_ + "/stderr.txt");
+    std::ifstream in(logPrefix_ + ".err");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -26,7 +26,8 @@ class TempDirectory {
 };
 
 // A program started in a working directory with its standard output and error in the files
-// stdout.txt and stderr.txt there. Killed on destruction if it is still running.
+// <name>.out and <name>.err there, <name> being the program's file name. Killed on
+// destruction if it is still running.
 class ChildProcess {
   public:
     ChildProcess(const std::vector<std::string>& argv, const std::string& workingDirectory);
@@ -42,7 +43,7 @@ class ChildProcess {
     std::string standardError() const;
 
   private:
-    std::string directory_;
+    std::string logPrefix_;  // working directory and program name
     pid_t pid_ = -1;
     int exitStatus_ = -1;
 };
