@@ -8,8 +8,6 @@
 
 namespace vesk::interp {
 
-const char* const kTemporaryName = "(vesk::interpreter)temp";
-
 void releasePayload(ObjectType type, void* payload) {
     switch (type) {
         case ObjectType::String:
@@ -58,6 +56,12 @@ Object& Object::operator=(Object&& other) noexcept {
     return *this;
 }
 
+void Object::makeTemporary() {
+    if (!isTemporary()) {
+        name = kTemporaryName;
+    }
+}
+
 void Object::release() {
     void* owned = payload;
     payload = nullptr;
@@ -72,28 +76,28 @@ void Object::setString(const std::string& value) {
     release();
     payload = text;
     type = ObjectType::String;
-    name = kTemporaryName;
+    makeTemporary();
 }
 
 void Object::setInteger(int32_t value) {
     release();
     payload = new int32_t(value);
     type = ObjectType::Integer;
-    name = kTemporaryName;
+    makeTemporary();
 }
 
 void Object::setDouble(double value) {
     release();
     payload = new double(value);
     type = ObjectType::Double;
-    name = kTemporaryName;
+    makeTemporary();
 }
 
 void Object::setUserObject(UserObject* value) {
     release();
     payload = value;
     type = ObjectType::UserType;
-    name = kTemporaryName;
+    makeTemporary();
 }
 
 std::string& Object::getString() {
@@ -286,7 +290,7 @@ bool numberValue(const Object& value, double& out) {
 
 void arithmetic(Operation op, const Object& first, const Object& second, Object& result) {
     result.release();
-    result.name = kTemporaryName;
+    result.makeTemporary();
     if (first.is(ObjectType::UserType)) {
         userOperation(op, first.getUserObject(), first, second, result);
         return;

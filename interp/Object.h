@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace vesk::interp {
 
 class UserObject;
 
 // The name that marks an Object as a temporary: such an Object owns its payload.
-extern const char* const kTemporaryName;
+inline constexpr std::string_view kTemporaryName = "(vesk::interpreter)temp";
 
 // Type tag of an Object. Stored as a 32-bit signed number; a tag outside 0 .. 3 is invalid
 // and makes releasing ("Unrecognized type") and `set` ("Object::set unkown type") throw.
@@ -43,6 +44,9 @@ class Object {
     // Drops the payload: frees it when this Object owns it. Afterwards the Object is NULL;
     // its name is unchanged. Throws "Unrecognized type" for an owned payload of invalid tag.
     void release();
+
+    // Gives the Object the temporary marker as its name (it then owns its payload).
+    void makeTemporary();
 
     // Setters: release an owned payload, store a new one, set the tag and make the Object a
     // temporary. Applied to an Object that refers to a variable, they detach it and never

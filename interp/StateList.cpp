@@ -107,9 +107,12 @@ bool StateList::releaseAll(const void* kept) {
         }
         releasePayload(entry.object.type, payload);
     }
-    entries_.clear();
-    previousSameName_.clear();
-    lastByName_.clear();
+    // Most scopes never get an entry; leave their empty containers alone.
+    if (!entries_.empty()) {
+        entries_.clear();
+        previousSameName_.clear();
+        lastByName_.clear();
+    }
     enclosing_ = nullptr;
     enclosingLimit_ = 0;
     return allKnown;

@@ -1,0 +1,144 @@
+// Interpreter speed beside Tcl 8.6 running the equivalent loop in the same run.
+//
+// Each case reports, per loop iteration, `ns_per_iter` for this interpreter,
+// `tcl_ns_per_iter` for tclsh8.6 (the loop in a proc, averaged over 5 runs after one
+// warm-up run) and `ratio` = ns_per_iter / tcl_ns_per_iter. tcl_ns_per_iter is -1 when
+// tclsh8.6 is not installed.
+//
+//   CountingLoop/G   a counting loop of 100 000 iterations, with G global variables
+//                    declared first (0, 50 and 1000: the cost must not depend on G)
+//   ScriptFileLoop   a loop of 10 000 iterations whose body runs a script file
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "interp/Console.h"
+#include "interp/ScriptInterpreter.h"
+
+namespace {
+
+using vesk::interp::Console;
+using vesk::interp::LibraryList;
+using vesk::interp::Object;
+using vesk::interp::ScriptInterpreter;
+
+constexpr int kCountingIterations = 100000;
+constexpr int kFileIterations = 10000;
+
+// A directory for the script files of this run.
+const std::string& workDirectory() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/interp_bench_XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return std::string(made != nullptr ? made : "/tmp");
+    }();
+    return dir;
+}
+
+std::string writeFile(const std::string& name, const std::string& text) {
+    const std::string path = workDirectory() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// Runs a Tcl script that prints the microseconds of one run of its loop; returns
+// nanoseconds per iteration, or -1 when tclsh8.6 cannot run it. Cached per script.
+double tclNanosecondsPerIteration(const std::string& script, int iterations) {
+    static std::map<std::string, double> cache;
+    auto it = cache.find(script);
+    if (it != cache.end()) {
+        return it->second;
+    }
+    const std::string path = writeFile("loop" + std::to_string(cache.size()) + ".tcl", script);
+    const std::string command =
+        "cd '" + workDirectory() + "' && tclsh8.6 '" + path + "' 2>/dev/null";
+    double result = -1;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        double microseconds = 0;
+        if (std::fscanf(pipe, "%lf", &microseconds) == 1 && microseconds > 0) {
+            result = microseconds * 1000.0 / iterations;
+        }
+        ::pclose(pipe);
+    }
+    cache.emplace(script, result);
+    return result;
+}
+
+// The Tcl program: declares `globals` global variables, defines `run` with `body`, runs
+// it once to compile it, then prints the average microseconds of five runs.
+std::string tclProgram(int globals, const std::string& body) {
+    std::ostringstream tcl;
+    tcl << "for {set k 0} {$k < " << globals << "} {incr k} { set ::g$k 0 }\n"
+        << "proc run {} {\n"
+        << body << "\n}\n"
+        << "run\n"
+        << "puts [lindex [time run 5] 0]\n";
+    return tcl.str();
+}
+
+// Times `loop` (one statement running `iterations` passes) at the shell level and
+// reports the per-iteration figures beside Tcl's.
+void timeLoop(benchmark::State& state, const std::vector<std::string>& setup,
+              const std::string& loop, int iterations, const std::string& tclScript) {
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    Console console(devNull);
+    std::ostringstream sink;
+    ScriptInterpreter interpreter(sink, console);
+    const LibraryList libraries;
+    Object result;
+    for (const std::string& line : setup) {
+        interpreter.execute(line, interpreter.globals, result, libraries, false, true);
+    }
+    double nanoseconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        interpreter.execute(loop, interpreter.globals, result, libraries, false, true);
+        const auto end = std::chrono::steady_clock::now();
+        nanoseconds += std::chrono::duration<double, std::nano>(end - start).count();
+        benchmark::DoNotOptimize(result.payload);
+    }
+    ::close(devNull);
+    const double ours = nanoseconds / (static_cast<double>(state.iterations()) * iterations);
+    const double tcl = tclNanosecondsPerIteration(tclScript, iterations);
+    state.counters["ns_per_iter"] = ours;
+    state.counters["tcl_ns_per_iter"] = tcl;
+    state.counters["ratio"] = tcl > 0 ? ours / tcl : 0;
+}
+
+void CountingLoop(benchmark::State& state) {
+    const int globals = static_cast<int>(state.range(0));
+    std::vector<std::string> setup;
+    for (int k = 0; k < globals; ++k) {
+        setup.push_back("global (new integer g" + std::to_string(k) + ")");
+    }
+    const std::string n = std::to_string(kCountingIterations);
+    timeLoop(state, setup,
+             "begin (new integer i) (while (comp.lt (get i) " + n + ") (set i (+ (get i) 1)))",
+             kCountingIterations,
+             tclProgram(globals, "set i 0\nwhile {$i < " + n + "} { set i [expr {$i + 1}] }"));
+}
+BENCHMARK(CountingLoop)->Arg(0)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void ScriptFileLoop(benchmark::State& state) {
+    const std::string script = writeFile("increment.txt", "set i (+ (get i) 1)\n");
+    const std::string tclScript = writeFile("increment.tcl", "set i [expr {$i + 1}]\n");
+    const std::string n = std::to_string(kFileIterations);
+    timeLoop(state, {},
+             "begin (new integer i) (while (comp.lt (get i) " + n + ") (file " + script + "))",
+             kFileIterations,
+             tclProgram(0, "set i 0\nwhile {$i < " + n + "} { source " + tclScript + " }"));
+}
+BENCHMARK(ScriptFileLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
