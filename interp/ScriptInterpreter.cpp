@@ -69,6 +69,9 @@ void ScriptInterpreter::execute(const std::string& text, StateList& parent, Obje
         storeLiteral(tokens.token(0), result);
         return;
     }
+    if (beforeStatement) {
+        beforeStatement(tokens);
+    }
     StateList local(&parent);
     StateList& declarations = global ? globals : newScope ? local : parent;
     Statement statement{*this, tokens, local, declarations, result, libraries, global};

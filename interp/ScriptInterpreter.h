@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ struct BuiltinCommands;
 // evaluates arguments by running their texts as statements of their own, and hands every
 // command that is not built in to the command libraries (the given built-in list first,
 // then the loaded modules).
-class ScriptInterpreter final : public Interpreter {
+class ScriptInterpreter : public Interpreter {
   public:
     // Statements nested deeper than this (arguments, blocks, script files running
     // themselves) throw "Statements nested too deeply." instead of overflowing the stack.
@@ -41,6 +42,12 @@ class ScriptInterpreter final : public Interpreter {
 
     // Loads the command library NAME ("load_module"); reports its outcome on the output.
     void loadModule(const std::string& name);
+
+    // When set, called with the split statement before every statement of two or more
+    // tokens runs, nested ones included; it may throw ScriptError to refuse the statement.
+    // Unset in the program. Test harnesses use it to keep scripts away from files, modules
+    // and the console, and to bound how much a script may run.
+    std::function<void(ORVEX::Tokenizer& statement)> beforeStatement;
 
   private:
     // The statement splitter of nesting level `depth`, made on first use. Each level keeps
