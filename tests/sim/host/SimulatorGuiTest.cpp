@@ -121,6 +121,14 @@ TEST_F(SimulatorGui, MissingTrackEndsWithExitCodeZero) {
     EXPECT_EQ(process.standardError(), "");
 }
 
+TEST_F(SimulatorGui, WithoutADisplayReportsTheFirstWindowFailureAndExitsZero) {
+    ChildProcess process(
+        {"env", "-u", "DISPLAY", std::string(ORVEX_BINARY_DIR) + "/bin/OrvexSimulator"},
+        dir.path());
+    EXPECT_EQ(process.waitExit(kStartMs), 0);
+    EXPECT_EQ(process.standardError(), "ERROR: Failed To Register The Window Class.\n");
+}
+
 TEST_F(SimulatorGui, EscapeEndsTheProgram) {
     ASSERT_EQ(startServing(), 0);
     ASSERT_EQ(shell(xdotool("mousemove 320 240 key Escape")), 0);
