@@ -158,28 +158,45 @@ SimulatorRun::~SimulatorRun() {
 }
 
 bool SimulatorRun::start(std::string& why) {
-    // Another run (of this or another build) may still hold the port for a while.
-    if (!waitForFreePort(60000)) {
-        why = "port 50010 stays in use";
-        return false;
-    }
     const std::string program = std::string(ORVEX_BINARY_DIR) + "/bin/OrvexSimulator";
-    pid_ = spawn(program, directory_, "/dev/null", directory_ + "/simulator.stdout",
-                 directory_ + "/simulator.stderr");
-    const int64_t until = nowMs() + 20000;
+    // Another run (of this or another build on the machine) may hold the port, or take it
+    // between the check and the start; the simulator then ends at once, and is started anew.
+    const int64_t until = nowMs() + 90000;
     while (nowMs() < until) {
-        const int status = waitFor(pid_, 0);
-        if (status != -2) {
-            pid_ = -1;
-            why = "the simulator ended at start-up with status " + std::to_string(status);
+        if (!waitForFreePort(static_cast<int>(until - nowMs()))) {
+            break;
+        }
+        pid_ = spawn(program, directory_, "/dev/null", directory_ + "/simulator.stdout",
+                     directory_ + "/simulator.stderr");
+        const int64_t upBy = nowMs() + 20000;
+        while (nowMs() < upBy) {
+            const int status = waitFor(pid_, 0);
+            if (status != -2) {
+                pid_ = -1;
+                why = "the simulator ended at start-up with status " + std::to_string(status);
+                break;
+            }
+            if (!simulatorPortFree()) {
+                return true;
+            }
+            sleepMs(50);
+        }
+        if (pid_ > 0) {
+            why = "the simulator did not open port 50010";
             return false;
         }
-        if (!simulatorPortFree()) {
-            return true;
+        std::ifstream errors(directory_ + "/simulator.stderr");
+        std::ostringstream text;
+        text << errors.rdbuf();
+        if (!text.str().empty()) {
+            why += "; it wrote: " + text.str();
+            return false;  // a real failure, not a busy port
         }
-        sleepMs(50);
+        sleepMs(500);
     }
-    why = "the simulator did not open port 50010";
+    if (why.empty()) {
+        why = "port 50010 stays in use";
+    }
     return false;
 }
 

@@ -67,9 +67,12 @@ class RobotScripts : public ::testing::Test {
         writeTestTrack(directory);
     }
 
-    void startSimulator() {
+    ::testing::AssertionResult startSimulator() {
         std::string why;
-        ASSERT_TRUE(simulator.start(why)) << why;
+        if (simulator.start(why)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << why;
     }
 
     RunResult run(const std::string& program, const std::string& script) {
@@ -116,7 +119,7 @@ std::vector<Line> typicalScript() {
 }
 
 TEST_F(RobotScripts, TypicalScriptThroughTheBuiltInLibrary) {
-    startSimulator();
+    ASSERT_TRUE(startSimulator());
     const std::vector<Line> lines = typicalScript();
     const RunResult result = run(kInterpreter, scriptOf(lines));
     EXPECT_EQ(result.exitCode, 0);
@@ -124,7 +127,7 @@ TEST_F(RobotScripts, TypicalScriptThroughTheBuiltInLibrary) {
 }
 
 TEST_F(RobotScripts, TypicalScriptThroughTheLoadedModule) {
-    startSimulator();
+    ASSERT_TRUE(startSimulator());
     std::vector<Line> lines = typicalScript();
     // Without the module no library knows the commands.
     lines.insert(lines.begin(), {"orvex::connect 0", "Syntax error 'orvex::connect 0'\n" + kNull});
@@ -135,7 +138,7 @@ TEST_F(RobotScripts, TypicalScriptThroughTheLoadedModule) {
 }
 
 TEST_F(RobotScripts, SignalReachesAnotherRobotWithItsBearing) {
-    startSimulator();
+    ASSERT_TRUE(startSimulator());
     const std::string number = R"(-?[0-9.e+-]+)";
     const std::vector<Line> lines = {
         {"orvex::connect 0", kOne},
@@ -211,7 +214,7 @@ TEST_F(RobotScripts, ConnectWithoutSimulatorFails) {
 }
 
 TEST_F(RobotScripts, AfterDisconnectOldRobotsGiveZeroAtOnce) {
-    startSimulator();
+    ASSERT_TRUE(startSimulator());
     const std::vector<Line> lines = {
         {"orvex::connect 0", kOne},
         {"orvex::add_robot bob 0", kOne},
