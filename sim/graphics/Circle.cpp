@@ -11,9 +11,10 @@ bool Circle::intersects(const Disc&) const {
 }
 
 void Circle::draw(Canvas& canvas, float dx, float dy, float) const {
-    int n = static_cast<int>(radius * 10.0f);
-    if (n < 10) {
-        n = 10;
+    const float wanted = radius * 10.0f;
+    int n = 10;
+    if (wanted > 10.0f) {
+        n = wanted < static_cast<float>(kMaxSegments) ? static_cast<int>(wanted) : kMaxSegments;
     }
     const float cx = x + dx;
     const float cy = y + dy;

@@ -64,7 +64,15 @@ TEST(Shapes, CircleSegmentCounts) {
         float radius;
         int segments;
     };
-    const Case cases[] = {{0.5f, 10}, {0, 10}, {1.05f, 10}, {2.5f, 25}, {3, 30}};
+    const Case cases[] = {{0.5f, 10},
+                          {0, 10},
+                          {1.05f, 10},
+                          {2.5f, 25},
+                          {3, 30},
+                          {-4, 10},
+                          {NAN, 10},
+                          {1e9f, Circle::kMaxSegments},
+                          {INFINITY, Circle::kMaxSegments}};
     for (const Case& c : cases) {
         RecordingCanvas canvas;
         Circle(0, 0, c.radius).draw(canvas, 0, 0, 0);
