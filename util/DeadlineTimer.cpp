@@ -1,6 +1,8 @@
 #include "util/DeadlineTimer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace ORVEX {
 
@@ -16,7 +18,10 @@ int32_t processClockMs() {
 }
 
 void DeadlineTimer::start() {
-    deadline = processClockMs() + interval;
+    // Intervals come from data files too; a deadline beyond the clock's range is pinned to
+    // its end instead of overflowing.
+    const int64_t wanted = int64_t{processClockMs()} + interval;
+    deadline = static_cast<int32_t>(std::clamp<int64_t>(wanted, INT32_MIN, INT32_MAX));
 }
 
 bool DeadlineTimer::expired() const {
@@ -27,8 +32,8 @@ float DeadlineTimer::progress() const {
     if (interval == 0) {
         return 1.0f;
     }
-    const float p =
-        1.0f - static_cast<float>(deadline - processClockMs()) / static_cast<float>(interval);
+    const int64_t remaining = int64_t{deadline} - processClockMs();
+    const float p = 1.0f - static_cast<float>(remaining) / static_cast<float>(interval);
     if (p < 0.0f) {
         return 0.0f;
     }

@@ -16,7 +16,7 @@ struct DeadlineTimer {
     DeadlineTimer() = default;
     explicit DeadlineTimer(int32_t intervalMs) : interval(intervalMs) {}
 
-    // Sets the deadline to now + interval.
+    // Sets the deadline to now + interval, pinned to the int32 range.
     void start();
     // True when the process clock is at or past the deadline.
     bool expired() const;

@@ -39,6 +39,14 @@ TEST(DeadlineTimer, ProgressIsClampedBelow) {
     EXPECT_EQ(t.progress(), 0.0f);
 }
 
+TEST(DeadlineTimer, HugeIntervalPinsTheDeadline) {
+    DeadlineTimer never(INT32_MAX);
+    never.start();
+    EXPECT_EQ(never.deadline, INT32_MAX);
+    EXPECT_FALSE(never.expired());
+    EXPECT_LT(never.progress(), 0.001f);
+}
+
 TEST(DeadlineTimer, ProcessClockIsWallClock) {
     const int32_t before = processClockMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
