@@ -65,12 +65,12 @@ void ScriptInterpreter::execute(const std::string& text, StateList& parent, Obje
     const DepthGuard level(depth_);
     ORVEX::Tokenizer& tokens = tokenizerAt(depth_ - 1);
     tokens.setText(text);
+    if (beforeStatement) {
+        beforeStatement(tokens);
+    }
     if (tokens.count() == 1) {
         storeLiteral(tokens.token(0), result);
         return;
-    }
-    if (beforeStatement) {
-        beforeStatement(tokens);
     }
     StateList local(&parent);
     StateList& declarations = global ? globals : newScope ? local : parent;

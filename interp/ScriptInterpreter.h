@@ -43,8 +43,8 @@ class ScriptInterpreter : public Interpreter {
     // Loads the command library NAME ("load_module"); reports its outcome on the output.
     void loadModule(const std::string& name);
 
-    // When set, called with the split statement before every statement of two or more
-    // tokens runs, nested ones included; it may throw ScriptError to refuse the statement.
+    // When set, called with the split statement before every statement runs, literals and
+    // nested statements included; it may throw ScriptError to refuse the statement.
     // Unset in the program. Test harnesses use it to keep scripts away from files, modules
     // and the console, and to bound how much a script may run.
     std::function<void(ORVEX::Tokenizer& statement)> beforeStatement;
