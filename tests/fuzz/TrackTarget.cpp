@@ -1,0 +1,166 @@
+// Fuzz target: the track reader on arbitrary file contents.
+//
+// The input is written as a track file and loaded into a fresh world. The same text then
+// serves as the definition file of a robot, which gets one sensor of every kind and drives
+// through the world for a few frames, so whatever numbers the file held (huge, negative,
+// infinite, not a number) also pass the drawing, the contact tests and the sensors.
+//
+// Inputs whose entity clusters ask for more than kMaxEntities items in total are skipped:
+// such a file is a valid request for that much memory, not a fault of the reader. The robot
+// drives only when every wall and marking is finite and at most kMaxSegmentLength long: the
+// contact test samples a segment once per probe radius, so one test of a wall 1e30 units
+// long (or of one with an infinite end) takes minutes, as it does in the simulator.
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "sim/graphics/BoldLine.h"
+#include "sim/graphics/Canvas.h"
+#include "sim/graphics/Line.h"
+#include "sim/world/Entity.h"
+#include "sim/world/InfoDisplay.h"
+#include "sim/world/Scanner.h"
+#include "sim/world/Simulation.h"
+#include "sim/world/TrackFile.h"
+#include "sim/world/World.h"
+#include "sim/world/sensors/IR.h"
+#include "sim/world/sensors/IR360.h"
+#include "sim/world/sensors/LightSensor.h"
+#include "sim/world/sensors/LineSensor.h"
+#include "sim/world/sensors/ProximitySensor.h"
+#include "util/Random.h"
+#include "util/Tokenizer.h"
+
+namespace {
+
+constexpr long kMaxEntities = 20000;
+constexpr float kMaxSegmentLength = 100;
+constexpr int kFrames = 3;
+
+// A folder of this process for the track file and the robot definition file, removed at
+// exit.
+class WorkFolder {
+  public:
+    WorkFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("orvex-track-fuzz-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_ / "data" / "Robot");
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& workFolder() {
+    static const WorkFolder folder;
+    return folder.path();
+}
+
+// The number of entities the cluster lines of `text` ask for, counted as the reader splits
+// lines; stops counting once the limit is passed.
+long requestedEntities(const std::string& text) {
+    ORVEX::Tokenizer fields = ORVEX::Tokenizer::forDataFile();
+    long total = 0;
+    size_t start = 0;
+    while (start <= text.size() && total <= kMaxEntities) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        fields.setText(text.substr(start, end - start));
+        if (fields.token(0) == "entity" && fields.token(1) == "cluster") {
+            const long count = std::strtol(fields.token(5).c_str(), nullptr, 10);
+            if (count > 0) {
+                total += count > kMaxEntities ? kMaxEntities + 1 : count;
+            }
+        }
+        start = end + 1;
+    }
+    return total;
+}
+
+bool isShortSegment(float x1, float y1, float x2, float y2) {
+    const float length = std::hypot(x2 - x1, y2 - y1);
+    return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2) &&
+           length <= kMaxSegmentLength;
+}
+
+// Whether every segment the contact tests sample is short enough to drive a robot along.
+bool segmentsAreShort(const ORVEX::world::ShapeList& shapes) {
+    for (const auto& shape : shapes) {
+        if (const auto* line = dynamic_cast<const ORVEX::graphics::Line*>(shape.get())) {
+            if (!isShortSegment(line->x1, line->y1, line->x2, line->y2)) {
+                return false;
+            }
+        } else if (const auto* bold = dynamic_cast<const ORVEX::graphics::BoldLine*>(shape.get())) {
+            if (!isShortSegment(bold->x1, bold->y1, bold->x2, bold->y2)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace ORVEX;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // The robot file is read once more when the robot is made, adding its clusters again.
+    if (2 * requestedEntities(text) > kMaxEntities) {
+        return -1;  // not added to the corpus
+    }
+    const std::filesystem::path track = workFolder() / "track.txt";
+    writeFile(track, text);
+    writeFile(workFolder() / "data" / "Robot" / "Robot0.txt", text);
+
+    Random random(1);
+    world::World world(random);
+    world.dataDirectory = workFolder().string() + "/";
+    if (!world::loadTrack(world, track.string())) {
+        std::abort();  // the file exists, so it must load
+    }
+    graphics::NullCanvas canvas;
+    for (const auto& shape : world.shapes) {
+        shape->draw(canvas, 0, 0, 0);
+    }
+    for (world::Entity& entity : world.entities) {
+        world::refresh(entity, canvas);
+    }
+
+    if (!segmentsAreShort(world.shapes)) {
+        return 0;
+    }
+    world::Robot& robot = *world.findRobot(world.createRobot(0));
+    robot.addSensor(std::make_unique<robot::IR>(0.0f, 2.0f));
+    robot.addSensor(std::make_unique<robot::IR360>(90.0f, 2.0f, true));
+    robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 30.0f));
+    robot.addSensor(std::make_unique<robot::ProximitySensor>(1.0f, 3));
+    robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0.0f));
+    world::enableScanner(robot);
+    world::startScan(robot);
+    world::setMoveCommand(robot, world::kMoveForward, 0);
+    world::InfoDisplay display;
+    display.framesPerSecond = 10;
+    for (int i = 0; i < kFrames; ++i) {
+        world::stepAllRobots(world, canvas, display);
+    }
+    return 0;
+}
