@@ -162,6 +162,10 @@ int acceptPending(int listenFd) {
     }
 }
 
+void limitSendBuffer(int fd, int bytes) {
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
 int localPort(int fd) {
     sockaddr_in address{};
     socklen_t size = sizeof address;

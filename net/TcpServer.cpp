@@ -64,6 +64,7 @@ void TcpServer::acceptClient() {
     if (fd < 0) {
         return;
     }
+    sockets::limitSendBuffer(fd, kClientSendBuffer);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         Connection& client = clients[slot];
         if (client.socket == -1) {

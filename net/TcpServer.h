@@ -19,6 +19,10 @@ class TcpServer : public ConnectionObserver {
     static constexpr int kSlotCount = 10;
     static constexpr int kSimulatorPort = 50010;
     static constexpr int32_t kKeepAliveIntervalMs = 2000;
+    // Send buffer of every client socket. A controller reads each answer as it comes, so
+    // this is plenty; left to itself the system would let several megabytes of answers pile
+    // up for a client that stopped reading before a send fails and the client is dropped.
+    static constexpr int kClientSendBuffer = 4096;
 
     Connection listener;                         // only socket and buffered are used
     std::array<Connection, kSlotCount> clients;  // slots 0 .. 9
