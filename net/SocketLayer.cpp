@@ -162,8 +162,9 @@ int acceptPending(int listenFd) {
     }
 }
 
-void limitSendBuffer(int fd, int bytes) {
+void limitBuffers(int fd, int bytes) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 int localPort(int fd) {

@@ -41,9 +41,10 @@ int hostAddressFamily();
 bool bindAndListen(int fd, int family, int port, int backlog);
 // Accepts a pending connection; the new socket (close-on-exec, no Nagle delay), or -1.
 int acceptPending(int listenFd);
-// Fixes the socket's send buffer at about `bytes` (the system may round it up), so that the
-// system does not grow it while the peer does not read.
-void limitSendBuffer(int fd, int bytes);
+// Fixes the socket's send and receive buffers at about `bytes` each (the system may round
+// them up), so that the system does not grow them for a peer that does not read or that
+// sends far ahead.
+void limitBuffers(int fd, int bytes);
 // The local port of a bound socket, or -1.
 int localPort(int fd);
 // Blocking connect to `dottedAddress`:`port`. False when the text is no IPv4 address or the

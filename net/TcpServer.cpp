@@ -22,6 +22,7 @@ sockets::LibraryUsers& serverLibrary() {
 TcpServer::TcpServer() {
     for (Connection& client : clients) {
         client.observer = this;
+        client.sendTimeoutMs = kClientSendTimeoutMs;
     }
 }
 
@@ -64,7 +65,7 @@ void TcpServer::acceptClient() {
     if (fd < 0) {
         return;
     }
-    sockets::limitSendBuffer(fd, kClientSendBuffer);
+    sockets::limitBuffers(fd, kClientSocketBuffer);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         Connection& client = clients[slot];
         if (client.socket == -1) {

@@ -11,7 +11,7 @@ namespace ORVEX::net {
 // The server end: one listening socket and ten client slots. A client's identifier is its
 // slot number, 0 .. 9; the lowest free slot is taken first. Every open slot gets a
 // keep-alive each keepAliveInterval; a client whose send fails (keep-alive or answer),
-// cannot take a send within Connection::kSendTimeoutMs, or declares an impossible message
+// cannot take a send within kClientSendTimeoutMs, or declares an impossible message
 // length is dropped at once ("Client disconnected, ID = <slot>" then "closing socket.").
 // Nothing here blocks for longer than one bounded send.
 class TcpServer : public ConnectionObserver {
@@ -19,10 +19,15 @@ class TcpServer : public ConnectionObserver {
     static constexpr int kSlotCount = 10;
     static constexpr int kSimulatorPort = 50010;
     static constexpr int32_t kKeepAliveIntervalMs = 2000;
-    // Send buffer of every client socket. A controller reads each answer as it comes, so
-    // this is plenty; left to itself the system would let several megabytes of answers pile
-    // up for a client that stopped reading before a send fails and the client is dropped.
-    static constexpr int kClientSendBuffer = 4096;
+    // Send and receive buffer of every client socket. A controller reads each answer as it
+    // comes and runs at most a kilobyte ahead, so this is plenty; left to itself the system
+    // would let megabytes of answers pile up for a client that stopped reading before a send
+    // fails, and take in megabytes of requests from one that floods.
+    static constexpr int kClientSocketBuffer = 4096;
+    // How long a send to a client may wait for room in that buffer. Only a client that has
+    // stopped reading fills it, and the frame waits this long for it once, before it is
+    // dropped.
+    static constexpr int32_t kClientSendTimeoutMs = 25;
 
     Connection listener;                         // only socket and buffered are used
     std::array<Connection, kSlotCount> clients;  // slots 0 .. 9

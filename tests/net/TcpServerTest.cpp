@@ -173,6 +173,29 @@ TEST_F(TcpServerTest, DropsAClientThatNeverReadsWithoutStallingTheFrame) {
     EXPECT_TRUE(server.clients[1].isOpen());
 }
 
+TEST_F(TcpServerTest, KeepsLittleForAClientThatStoppedReading) {
+    // A client with the system's own buffer sizes that never reads: the answers pending for
+    // it stay within a few kilobytes before a send fails and it is dropped.
+    RawSocket stuck = connectClient(0);
+    takeOutput();
+    NetMessage answer;
+    int sent = 0;
+    while (sent < 20000) {
+        answer.begin(MessageType::PollSensors);
+        for (int i = 0; i < 12; ++i) {
+            answer.pushInt(i);
+        }
+        answer.pushByte(NetMessage::kTail);
+        if (!server.clients[0].send(answer)) {
+            break;
+        }
+        ++sent;
+    }
+    EXPECT_LT(sent * answer.length, 256 * 1024) << sent << " answers were taken";
+    EXPECT_FALSE(server.clients[0].isOpen());
+    EXPECT_EQ(takeOutput(), disconnectedLines(0));
+}
+
 TEST_F(TcpServerTest, DropsAClientThatDeclaresAnImpossibleLength) {
     struct Case {
         const char* name;
