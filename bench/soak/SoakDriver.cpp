@@ -1,0 +1,522 @@
+// Load and soak of a running OrvexSimulator: ten controllers poll their robots' sensors as
+// fast as the simulator serves them, then a client floods requests without ever reading.
+// Prints the figures; run it through bench/soak/soak.sh, which starts the simulator.
+//
+//   soak_driver PID [SOAK_SECONDS] [WARMUP_SECONDS] [FLOOD_SECONDS]
+//
+// PID is the simulator's process id (for its memory and descriptors in /proc). Defaults:
+// 60 s soak after 5 s of warm-up; then five floods, each given at most 30 s to be dropped
+// and compared with the second before it (the machine's load varies, so one comparison
+// alone says little).
+//
+// Each controller keeps two requests outstanding, so a request of its is waiting in every
+// frame: the simulator serves one request per controller per frame, so a controller's answer
+// rate is the frame rate, and the gap between two of its answers is the length of a frame
+// (plus the driver's own scheduling delay, so it is an upper bound). Frames per second are
+// therefore read from outside as the best controller's answer rate, and the longest frame as
+// the longest such gap.
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kControllers = 10;
+constexpr int kPort = 50010;
+constexpr int kPipelineDepth = 2;
+constexpr uint8_t kPollSensors = 11;
+constexpr uint8_t kCreateRobot = 1;
+constexpr uint8_t kAddSensor = 2;
+constexpr uint8_t kMove = 10;
+constexpr int kFloodRounds = 5;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void appendInt(Bytes& bytes, int32_t value) {
+    const uint32_t bits = static_cast<uint32_t>(value);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.push_back(static_cast<uint8_t>(bits >> shift));
+    }
+}
+
+void appendFloat(Bytes& bytes, float value) {
+    uint8_t raw[4];
+    std::memcpy(raw, &value, 4);  // little-endian on the machines this runs on
+    bytes.insert(bytes.end(), raw, raw + 4);
+}
+
+// Frames the payload: type, big-endian length, payload, tail byte 2.
+Bytes message(uint8_t type, const Bytes& payload) {
+    Bytes bytes{type};
+    appendInt(bytes, static_cast<int32_t>(payload.size() + 6));
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    bytes.push_back(2);
+    return bytes;
+}
+
+int connectToSimulator(int receiveBuffer = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (receiveBuffer > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const Bytes& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0 && errno != EINTR) {
+            return false;
+        }
+        sent += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    return true;
+}
+
+// One controller: its socket, its robot, the bytes received but not yet cut into messages,
+// and its counts.
+struct Controller {
+    int fd = -1;
+    int32_t robotId = -1;
+    Bytes inbox;
+    int32_t nextNumber = 1;
+    int outstanding = 0;
+    long answers = 0;  // counted while measuring
+    long served = 0;   // all reports, for the motion changes
+    Clock::time_point lastAnswer;
+    double longestGap = 0;  // seconds
+    long gapsOver100ms = 0;
+    bool measuring = false;
+
+    // Reads what has arrived and returns the application messages complete in it.
+    std::vector<Bytes> take() {
+        uint8_t buffer[16384];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n <= 0) {
+                break;
+            }
+            inbox.insert(inbox.end(), buffer, buffer + n);
+        }
+        std::vector<Bytes> messages;
+        size_t at = 0;
+        while (inbox.size() - at >= 5) {
+            const uint32_t length = uint32_t{inbox[at + 1]} << 24 | uint32_t{inbox[at + 2]} << 16 |
+                                    uint32_t{inbox[at + 3]} << 8 | uint32_t{inbox[at + 4]};
+            if (length < 5 || inbox.size() - at < length) {
+                break;
+            }
+            if (inbox[at] != 0) {
+                messages.emplace_back(inbox.begin() + static_cast<long>(at),
+                                      inbox.begin() + static_cast<long>(at + length));
+            }
+            at += length;
+        }
+        inbox.erase(inbox.begin(), inbox.begin() + static_cast<long>(at));
+        return messages;
+    }
+
+    // Sends `request` and waits up to 10 s for the answer of `type`.
+    bool ask(const Bytes& request, uint8_t type, Bytes& answer) {
+        if (!sendAll(fd, request)) {
+            return false;
+        }
+        const Clock::time_point start = Clock::now();
+        while (secondsSince(start) < 10) {
+            pollfd entry{fd, POLLIN, 0};
+            ::poll(&entry, 1, 100);
+            for (Bytes& m : take()) {
+                if (m[0] == type) {
+                    answer = std::move(m);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    bool sendPoll() {
+        Bytes payload;
+        appendInt(payload, robotId);
+        appendInt(payload, nextNumber++);
+        ++outstanding;
+        return sendAll(fd, message(kPollSensors, payload));
+    }
+
+    // Counts the reports that came and keeps kPipelineDepth polls outstanding; every 64th
+    // answer also changes the robot's motion, so the robots keep moving over the track.
+    bool serve() {
+        for (const Bytes& m : take()) {
+            if (m[0] != kPollSensors) {
+                continue;
+            }
+            --outstanding;
+            const Clock::time_point now = Clock::now();
+            if (measuring) {
+                ++answers;
+                const double gap = std::chrono::duration<double>(now - lastAnswer).count();
+                longestGap = std::max(longestGap, gap);
+                gapsOver100ms += gap > 0.1 ? 1 : 0;
+            }
+            lastAnswer = now;
+            if (++served % 64 == 0) {
+                Bytes move;
+                move.push_back(static_cast<uint8_t>(served % 128 == 0 ? 1 : 3));  // code
+                move.push_back(0);                                                // param
+                appendInt(move, robotId);
+                if (!sendAll(fd, message(kMove, move))) {
+                    return false;
+                }
+            }
+        }
+        while (outstanding < kPipelineDepth) {
+            if (!sendPoll()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void startMeasuring() {
+        measuring = true;
+        answers = 0;
+        longestGap = 0;
+        gapsOver100ms = 0;
+        lastAnswer = Clock::now();
+    }
+};
+
+// Connects a controller and gives it a robot with four sensors (IR, sweeping IR360,
+// proximity, line).
+bool setUp(Controller& c, int type) {
+    c.fd = connectToSimulator();
+    if (c.fd < 0) {
+        return false;
+    }
+    Bytes answer;
+    if (!c.ask(message(kCreateRobot, {static_cast<uint8_t>(type)}), kCreateRobot, answer)) {
+        return false;
+    }
+    c.robotId = static_cast<int32_t>(uint32_t{answer[5]} << 24 | uint32_t{answer[6]} << 16 |
+                                     uint32_t{answer[7]} << 8 | uint32_t{answer[8]});
+    std::vector<Bytes> sensors;
+    Bytes ir;
+    appendFloat(ir, 20);  // angle
+    appendFloat(ir, 0.5f);
+    ir.push_back(1);
+    sensors.push_back(ir);
+    Bytes sweep{1};
+    appendFloat(sweep, 0);
+    appendFloat(sweep, 0.75f);
+    sweep.push_back(2);
+    sensors.push_back(sweep);
+    Bytes proximity;
+    appendFloat(proximity, 1);
+    appendInt(proximity, 4);
+    proximity.push_back(4);
+    sensors.push_back(proximity);
+    Bytes line;
+    appendFloat(line, 0.1f);  // distance
+    appendFloat(line, 0);
+    line.push_back(5);
+    sensors.push_back(line);
+    for (Bytes& sensor : sensors) {
+        appendInt(sensor, c.robotId);
+        if (!c.ask(message(kAddSensor, sensor), kAddSensor, answer)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Serves the controllers for `seconds`; false when one of them lost its connection.
+bool run(std::vector<Controller*>& controllers, double seconds) {
+    const Clock::time_point start = Clock::now();
+    std::vector<pollfd> entries(controllers.size());
+    while (secondsSince(start) < seconds) {
+        for (size_t i = 0; i < controllers.size(); ++i) {
+            entries[i] = {controllers[i]->fd, POLLIN, 0};
+        }
+        ::poll(entries.data(), entries.size(), 10);
+        for (Controller* c : controllers) {
+            if (!c->serve()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+struct ProcessFigures {
+    long residentKb = -1;
+    int descriptors = -1;
+};
+
+ProcessFigures readProcess(int pid) {
+    ProcessFigures figures;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            figures.residentKb = std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* dir = opendir(folder.c_str())) {
+        figures.descriptors = 0;
+        while (const dirent* entry = readdir(dir)) {
+            figures.descriptors += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(dir);
+    }
+    return figures;
+}
+
+struct Rates {
+    double min = 0, mean = 0, max = 0, longestGapMs = 0;
+    long gapsOver100ms = 0;
+};
+
+Rates ratesOf(const std::vector<Controller*>& controllers, double seconds) {
+    Rates r;
+    r.min = 1e18;
+    for (const Controller* c : controllers) {
+        const double rate = static_cast<double>(c->answers) / seconds;
+        r.min = std::min(r.min, rate);
+        r.max = std::max(r.max, rate);
+        r.mean += rate / static_cast<double>(controllers.size());
+        r.longestGapMs = std::max(r.longestGapMs, c->longestGap * 1000);
+        r.gapsOver100ms += c->gapsOver100ms;
+    }
+    return r;
+}
+
+void printRates(const char* phase, const Rates& r) {
+    std::printf("%s: answers/s per controller min %.1f mean %.1f max %.1f\n", phase, r.min, r.mean,
+                r.max);
+    std::printf("%s: frames/s %.1f, longest frame %.1f ms, frames over 100 ms %ld\n", phase, r.max,
+                r.longestGapMs, r.gapsOver100ms);
+}
+
+// Connects a client in the slot that `others` leave free; -1 when the server keeps turning
+// it away (the slot's previous client not noticed as gone yet) for 15 s.
+int connectInFreeSlot(std::vector<Controller*>& others) {
+    const Clock::time_point start = Clock::now();
+    while (secondsSince(start) < 15) {
+        const int fd = connectToSimulator();
+        if (fd < 0) {
+            return -1;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        if (!run(others, 0.3)) {
+            ::close(fd);
+            return -1;
+        }
+        pollfd entry{fd, POLLRDHUP, 0};
+        if (::poll(&entry, 1, 0) == 0) {
+            return fd;
+        }
+        ::close(fd);  // turned away: all slots still taken
+        if (!run(others, 0.5)) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// One flood: `flooder` asks for sensor reports of robot `robotId` as fast as it can send and
+// never reads, while the others go on; they are measured for one second from its start (or
+// until it is dropped, if later), so the frame in which it is dropped is included.
+struct FloodResult {
+    double droppedAt = -1;  // seconds from the start; -1 when it was not dropped
+    double beforeRate = 0;  // the others' mean answer rate in the second before
+    Rates during;
+};
+
+bool floodOnce(std::vector<Controller*>& others, int flooder, int32_t robotId, double maxSeconds,
+               FloodResult& result) {
+    for (Controller* c : others) {
+        c->startMeasuring();
+    }
+    if (!run(others, 1)) {
+        return false;
+    }
+    result.beforeRate = ratesOf(others, 1).mean;
+    Bytes burst;
+    for (int i = 0; i < 64; ++i) {
+        Bytes payload;
+        appendInt(payload, robotId);
+        appendInt(payload, i);
+        const Bytes one = message(kPollSensors, payload);
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    for (Controller* c : others) {
+        c->startMeasuring();
+    }
+    const Clock::time_point start = Clock::now();
+    std::vector<pollfd> entries(others.size());
+    while (secondsSince(start) < maxSeconds &&
+           (result.droppedAt < 0 || secondsSince(start) < 1.0)) {
+        if (result.droppedAt < 0) {
+            const ssize_t n =
+                ::send(flooder, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            pollfd peer{flooder, POLLRDHUP, 0};
+            if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
+                (::poll(&peer, 1, 0) == 1 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)))) {
+                result.droppedAt = secondsSince(start);
+            }
+        }
+        for (size_t i = 0; i < others.size(); ++i) {
+            entries[i] = {others[i]->fd, POLLIN, 0};
+        }
+        ::poll(entries.data(), entries.size(), 1);
+        for (Controller* c : others) {
+            if (!c->serve()) {
+                return false;
+            }
+        }
+    }
+    result.during = ratesOf(others, secondsSince(start));
+    return true;
+}
+
+// The flood phase: controller `gone` leaves; `rounds` times a client takes its slot that
+// floods requests and never reads, each compared with the second before it.
+int flood(std::vector<Controller*>& others, Controller& gone, int rounds, double maxSeconds) {
+    const int32_t robotId = gone.robotId;
+    ::close(gone.fd);
+    std::vector<double> ratios;
+    double slowestDrop = 0;
+    double longestFrame = 0;
+    long framesOver100ms = 0;
+    int notDropped = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const int flooder = connectInFreeSlot(others);
+        if (flooder < 0) {
+            std::printf("flood: no slot came free for the flooder\n");
+            return 1;
+        }
+        FloodResult r;
+        const bool ok = floodOnce(others, flooder, robotId, maxSeconds, r);
+        ::close(flooder);
+        if (!ok) {
+            std::printf("flood: a controller lost its connection\n");
+            return 1;
+        }
+        const double ratio = 100.0 * r.during.mean / r.beforeRate;
+        ratios.push_back(ratio);
+        std::printf(
+            "flood %d: dropped after %.3f s; the others %.1f answers/s before, %.1f in the first "
+            "%.1f s (%.1f%%), longest frame %.1f ms\n",
+            round + 1, r.droppedAt, r.beforeRate, r.during.mean, std::max(1.0, r.droppedAt), ratio,
+            r.during.longestGapMs);
+        if (r.droppedAt < 0) {
+            ++notDropped;
+        }
+        slowestDrop = std::max(slowestDrop, r.droppedAt);
+        longestFrame = std::max(longestFrame, r.during.longestGapMs);
+        framesOver100ms += r.during.gapsOver100ms;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf(
+        "flood: %d rounds, %d flooders not dropped, slowest drop %.3f s, others kept %.1f%% "
+        "(worst) / %.1f%% (median) of their answer rate, longest frame %.1f ms, frames over "
+        "100 ms %ld\n",
+        rounds, notDropped, slowestDrop, ratios.front(), ratios[ratios.size() / 2], longestFrame,
+        framesOver100ms);
+    return notDropped == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: soak_driver PID [SOAK_SECONDS] [WARMUP_SECONDS] [FLOOD_SECONDS]\n");
+        return 2;
+    }
+    const int pid = std::atoi(argv[1]);
+    const double soakSeconds = argc > 2 ? std::atof(argv[2]) : 60;
+    const double warmupSeconds = argc > 3 ? std::atof(argv[3]) : 5;
+    const double floodSeconds = argc > 4 ? std::atof(argv[4]) : 30;
+
+    std::array<Controller, kControllers> controllers;
+    std::vector<Controller*> all;
+    for (int i = 0; i < kControllers; ++i) {
+        if (!setUp(controllers[i], i % 4)) {
+            std::printf("controller %d could not connect or set up its robot\n", i);
+            return 1;
+        }
+        all.push_back(&controllers[i]);
+    }
+    if (!run(all, warmupSeconds)) {
+        std::printf("a controller lost its connection during warm-up\n");
+        return 1;
+    }
+    const ProcessFigures start = readProcess(pid);
+    for (Controller* c : all) {
+        c->startMeasuring();
+    }
+    if (!run(all, soakSeconds)) {
+        std::printf("a controller lost its connection during the soak\n");
+        return 1;
+    }
+    const ProcessFigures end = readProcess(pid);
+
+    std::printf(
+        "soak: %d controllers, %.0f s after %.0f s of warm-up, %d requests outstanding each\n",
+        kControllers, soakSeconds, warmupSeconds, kPipelineDepth);
+    std::printf("soak: answers/s per controller:");
+    for (const Controller* c : all) {
+        std::printf(" %.1f", static_cast<double>(c->answers) / soakSeconds);
+    }
+    std::printf("\n");
+    printRates("soak", ratesOf(all, soakSeconds));
+    std::printf("soak: resident memory %ld KiB after warm-up, %ld KiB at the end (%+ld KiB)\n",
+                start.residentKb, end.residentKb, end.residentKb - start.residentKb);
+    std::printf("soak: open descriptors %d after warm-up, %d at the end\n", start.descriptors,
+                end.descriptors);
+    std::fflush(stdout);
+
+    std::vector<Controller*> others(all.begin(), all.end() - 1);
+    return flood(others, *all.back(), kFloodRounds, floodSeconds);
+}
