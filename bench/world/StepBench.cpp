@@ -1,9 +1,16 @@
 // Cost of one simulation step of every robot on the shipped track, drawn into a canvas that
 // does nothing. Each robot carries two IR, one IR360, one ProximitySensor and one LineSensor
 // and drives in a wide circle. The reported robot_step figure is the time per robot and step.
+// The same scenes also run through the straightforward step kept with the tests (every probe
+// asks every shape with the sampled test and every robot), and the summary prints how many
+// times faster the indexed step is.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,6 +24,7 @@
 #include "sim/world/sensors/IR360.h"
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
+#include "tests/sim/world/ReferenceStep.h"
 
 namespace {
 
@@ -48,7 +56,10 @@ void buildScene(World& world, int robotCount, int extraWalls) {
     }
 }
 
-void runSteps(benchmark::State& state, int robots, int extraWalls) {
+using StepFunction = void (*)(World&, graphics::Canvas&, const InfoDisplay&);
+
+void runSteps(benchmark::State& state, int robots, int extraWalls,
+              StepFunction step = stepAllRobots) {
     Random random(1);
     World world(random);
     buildScene(world, robots, extraWalls);
@@ -60,7 +71,7 @@ void runSteps(benchmark::State& state, int robots, int extraWalls) {
     InfoDisplay display;
     display.framesPerSecond = 50;
     for (auto _ : state) {
-        stepAllRobots(world, canvas, display);
+        step(world, canvas, display);
         benchmark::ClobberMemory();
     }
     state.counters["robot_step"] =
@@ -86,6 +97,58 @@ BENCHMARK(BM_StepAllRobotsExtraWalls)
     ->Arg(256)
     ->Iterations(100);
 
+void BM_StepAllRobotsReference(benchmark::State& state) {
+    runSteps(state, static_cast<int>(state.range(0)), 0, reference::stepAllRobots);
+}
+BENCHMARK(BM_StepAllRobotsReference)->ArgName("robots")->Arg(10)->Arg(50)->Iterations(200);
+
+void BM_StepAllRobotsExtraWallsReference(benchmark::State& state) {
+    runSteps(state, 10, static_cast<int>(state.range(0)), reference::stepAllRobots);
+}
+BENCHMARK(BM_StepAllRobotsExtraWallsReference)->ArgName("extra_walls")->Arg(256)->Iterations(20);
+
+// Console output as usual, keeping each run's CPU time per iteration for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    // Colours only on a terminal.
+    SummaryReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> cpuTime;
+};
+
+void printRatio(const SummaryReporter& reporter, const std::string& label,
+                const std::string& indexed, const std::string& plain) {
+    const auto a = reporter.cpuTime.find(indexed);
+    const auto b = reporter.cpuTime.find(plain);
+    if (a == reporter.cpuTime.end() || b == reporter.cpuTime.end() || a->second <= 0) {
+        return;
+    }
+    std::printf("%-40s indexed %10.1f us   straightforward %10.1f us   %6.1fx faster\n",
+                label.c_str(), a->second / 1000, b->second / 1000, b->second / a->second);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nstepAllRobots per frame, shipped track, 5 sensors per robot:\n");
+    printRatio(reporter, "10 robots", "BM_StepAllRobots/robots:10/iterations:200",
+               "BM_StepAllRobotsReference/robots:10/iterations:200");
+    printRatio(reporter, "50 robots", "BM_StepAllRobots/robots:50/iterations:200",
+               "BM_StepAllRobotsReference/robots:50/iterations:200");
+    printRatio(reporter, "10 robots, 256 extra walls",
+               "BM_StepAllRobotsExtraWalls/extra_walls:256/iterations:100",
+               "BM_StepAllRobotsExtraWallsReference/extra_walls:256/iterations:20");
+    benchmark::Shutdown();
+    return 0;
+}

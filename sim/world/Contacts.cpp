@@ -8,16 +8,17 @@ namespace ORVEX::world {
 
 using graphics::floatDistance;
 
+bool discTouchesRobot(const graphics::Disc& disc, const Robot& robot) {
+    const float d = floatDistance(robot.x, robot.y, disc.x, disc.y);
+    // The sum of the radii is not rounded to float before the comparison.
+    return static_cast<double>(d) <=
+           static_cast<double>(robot.radius) + static_cast<double>(disc.radius);
+}
+
 bool touchesRobot(const graphics::Disc& disc, const std::vector<std::unique_ptr<Robot>>& robots,
                   int ownId) {
     for (const auto& robot : robots) {
-        if (!robot || robot->id == ownId) {
-            continue;
-        }
-        const float d = floatDistance(robot->x, robot->y, disc.x, disc.y);
-        // The sum of the radii is not rounded to float before the comparison.
-        if (static_cast<double>(d) <=
-            static_cast<double>(robot->radius) + static_cast<double>(disc.radius)) {
+        if (robot && robot->id != ownId && discTouchesRobot(disc, *robot)) {
             return true;
         }
     }
@@ -49,13 +50,40 @@ bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius
     return false;
 }
 
-bool blocksRay(const World& world, const graphics::Disc& probe, int ownId) {
+namespace {
+
+// The plain walk over the track shapes with the given solid flag.
+bool walkShapes(const World& world, const graphics::Disc& disc, bool solid) {
     for (const auto& shape : world.shapes) {
-        if (shape && shape->solid && shape->intersects(probe)) {
+        if (shape && shape->solid == solid && shape->intersects(disc)) {
             return true;
         }
     }
-    return touchesRobot(probe, world.robots, ownId);
+    return false;
+}
+
+bool touchesShape(const World& world, const graphics::Disc& disc, bool solid) {
+    const ContactIndex& index = world.contactIndex();
+    return index.depth > 0 ? index.track.touches(disc, solid) : walkShapes(world, disc, solid);
+}
+
+}  // namespace
+
+bool touchesWall(const World& world, const graphics::Disc& disc) {
+    return touchesShape(world, disc, true);
+}
+
+bool touchesFloorMarking(const World& world, const graphics::Disc& disc) {
+    return touchesShape(world, disc, false);
+}
+
+bool touchesOtherRobot(const World& world, const graphics::Disc& disc, int ownId) {
+    const RobotGrid& grid = world.contactIndex().robots;
+    return grid.active() ? grid.touches(disc, ownId) : touchesRobot(disc, world.robots, ownId);
+}
+
+bool blocksRay(const World& world, const graphics::Disc& probe, int ownId) {
+    return touchesWall(world, probe) || touchesOtherRobot(world, probe, ownId);
 }
 
 }  // namespace ORVEX::world

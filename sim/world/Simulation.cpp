@@ -11,15 +11,34 @@
 
 namespace ORVEX::world {
 
+namespace {
+
+// stepRobot for the robot at `index` of world.robots (-1: not indexed in the robot grid).
+void stepIndexedRobot(World& world, Robot& robot, int index, graphics::Canvas& canvas,
+                      const InfoDisplay& display);
+
+}  // namespace
+
 void stepAllRobots(World& world, graphics::Canvas& canvas, const InfoDisplay& display) {
-    for (const auto& robot : world.robots) {
-        if (robot) {
-            stepRobot(world, *robot, canvas, display);
+    // The robot list stays as it is during the step; only positions change.
+    const ContactScope scope(world, true);
+    for (size_t i = 0; i < world.robots.size(); ++i) {
+        if (world.robots[i]) {
+            stepIndexedRobot(world, *world.robots[i], static_cast<int>(i), canvas, display);
         }
     }
 }
 
 void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas, const InfoDisplay& display) {
+    const ContactScope scope(world);
+    const RobotGrid& grid = world.contactIndex().robots;
+    stepIndexedRobot(world, robot, grid.active() ? grid.indexOf(&robot) : -1, canvas, display);
+}
+
+namespace {
+
+void stepIndexedRobot(World& world, Robot& robot, int index, graphics::Canvas& canvas,
+                      const InfoDisplay& display) {
     const float fps = static_cast<float>(display.framesPerSecond);
 
     robot.heading += robot.turn * display.speedFactor * 250.0f / fps * 0.2f;
@@ -30,15 +49,11 @@ void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas, const InfoD
     const float dy = d * std::sin(a);
     const graphics::Disc candidate{robot.x + dx, robot.y + dy, robot.radius};
 
-    bool wall = false;
-    for (const auto& shape : world.shapes) {
-        if (shape && shape->solid && shape->intersects(candidate)) {
-            wall = true;
-            robot.trackCollision = true;
-            break;
-        }
+    const bool wall = touchesWall(world, candidate);
+    if (wall) {
+        robot.trackCollision = true;
     }
-    robot.robotCollision = touchesRobot(candidate, world.robots, robot.id);
+    robot.robotCollision = touchesOtherRobot(world, candidate, robot.id);
 
     Entity collected;
     if (collectEntity(world.entities, robot.x, robot.y, robot.radius, collected)) {
@@ -48,6 +63,10 @@ void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas, const InfoD
     if (!wall && !robot.robotCollision) {
         robot.x += dx;
         robot.y += dy;
+        RobotGrid& grid = world.contactIndex().robots;
+        if (index >= 0 && grid.active()) {
+            grid.moved(static_cast<size_t>(index));
+        }
     }
 
     canvas.setColor(1, 1, 1, 1);
@@ -60,18 +79,20 @@ void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas, const InfoD
 
     for (const auto& sensor : robot.sensors) {
         if (sensor) {
-            sensor->update(world, robot.x, robot.y, robot.heading, robot.id);
-            sensor->draw(canvas, world, display, robot.x, robot.y, robot.heading, robot.id);
+            sensor->updateAndDraw(canvas, world, display, robot.x, robot.y, robot.heading,
+                                  robot.id);
         }
     }
 
     if (robot.scannerEnabled) {
         scannerStep(robot);
-        robot.scanSensor.update(world, robot.x, robot.y, robot.heading, robot.id);
-        robot.scanSensor.draw(canvas, world, display, robot.x, robot.y, robot.heading, robot.id);
+        robot.scanSensor.updateAndDraw(canvas, world, display, robot.x, robot.y, robot.heading,
+                                       robot.id);
         drawScanMap(canvas, robot.scanPoints, robot.scanLines);
     }
 }
+
+}  // namespace
 
 void setMoveCommand(Robot& robot, int code, int param) {
     switch (code) {

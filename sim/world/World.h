@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/graphics/Shape.h"
+#include "sim/world/ContactIndex.h"
 #include "sim/world/Entity.h"
 #include "sim/world/Robot.h"
 #include "util/DeadlineTimer.h"
@@ -63,6 +64,10 @@ class World {
     // dataDirectory + "data/Robot/Robot" + type + ".txt".
     std::string robotFileName(int type) const;
 
+    // The spatial indexes behind the contact tests of Contacts.h; a cache, kept up to date by
+    // ContactScope, that never changes an answer.
+    ContactIndex& contactIndex() const { return contactIndex_; }
+
     ShapeList shapes;                     // track shapes, in file order
     std::vector<Light> lights;            // in file order
     std::vector<StartPoint> startPoints;  // index N: start area of robot type N
@@ -73,6 +78,9 @@ class World {
     // Prefix of the robot definition files' relative path; empty means the working directory.
     std::string dataDirectory;
     Random& random;
+
+  private:
+    mutable ContactIndex contactIndex_;
 };
 
 }  // namespace ORVEX::world

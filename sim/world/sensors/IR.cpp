@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "sim/graphics/Canvas.h"
-#include "sim/world/Contacts.h"
+#include "sim/world/RayProbe.h"
 #include "sim/world/World.h"
 #include "util/Angles.h"
 
@@ -15,40 +15,54 @@ constexpr float kProbeRadius = 0.05f;
 
 IR::IR(float sensorAngle, float sensorRange) : Sensor(0, sensorAngle), range(sensorRange) {}
 
-int IR::update(const world::World& world, float x, float y, float heading, int ownId) {
-    const int n = range > 1 ? 40 : 20;
-    const float a = (heading + angle) * kDegToRad;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    for (int i = 0; i < n; ++i) {
-        const float d = range / static_cast<float>(n) * static_cast<float>(i);
-        if (world::blocksRay(world, {x + d * c, y + d * s, kProbeRadius}, ownId)) {
-            reading = 1;
-            return reading;
-        }
+namespace {
+
+// The measuring probes of the ray; draw shows the same ones.
+world::RayProbes rayOf(const IR& sensor, float x, float y, float heading) {
+    const float a = (heading + sensor.angle) * kDegToRad;
+    world::RayProbes ray;
+    ray.x = x;
+    ray.y = y;
+    ray.c = std::cos(a);
+    ray.s = std::sin(a);
+    ray.range = sensor.range;
+    ray.count = sensor.range > 1 ? 40 : 20;
+    ray.radius = kProbeRadius;
+    return ray;
+}
+
+// The probe centres before `hit`, in white.
+void drawPoints(graphics::Canvas& canvas, const world::RayProbes& ray, int hit) {
+    canvas.setColor(1, 1, 1, 1);
+    for (int i = 0; i < hit; ++i) {
+        const graphics::Disc point = ray.probe(i);
+        canvas.begin(graphics::Primitive::Points);
+        canvas.vertex(point.x, point.y);
+        canvas.end();
     }
-    reading = 0;
+}
+
+}  // namespace
+
+int IR::update(const world::World& world, float x, float y, float heading, int ownId) {
+    const world::RayProbes ray = rayOf(*this, x, y, heading);
+    reading = world::firstBlockedProbe(world, ray, ownId) < ray.count ? 1 : 0;
     return reading;
 }
 
 void IR::draw(graphics::Canvas& canvas, const world::World& world, const world::InfoDisplay&,
               float x, float y, float heading, int ownId) {
-    const int n = range > 1 ? 40 : 20;
-    const float a = (heading + angle) * kDegToRad;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    canvas.setColor(1, 1, 1, 1);
-    for (int i = 0; i < n; ++i) {
-        const float d = range / static_cast<float>(n) * static_cast<float>(i);
-        const float px = x + d * c;
-        const float py = y + d * s;
-        if (world::blocksRay(world, {px, py, kProbeRadius}, ownId)) {
-            break;
-        }
-        canvas.begin(graphics::Primitive::Points);
-        canvas.vertex(px, py);
-        canvas.end();
-    }
+    const world::RayProbes ray = rayOf(*this, x, y, heading);
+    drawPoints(canvas, ray, world::firstBlockedProbe(world, ray, ownId));
+}
+
+void IR::updateAndDraw(graphics::Canvas& canvas, const world::World& world,
+                       const world::InfoDisplay&, float x, float y, float heading, int ownId) {
+    // draw walks the same probes as update, so it stops at the same one.
+    const world::RayProbes ray = rayOf(*this, x, y, heading);
+    const int hit = world::firstBlockedProbe(world, ray, ownId);
+    reading = hit < ray.count ? 1 : 0;
+    drawPoints(canvas, ray, hit);
 }
 
 }  // namespace ORVEX::robot

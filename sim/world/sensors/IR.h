@@ -16,6 +16,10 @@ class IR : public Sensor {
     void draw(graphics::Canvas& canvas, const world::World& world,
               const world::InfoDisplay& display, float x, float y, float heading,
               int ownId) override;
+    // Measures once and draws the points up to the probe that measured the hit.
+    void updateAndDraw(graphics::Canvas& canvas, const world::World& world,
+                       const world::InfoDisplay& display, float x, float y, float heading,
+                       int ownId) override;
 
     float range = 0;
 };

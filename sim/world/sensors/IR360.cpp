@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "sim/graphics/Canvas.h"
-#include "sim/world/Contacts.h"
 #include "sim/world/InfoDisplay.h"
+#include "sim/world/RayProbe.h"
 #include "sim/world/World.h"
 #include "util/Angles.h"
 
@@ -22,17 +22,30 @@ IR360::IR360(float sensorAngle, float sensorRange, bool isSweeping)
       targetAngle(isSweeping ? 90.0f : sensorAngle),
       sweeping(isSweeping) {}
 
+namespace {
+
+world::RayProbes rayOf(const IR360& sensor, float x, float y, float heading, int count) {
+    const float a = (heading + sensor.angle) * kDegToRad;
+    world::RayProbes ray;
+    ray.x = x;
+    ray.y = y;
+    ray.c = std::cos(a);
+    ray.s = std::sin(a);
+    ray.range = sensor.range;
+    ray.count = count;
+    ray.radius = kProbeRadius;
+    return ray;
+}
+
+}  // namespace
+
 int IR360::update(const world::World& world, float x, float y, float heading, int ownId) {
-    const float a = (heading + angle) * kDegToRad;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    for (int i = 0; i < kMeasureSteps; ++i) {
-        const float d = range / static_cast<float>(kMeasureSteps) * static_cast<float>(i);
-        if (world::blocksRay(world, {x + d * c, y + d * s, kProbeRadius}, ownId)) {
-            hitFraction = static_cast<float>(i) / static_cast<float>(kMeasureSteps);
-            reading = 1;
-            return reading;
-        }
+    const world::RayProbes ray = rayOf(*this, x, y, heading, kMeasureSteps);
+    const int hit = world::firstBlockedProbe(world, ray, ownId);
+    if (hit < ray.count) {
+        hitFraction = static_cast<float>(hit) / static_cast<float>(kMeasureSteps);
+        reading = 1;
+        return reading;
     }
     reading = 0;
     return reading;
@@ -43,18 +56,12 @@ void IR360::draw(graphics::Canvas& canvas, const world::World& world,
     if (!sweeping) {
         canvas.setColor(1, 1, 0, 1);
     }
-    const float a = (heading + angle) * kDegToRad;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    for (int i = 0; i < kDrawSteps; ++i) {
-        const float d = range / static_cast<float>(kDrawSteps) * static_cast<float>(i);
-        const float px = x + d * c;
-        const float py = y + d * s;
-        if (world::blocksRay(world, {px, py, kProbeRadius}, ownId)) {
-            break;
-        }
+    const world::RayProbes ray = rayOf(*this, x, y, heading, kDrawSteps);
+    const int hit = world::firstBlockedProbe(world, ray, ownId);
+    for (int i = 0; i < hit; ++i) {
+        const graphics::Disc point = ray.probe(i);
         canvas.begin(graphics::Primitive::Points);
-        canvas.vertex(px, py);
+        canvas.vertex(point.x, point.y);
         canvas.end();
     }
     canvas.setColor(1, 1, 1, 1);

@@ -2,6 +2,8 @@
 
 #include "sim/graphics/Canvas.h"
 #include "sim/graphics/Circle.h"
+#include "sim/world/ContactIndex.h"
+#include "sim/world/Contacts.h"
 #include "sim/world/World.h"
 
 namespace ORVEX::robot {
@@ -13,12 +15,11 @@ int LineSensor::update(const world::World& world, float x, float y, float headin
     graphics::Disc probe;
     sensorPoint(x, y, heading, probe.x, probe.y);
     probe.radius = 0.07f;
-    for (const auto& shape : world.shapes) {
-        if (shape && !shape->solid && shape->intersects(probe)) {
-            holdCount = 2;
-            reading = 1;
-            return reading;
-        }
+    const world::ContactScope scope(world);
+    if (world::touchesFloorMarking(world, probe)) {
+        holdCount = 2;
+        reading = 1;
+        return reading;
     }
     if (holdCount > 0) {
         --holdCount;

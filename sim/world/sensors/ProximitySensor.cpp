@@ -55,16 +55,19 @@ int ProximitySensor::update(const world::World& world, float x, float y, float h
             break;
         }
     }
+    // Both tests are pure, so the cheap distance goes first, and once a robot has been seen
+    // no further robot can change the result.
     for (const auto& robot : world.robots) {
         if (!robot || robot->id == ownId) {
             continue;
         }
         const float dx = x - robot->x;
         const float dy = y - robot->y;
-        if (within(world::relativeAngle(x, y, heading, robot->x, robot->y), s.robotLow1,
-                   s.robotHigh1, s.robotLow2, s.robotHigh2) &&
-            dx * dx + dy * dy < rangeSquared) {
+        if (dx * dx + dy * dy < rangeSquared &&
+            within(world::relativeAngle(x, y, heading, robot->x, robot->y), s.robotLow1,
+                   s.robotHigh1, s.robotLow2, s.robotHigh2)) {
             result |= 1;
+            break;
         }
     }
     reading = result;

@@ -27,6 +27,11 @@ class Sensor {
     virtual void draw(graphics::Canvas& canvas, const world::World& world,
                       const world::InfoDisplay& display, float x, float y, float heading,
                       int ownId) = 0;
+    // update followed by draw with the same arguments, as the simulation step runs them; a
+    // kind may share work between the two, with the same reading and drawing as the pair.
+    virtual void updateAndDraw(graphics::Canvas& canvas, const world::World& world,
+                               const world::InfoDisplay& display, float x, float y, float heading,
+                               int ownId);
     // Aims a turnable sensor at angle `a` (degrees relative to the heading); `b` is unused.
     // Every other kind ignores it.
     virtual void setTarget(float a, float b);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "sim/graphics/Shape.h"
+
+namespace ORVEX::world {
+
+// A static grid over the segments (Line and BoldLine) of a track's shape list, answering
+// "does a solid shape (or a floor marking) touch this disc" exactly as walking the whole list
+// with Shape::intersects does. Each cell lists the segments that come within kCellReach of
+// it, so a probe asks only the segments of the one cell its centre lies in, each through the
+// windowed test of SegmentContact.h. Circles and triangles never touch and are left out;
+// shapes of any other kind are asked through their own intersects on every query.
+class TrackIndex {
+  public:
+    using ShapeList = std::vector<std::unique_ptr<graphics::Shape>>;
+
+    // Makes the index describe `shapes`. When the list still holds the same shapes with the
+    // same kinds, coordinates and solid flags as at the last build this only compares them
+    // (O(shapes)); otherwise it rebuilds. The index keeps pointers to shapes of unknown kinds,
+    // so `shapes` must outlive its use until the next refresh.
+    void refresh(const ShapeList& shapes);
+
+    // True when some shape whose `solid` flag equals `solid` intersects the disc.
+    bool touches(const graphics::Disc& disc, bool solid) const;
+
+    // A Line or BoldLine of the list.
+    struct Segment {
+        float x1, y1, x2, y2;
+        float length;  // floatDistance(x1, y1, x2, y2)
+
+        // Line::intersects for this segment.
+        bool touches(const graphics::Disc& disc) const;
+    };
+
+    // Collects into `out` (at most `capacity`) every solid segment that can touch a disc of
+    // `radius` whose centre lies within `spread` of the segment (ax, ay)-(bx, by); the others
+    // cannot touch such a disc. Returns how many were collected, or -1 when the index cannot
+    // say (solid shapes of unknown kinds, more than `capacity` candidates, inputs it does not
+    // cover): the caller then asks touches() disc by disc.
+    int gatherSolid(double ax, double ay, double bx, double by, double spread, float radius,
+                    const Segment** out, int capacity) const;
+
+    // Cells hold the segments within this distance of them (world units).
+    static constexpr double kCellReach = 0.3;
+
+  private:
+    // The shapes of one solid flag, with the grid cells' lists of their segments.
+    struct Layer {
+        std::vector<Segment> segments;
+        std::vector<const graphics::Shape*> others;  // unknown kinds, asked through intersects
+        std::vector<uint32_t> cellStart;             // cells + 1 offsets into cellItems
+        std::vector<uint32_t> cellItems;             // segment indices, in list order per cell
+        double maxLength = 0;
+        double maxMagnitude = 0;  // of |x1| + |x2 - x1| + |y1| + |y2 - y1|
+        // gridCovers of the latest radius asked, which hardly ever changes.
+        mutable float coveredRadius = 0;
+        mutable bool covers = false;
+    };
+    // What refresh compares to decide whether the list changed.
+    struct Snapshot {
+        const graphics::Shape* shape;
+        const std::type_info* type;
+        float x1, y1, x2, y2;  // segments only
+        bool solid;
+    };
+
+    bool matches(const ShapeList& shapes) const;
+    void build(const ShapeList& shapes);
+    void buildCells(Layer& layer) const;
+    // True when the grid may answer for this disc radius (see the .cpp).
+    bool gridCovers(const Layer& layer, float radius) const;
+
+    std::vector<Snapshot> snapshot_;
+    bool built_ = false;
+    Layer layers_[2];  // [0] floor markings, [1] solid shapes
+    bool hasGrid_ = false;
+    double originX_ = 0;
+    double originY_ = 0;
+    double cellSize_ = 0.25;
+    int columns_ = 0;
+    int rows_ = 0;
+};
+
+}  // namespace ORVEX::world
