@@ -101,6 +101,7 @@ void NetMessage::popString(std::string& target) {
         return;
     }
     target.clear();
+    target.reserve(static_cast<size_t>(count > 0 ? count : 0));  // one allocation at most
     bool ended = false;  // a zero byte ends the text; the field's bytes are still taken
     for (int i = 0; i < count; ++i) {
         const char c = static_cast<char>(data[--length]);

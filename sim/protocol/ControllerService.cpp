@@ -259,9 +259,10 @@ void say(Request& request) {
     if (robot == nullptr) {
         return;
     }
+    // The text is read straight into the string the display keeps.
     std::string text;
     request.message.popString(text);
-    request.display.addMessage(text, robot->x, robot->y + kSayOffset);
+    request.display.addMessage(std::move(text), robot->x, robot->y + kSayOffset);
 }
 
 int32_t eventSize(const world::RobotEvent& event) {
@@ -337,16 +338,15 @@ void getScanCells(Request& request) {
     if (robot == nullptr) {
         return;
     }
-    std::vector<int> cells;
-    const bool ready = world::scanCells(*robot, cells);
+    const std::vector<int>* cells = world::readyScanCells(*robot);
     NetMessage& answer = request.message;
     answer.begin(MessageType::GetScanCells);
-    if (!ready) {
+    if (cells == nullptr) {
         answer.pushByte(0);
     } else {
         const int last = 2 * robot->scanner.halfCount;
         for (int k = last; k >= 0; --k) {
-            answer.pushInt(k < static_cast<int>(cells.size()) ? cells[k] : 0);
+            answer.pushInt(k < static_cast<int>(cells->size()) ? (*cells)[k] : 0);
         }
         answer.pushInt(last + 1);
         answer.pushByte(1);

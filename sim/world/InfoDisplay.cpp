@@ -38,4 +38,8 @@ void InfoDisplay::addMessage(const std::string& text, float x, float y, int64_t 
     messages.push_back({text, now + 5, x, y});
 }
 
+void InfoDisplay::addMessage(std::string&& text, float x, float y) {
+    messages.push_back({std::move(text), calendarSeconds() + 5, x, y});
+}
+
 }  // namespace ORVEX::world

@@ -34,6 +34,8 @@ class InfoDisplay {
     // `now` (seconds since the epoch; the first form uses the current time).
     void addMessage(const std::string& text, float x, float y);
     void addMessage(const std::string& text, float x, float y, int64_t now);
+    // The same, taking over the text's storage.
+    void addMessage(std::string&& text, float x, float y);
 
     int64_t nextSecond = 0;       // calendar second of the next take of the frame count
     int32_t framesPerSecond = 1;  // frames counted in the last completed second

@@ -165,12 +165,20 @@ void startScan(Robot& robot) {
     k.blocked = false;
 }
 
-bool scanCells(const Robot& robot, std::vector<int>& cells) {
+const std::vector<int>* readyScanCells(const Robot& robot) {
     const Scanner& k = robot.scanner;
     if (k.state >= Scanner::kStart && k.state <= Scanner::kSweeping) {
+        return nullptr;
+    }
+    return &k.cells;
+}
+
+bool scanCells(const Robot& robot, std::vector<int>& cells) {
+    const std::vector<int>* ready = readyScanCells(robot);
+    if (ready == nullptr) {
         return false;
     }
-    cells = k.cells;
+    cells = *ready;
     return true;
 }
 

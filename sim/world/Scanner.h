@@ -75,6 +75,9 @@ void startScan(Robot& robot);
 // Copies the cells into `cells` and returns true; returns false (leaving `cells` alone)
 // while a scan is busy (states 1 to 4).
 bool scanCells(const Robot& robot, std::vector<int>& cells);
+// The cells scanCells would copy, or nullptr while a scan is busy. The vector belongs to the
+// robot's scanner and stays valid until the scanner next runs.
+const std::vector<int>* readyScanCells(const Robot& robot);
 // Chooses direction k (0 .. 2 * halfCount) when the scanner is idle: the robot will turn
 // towards it and drive. Returns false, changing nothing, when busy or k is out of range.
 bool chooseDirection(Robot& robot, int k);
