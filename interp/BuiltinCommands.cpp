@@ -58,7 +58,7 @@ BuiltinCommands::Handler BuiltinCommands::find(const std::string& word) {
 void BuiltinCommands::runLibraryCommand(Statement& s) {
     for (CommandLibrary* library : s.libraries) {
         if (library != nullptr && library->interfaceVersion() <= 1 &&
-            library->runCommand(s.tokens, s.local, s.result, s.interpreter, s.libraries,
+            library->runCommand(s.tokenizer(), s.local, s.result, s.interpreter, s.libraries,
                                 s.global)) {
             return;
         }
@@ -68,7 +68,7 @@ void BuiltinCommands::runLibraryCommand(Statement& s) {
     for (size_t i = 0; i < modules.size(); ++i) {
         CommandLibrary* library = modules[i].library.get();
         if (library != nullptr && library->interfaceVersion() <= 1 &&
-            library->runCommand(s.tokens, s.local, s.result, s.interpreter, s.libraries,
+            library->runCommand(s.tokenizer(), s.local, s.result, s.interpreter, s.libraries,
                                 s.global)) {
             return;
         }
@@ -147,16 +147,16 @@ using Arithmetic = void (*)(const Object&, const Object&, Object&);
 using Comparison = bool (*)(const Object&, const Object&);
 
 void binary(Statement& s, Arithmetic operation) {
-    Object first;
-    Object second;
+    ScratchObject first(s);
+    ScratchObject second(s);
     s.evaluate(1, first);
     s.evaluate(2, second);
     operation(first, second, s.result);
 }
 
 void compare(Statement& s, Comparison comparison) {
-    Object first;
-    Object second;
+    ScratchObject first(s);
+    ScratchObject second(s);
     s.evaluate(1, first);
     s.evaluate(2, second);
     s.result.setInteger(comparison(first, second) ? 1 : 0);
@@ -216,13 +216,13 @@ void BuiltinCommands::greater(Statement& s) {
 }
 
 void BuiltinCommands::logicalNot(Statement& s) {
-    Object value;
+    ScratchObject value(s);
     s.evaluate(1, value);
-    if (!value.is(ObjectType::Integer)) {
+    if (!value->is(ObjectType::Integer)) {
         notIntegerMessage(s);
         return;
     }
-    s.result.setInteger(value.getInteger() == 0 ? 1 : 0);
+    s.result.setInteger(value->getInteger() == 0 ? 1 : 0);
 }
 
 void BuiltinCommands::logicalAnd(Statement& s) {

@@ -6,35 +6,70 @@
 
 #include "interp/CommandLibrary.h"
 #include "interp/Object.h"
+#include "interp/ParsedStatement.h"
 #include "interp/ScriptInterpreter.h"
 #include "interp/StateList.h"
 #include "util/Tokenizer.h"
 
 namespace vesk::interp {
 
-// One running statement of two or more tokens, as its handler sees it.
+// One running statement of two or more tokens, as its handler sees it. Its tokens come
+// from its cached split (`parsed`) or, for a statement the interpreter splits as it runs it,
+// from the Tokenizer of its nesting level (`tokens`).
 struct Statement {
     ScriptInterpreter& interpreter;
-    ORVEX::Tokenizer& tokens;
+    const ParsedStatement* parsed;
+    ORVEX::Tokenizer* tokens;
     StateList& local;         // the statement's own scope
     StateList& declarations;  // where declarations go and variables are read
     Object& result;
     const LibraryList& libraries;
     bool global;
 
-    int count() const { return tokens.count(); }
+    int count() const { return parsed ? parsed->count() : tokens->count(); }
     // The raw text of token `index`, valid until the next call of token.
-    const std::string& token(int index) { return tokens.token(index); }
+    const std::string& token(int index) {
+        return parsed ? parsed->token(index) : tokens->token(index);
+    }
     // The statement's text, for messages.
-    const std::string& text() const { return tokens.getText(); }
+    const std::string& text() const { return parsed ? parsed->text() : tokens->getText(); }
     std::ostream& out() { return interpreter.output(); }
+    // The statement split by a Tokenizer, as command libraries receive it.
+    ORVEX::Tokenizer& tokenizer() { return tokens ? *tokens : interpreter.tokenizerFor(*parsed); }
 
     // Runs token `index` as a statement in this statement's scope into `into`.
     void run(int index, Object& into, bool newScope) {
-        interpreter.execute(tokens.token(index), local, into, libraries, global, newScope);
+        if (parsed) {
+            interpreter.executeToken(*parsed, index, local, into, libraries, global, newScope);
+        } else {
+            interpreter.execute(tokens->token(index), local, into, libraries, global, newScope);
+        }
     }
     // Evaluates argument `index` (a nested statement with a scope of its own) into `value`.
     void evaluate(int index, Object& value) { run(index, value, true); }
+    // Argument `index`'s text when it is a String literal (evaluating it would give that
+    // text), or null; see ScriptInterpreter::literalText.
+    const std::string* literal(int index) {
+        return parsed ? interpreter.literalText(*parsed, index) : nullptr;
+    }
+};
+
+// A handler's Object for an argument's value: behaves as a new local Object (empty, and
+// released as a local Object is destroyed when it goes) but reuses the interpreter's.
+class ScratchObject {
+  public:
+    explicit ScratchObject(Statement& s)
+        : interpreter_(s.interpreter), object_(interpreter_.takeScratch()) {}
+    ~ScratchObject() { interpreter_.releaseScratch(); }
+    ScratchObject(const ScratchObject&) = delete;
+    ScratchObject& operator=(const ScratchObject&) = delete;
+
+    operator Object&() { return object_; }
+    Object* operator->() { return &object_; }
+
+  private:
+    ScriptInterpreter& interpreter_;
+    Object& object_;
 };
 
 // The keywords of the language and what they do. Every handler gets the statement after

@@ -53,14 +53,14 @@ void BuiltinCommands::begin(Statement& s) {
 
 // The body's value "break" ends the loop, "continue" the pass; both are plain Strings.
 void BuiltinCommands::whileLoop(Statement& s) {
-    Object condition;
+    ScratchObject condition(s);
     for (;;) {
         s.run(1, condition, false);
-        if (!condition.is(ObjectType::Integer)) {
+        if (!condition->is(ObjectType::Integer)) {
             s.out() << "Syntax error; condition of while loop not integer\n";
             return;
         }
-        if (condition.getInteger() == 0) {
+        if (condition->getInteger() == 0) {
             return;
         }
         for (int i = 2; i < s.count(); ++i) {
@@ -76,16 +76,16 @@ void BuiltinCommands::whileLoop(Statement& s) {
 }
 
 void BuiltinCommands::ifElse(Statement& s) {
-    Object condition;
+    ScratchObject condition(s);
     s.evaluate(1, condition);
-    s.run(condition.getInteger() != 0 ? 2 : 3, s.result, true);
+    s.run(condition->getInteger() != 0 ? 2 : 3, s.result, true);
 }
 
 void BuiltinCommands::caseOf(Statement& s) {
-    Object value;
+    ScratchObject value(s);
     s.evaluate(1, value);
     for (int i = 2; i < s.count(); i += 2) {
-        Object label;
+        ScratchObject label(s);
         s.evaluate(i, label);
         if (i + 1 >= s.count()) {
             return;
@@ -99,12 +99,12 @@ void BuiltinCommands::caseOf(Statement& s) {
 
 void BuiltinCommands::cond(Statement& s) {
     for (int i = 1; i < s.count(); i += 2) {
-        Object test;
+        ScratchObject test(s);
         s.evaluate(i, test);
         if (i + 1 >= s.count()) {
             return;
         }
-        if (test.getInteger() != 0) {
+        if (test->getInteger() != 0) {
             s.run(i + 1, s.result, true);
             return;
         }
@@ -141,18 +141,29 @@ void BuiltinCommands::newVariable(Statement& s) {
     }
 }
 
+// A literal name is used as its text: evaluating it would only copy that text.
 void BuiltinCommands::get(Statement& s) {
-    Object name;
+    if (const std::string* literal = s.literal(1)) {
+        s.declarations.lookup(*literal, s.result);
+        return;
+    }
+    ScratchObject name(s);
     s.evaluate(1, name);
-    s.declarations.lookup(name.getString(), s.result);
+    s.declarations.lookup(name->getString(), s.result);
 }
 
 void BuiltinCommands::set(Statement& s) {
-    Object name;
-    Object value;
+    if (const std::string* literal = s.literal(1)) {
+        ScratchObject value(s);
+        s.evaluate(2, value);
+        s.declarations.assign(*literal, value);
+        return;
+    }
+    ScratchObject name(s);
+    ScratchObject value(s);
     s.evaluate(1, name);
     s.evaluate(2, value);
-    s.declarations.assign(name.getString(), value);
+    s.declarations.assign(name->getString(), value);
 }
 
 void BuiltinCommands::index(Statement& s) {

@@ -1,6 +1,7 @@
 #include "interp/ScriptInterpreter.h"
 
 #include <iostream>
+#include <typeinfo>
 
 #include "interp/BuiltinCommands.h"
 #include "interp/Console.h"
@@ -56,8 +57,86 @@ ORVEX::Tokenizer& ScriptInterpreter::tokenizerAt(int depth) {
     return *tokenizers_[depth];
 }
 
+bool ScriptInterpreter::isExactlyScriptInterpreter() const {
+    return typeid(*this) == typeid(ScriptInterpreter);
+}
+
 void ScriptInterpreter::execute(const std::string& text, StateList& parent, Object& result,
                                 const LibraryList& libraries, bool global, bool newScope) {
+    if (useCache()) {
+        if (depth_ == 0) {
+            parses_.trim();
+        }
+        if (const ParsedStatement* parsed = parses_.find(text, splitter_)) {
+            executeParsed(*parsed, parent, result, libraries, global, newScope);
+            return;
+        }
+    }
+    executeText(text, parent, result, libraries, global, newScope);
+}
+
+void ScriptInterpreter::executeToken(const ParsedStatement& parent, int index, StateList& scope,
+                                     Object& result, const LibraryList& libraries, bool global,
+                                     bool newScope) {
+    const ParsedStatement* parsed = useCache() ? parses_.child(parent, index, splitter_) : nullptr;
+    if (parsed != nullptr) {
+        executeParsed(*parsed, scope, result, libraries, global, newScope);
+    } else {
+        execute(parent.token(index), scope, result, libraries, global, newScope);
+    }
+}
+
+const std::string* ScriptInterpreter::literalText(const ParsedStatement& parent, int index) {
+    const ParsedStatement* parsed = useCache() ? parses_.child(parent, index, splitter_) : nullptr;
+    if (parsed == nullptr || !parsed->isStringLiteral()) {
+        return nullptr;
+    }
+    if (depth_ >= kMaxDepth) {
+        throw ScriptError("Statements nested too deeply.");
+    }
+    return &parsed->token(0);
+}
+
+ORVEX::Tokenizer& ScriptInterpreter::tokenizerFor(const ParsedStatement& statement) {
+    ORVEX::Tokenizer& tokens = tokenizerAt(depth_ - 1);
+    tokens.setText(statement.text());
+    return tokens;
+}
+
+void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateList& parent,
+                                      Object& result, const LibraryList& libraries, bool global,
+                                      bool newScope) {
+    result.release();
+    if (depth_ >= kMaxDepth) {
+        throw ScriptError("Statements nested too deeply.");
+    }
+    const DepthGuard level(depth_);
+    if (statement.count() == 1) {
+        statement.storeLiteral(result);
+        return;
+    }
+    StateList local(&parent);
+    StateList& declarations = global ? globals : newScope ? local : parent;
+    Statement running{*this, &statement, nullptr, local, declarations, result, libraries, global};
+    try {
+        if (const ParsedStatement::Handler handler = statement.handler()) {
+            handler(running);
+        } else {
+            BuiltinCommands::runLibraryCommand(running);
+        }
+    } catch (...) {
+        // The shell shows the value as it stands after an error, so it must survive too.
+        try {
+            local.clearKeeping(result);
+        } catch (const ScriptError&) {
+        }
+        throw;
+    }
+    local.clearKeeping(result);
+}
+
+void ScriptInterpreter::executeText(const std::string& text, StateList& parent, Object& result,
+                                    const LibraryList& libraries, bool global, bool newScope) {
     result.release();
     if (depth_ >= kMaxDepth) {
         throw ScriptError("Statements nested too deeply.");
@@ -74,12 +153,12 @@ void ScriptInterpreter::execute(const std::string& text, StateList& parent, Obje
     }
     StateList local(&parent);
     StateList& declarations = global ? globals : newScope ? local : parent;
-    Statement statement{*this, tokens, local, declarations, result, libraries, global};
+    Statement running{*this, nullptr, &tokens, local, declarations, result, libraries, global};
     try {
         if (const BuiltinCommands::Handler handler = BuiltinCommands::find(tokens.token(0))) {
-            handler(statement);
+            handler(running);
         } else {
-            BuiltinCommands::runLibraryCommand(statement);
+            BuiltinCommands::runLibraryCommand(running);
         }
     } catch (...) {
         // The shell shows the value as it stands after an error, so it must survive too.

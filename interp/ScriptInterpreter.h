@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interp/Interpreter.h"
+#include "interp/ParsedStatement.h"
 #include "util/Tokenizer.h"
 
 namespace vesk::interp {
@@ -38,6 +39,44 @@ class ScriptInterpreter : public Interpreter {
     void execute(const std::string& text, StateList& parent, Object& result,
                  const LibraryList& libraries, bool global, bool newScope) override;
 
+    // execute(parent.token(index), ...) for token `index` of a running statement's split:
+    // the token's own split is taken from the cache instead of splitting its text again.
+    void executeToken(const ParsedStatement& parent, int index, StateList& scope, Object& result,
+                      const LibraryList& libraries, bool global, bool newScope);
+
+    // The Tokenizer of the running statement's nesting level, holding `statement`'s text:
+    // what a command library is handed.
+    ORVEX::Tokenizer& tokenizerFor(const ParsedStatement& statement);
+
+    // The text of token `index` of a running statement's split when that token, run as a
+    // statement, would give a String literal (its value is then that text); null otherwise.
+    // Throws as running the token would when statements are nested too deeply.
+    const std::string* literalText(const ParsedStatement& parent, int index);
+
+    // An Object for a handler's own use, in the state of a new Object; handed back with
+    // releaseScratch (last taken, first handed back). Objects are reused so that their
+    // names keep their storage.
+    Object& takeScratch() {
+        if (scratchUsed_ == scratch_.size()) {
+            scratch_.push_back(std::make_unique<Object>());
+        }
+        return *scratch_[scratchUsed_++];
+    }
+    void releaseScratch() {
+        Object& object = *scratch_[--scratchUsed_];
+        // What destroying a new Object does with what it was given, without giving up the
+        // storage of its name; an invalid tag leaks as it would there.
+        if (object.payload != nullptr) {
+            if (object.isTemporary() &&
+                static_cast<uint32_t>(object.type) <= static_cast<uint32_t>(ObjectType::UserType)) {
+                releasePayload(object.type, object.payload);
+            }
+            object.payload = nullptr;
+        }
+        object.type = ObjectType::String;
+        object.name.clear();
+    }
+
     Console& console() { return *console_; }
 
     // Loads the command library NAME ("load_module"); reports its outcome on the output.
@@ -53,10 +92,30 @@ class ScriptInterpreter : public Interpreter {
     // The statement splitter of nesting level `depth`, made on first use. Each level keeps
     // its own, so splitting a statement allocates nothing once the levels exist.
     ORVEX::Tokenizer& tokenizerAt(int depth);
+    // Runs a statement from its split (execute without the splitting).
+    void executeParsed(const ParsedStatement& statement, StateList& parent, Object& result,
+                       const LibraryList& libraries, bool global, bool newScope);
+    // Runs a statement that has no cached split, splitting it at its nesting level.
+    void executeText(const std::string& text, StateList& parent, Object& result,
+                     const LibraryList& libraries, bool global, bool newScope);
+    // Whether statements may run from cached splits: not while beforeStatement needs every
+    // statement's Tokenizer, nor in a subclass, whose execute must see every statement.
+    bool useCache() {
+        if (exactType_ < 0) {
+            exactType_ = isExactlyScriptInterpreter() ? 1 : 0;
+        }
+        return exactType_ == 1 && !beforeStatement;
+    }
+    bool isExactlyScriptInterpreter() const;
 
     Console* console_;
     int depth_ = 0;
     std::vector<std::unique_ptr<ORVEX::Tokenizer>> tokenizers_;
+    ORVEX::Tokenizer splitter_ = ORVEX::Tokenizer::forStatement();  // for new splits
+    ParseCache parses_;
+    std::vector<std::unique_ptr<Object>> scratch_;
+    size_t scratchUsed_ = 0;
+    int exactType_ = -1;  // 1 when this object is a ScriptInterpreter itself; -1 not known
 };
 
 }  // namespace vesk::interp

@@ -30,14 +30,22 @@ void StateList::append(const Object& object, bool borrowed) {
     entry.object.payload = object.payload;
     entry.borrowed = borrowed;
     entries_.push_back(std::move(entry));
-    auto [it, inserted] = lastByName_.try_emplace(object.name, index);
+    const unsigned c = nameClass(object.name);
+    nameClasses_[c >> 6] |= uint64_t{1} << (c & 63);
+    if (!lastByName_) {
+        lastByName_ = std::make_unique<std::unordered_map<std::string, uint32_t>>();
+    }
+    auto [it, inserted] = lastByName_->try_emplace(object.name, index);
     previousSameName_.push_back(inserted ? kNone : it->second);
     it->second = index;
 }
 
 uint32_t StateList::findBelow(const std::string& name, size_t limit) const {
-    auto it = lastByName_.find(name);
-    if (it == lastByName_.end()) {
+    if (!lastByName_ || !mayHold(name)) {
+        return kNone;
+    }
+    auto it = lastByName_->find(name);
+    if (it == lastByName_->end()) {
         return kNone;
     }
     uint32_t index = it->second;
@@ -111,7 +119,10 @@ bool StateList::releaseAll(const void* kept) {
     if (!entries_.empty()) {
         entries_.clear();
         previousSameName_.clear();
-        lastByName_.clear();
+        lastByName_->clear();
+        for (uint64_t& bits : nameClasses_) {
+            bits = 0;
+        }
     }
     enclosing_ = nullptr;
     enclosingLimit_ = 0;

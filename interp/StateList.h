@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,6 +69,20 @@ class StateList {
 
     // Index of the last own entry called `name` below `limit`, or kNone.
     uint32_t findBelow(const std::string& name, size_t limit) const;
+    // A bit per class of names (length, first and last character): clear when no own entry
+    // has a name of that class, so most misses are told without hashing the name.
+    static unsigned nameClass(const std::string& name) {
+        if (name.empty()) {
+            return 0;
+        }
+        const unsigned first = static_cast<unsigned char>(name.front());
+        const unsigned last = static_cast<unsigned char>(name.back());
+        return (static_cast<unsigned>(name.size()) * 131u + first * 31u + last) & 255u;
+    }
+    bool mayHold(const std::string& name) const {
+        const unsigned c = nameClass(name);
+        return (nameClasses_[c >> 6] >> (c & 63)) & 1;
+    }
     void assignBelow(const std::string& name, const Object& value, size_t limit);
     void printBelow(std::ostream& out, size_t limit) const;
     // Releases all own payloads except one equal to `kept`; returns false if a tag was bad.
@@ -76,8 +91,10 @@ class StateList {
     std::vector<StateEntry> entries_;
     // For each entry, the index of the previous entry with the same name, or kNone.
     std::vector<uint32_t> previousSameName_;
-    // For each name, the index of its last entry.
-    std::unordered_map<std::string, uint32_t> lastByName_;
+    // For each name, the index of its last entry. Made with the first entry: most scopes
+    // never get one, and they are made and dropped for every statement.
+    std::unique_ptr<std::unordered_map<std::string, uint32_t>> lastByName_;
+    uint64_t nameClasses_[4] = {0, 0, 0, 0};
     // The nearest enclosing scope that had entries when this one was made, and how many.
     StateList* enclosing_ = nullptr;
     size_t enclosingLimit_ = 0;
