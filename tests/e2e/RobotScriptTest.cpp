@@ -9,12 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "net/Client.h"
 #include "robotlib/EventType.h"
-#include "tests/e2e/EndToEnd.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Controller.h"
+#include "tests/support/SimulatorRun.h"
+#include "tests/support/TempDirectory.h"
 
 namespace ORVEX::e2e {
 namespace {
+
+using support::Controller;
+using support::ProgramRun;
+using support::SimulatorRun;
+using support::TempDirectory;
+using support::writeTrackFiles;
 
 const std::string kInterpreter = std::string(ORVEX_BINARY_DIR) + "/bin/OrvexInterpreter";
 // A shell without built-in libraries: robot commands reach only a loaded module.
@@ -22,6 +30,21 @@ const std::string kModuleShell = std::string(ORVEX_BINARY_DIR) + "/bin/orvex_mod
 constexpr int kScriptTimeoutMs = 90000;
 
 const std::string kNull = "NULL\n\n";
+
+// Four walls around (-2, -2) .. (2, 2) with start points for robot types 0 and 1.
+const char* kTrack =
+    "comment: a walled square with one start point per robot type\n"
+    "create = -1, -0.5\n"
+    "create = 1, 0.5\n"
+    "shape = line, -2, -2, 2, -2\n"
+    "shape = line, 2, -2, 2, 2\n"
+    "shape = line, 2, 2, -2, 2\n"
+    "shape = line, -2, 2, -2, -2\n"
+    "EOF\n";
+// The outline of both robot types.
+const char* kOutline =
+    "shape = circle, 0, 0, 0.125\n"
+    "shape = tri, 0, 0, 0.15, 0.2\n";
 
 std::string shown(const std::string& label, const std::string& value) {
     return label + " (vesk::interpreter)temp = " + value + "\n\n";
@@ -45,6 +68,21 @@ std::string scriptOf(const std::vector<Line>& lines) {
     return script;
 }
 
+// Splits a shell transcript at its prompts: element i is what line i printed.
+std::vector<std::string> splitAtPrompts(const std::string& output) {
+    static const std::string kPrompt = "ORVEX > ";
+    std::vector<std::string> parts;
+    size_t start = output.find(kPrompt);
+    while (start != std::string::npos) {
+        start += kPrompt.size();
+        const size_t next = output.find(kPrompt, start);
+        parts.push_back(
+            output.substr(start, next == std::string::npos ? std::string::npos : next - start));
+        start = next;
+    }
+    return parts;
+}
+
 // Checks the transcript line by line against `lines`.
 void expectTranscript(const std::string& output, const std::vector<Line>& lines) {
     const std::vector<std::string> printed = splitAtPrompts(output);
@@ -64,7 +102,7 @@ class RobotScripts : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (run under xvfb-run)";
-        writeTestTrack(directory);
+        writeTrackFiles(directory, kTrack, {kOutline, kOutline});
     }
 
     ::testing::AssertionResult startSimulator() {
@@ -75,8 +113,8 @@ class RobotScripts : public ::testing::Test {
         return ::testing::AssertionFailure() << why;
     }
 
-    RunResult run(const std::string& program, const std::string& script) {
-        return runProgram(program, directory.path(), script, kScriptTimeoutMs, "shell");
+    ProgramRun run(const std::string& program, const std::string& script) {
+        return support::runProgram({program}, directory.path(), script, kScriptTimeoutMs, "shell");
     }
 
     TempDirectory directory;
@@ -121,7 +159,7 @@ std::vector<Line> typicalScript() {
 TEST_F(RobotScripts, TypicalScriptThroughTheBuiltInLibrary) {
     ASSERT_TRUE(startSimulator());
     const std::vector<Line> lines = typicalScript();
-    const RunResult result = run(kInterpreter, scriptOf(lines));
+    const ProgramRun result = run(kInterpreter, scriptOf(lines));
     EXPECT_EQ(result.exitCode, 0);
     expectTranscript(result.output, lines);
 }
@@ -132,7 +170,7 @@ TEST_F(RobotScripts, TypicalScriptThroughTheLoadedModule) {
     // Without the module no library knows the commands.
     lines.insert(lines.begin(), {"orvex::connect 0", "Syntax error 'orvex::connect 0'\n" + kNull});
     lines.insert(lines.begin() + 1, {"load_module OrvexModule", kNull});
-    const RunResult result = run(kModuleShell, scriptOf(lines));
+    const ProgramRun result = run(kModuleShell, scriptOf(lines));
     EXPECT_EQ(result.exitCode, 0);
     expectTranscript(result.output, lines);
 }
@@ -161,7 +199,7 @@ TEST_F(RobotScripts, SignalReachesAnotherRobotWithItsBearing) {
         {"orvex::event::get (get e) y", R"(Double \(vesk::interpreter\)temp = )" + number + "\n\n",
          true},
     };
-    const RunResult result = run(kInterpreter, scriptOf(lines));
+    const ProgramRun result = run(kInterpreter, scriptOf(lines));
     ASSERT_EQ(result.exitCode, 0);
     expectTranscript(result.output, lines);
     const std::vector<std::string> printed = splitAtPrompts(result.output);
@@ -176,12 +214,12 @@ TEST_F(RobotScripts, SignalReachesAnotherRobotWithItsBearing) {
     const double eventY = std::stod(valueOf(printed[14]));
 
     // Robots 0 (sender) and 1 (receiver) stand where they were placed; ask for their poses.
-    net::Connection connection;
-    ASSERT_TRUE(net::connect(connection, "127.0.0.1", 50010));
-    Pose sender;
-    Pose receiver;
-    ASSERT_TRUE(pollPose(connection, 0, sender));
-    ASSERT_TRUE(pollPose(connection, 1, receiver));
+    Controller controller;
+    ASSERT_TRUE(controller.connect(0));
+    Controller::Pose sender;
+    Controller::Pose receiver;
+    ASSERT_TRUE(controller.pollPose(0, sender));
+    ASSERT_TRUE(controller.pollPose(1, receiver));
 
     // The event happened at the sender's position ...
     EXPECT_NEAR(eventX, sender.x, 1e-4);
@@ -202,13 +240,13 @@ TEST_F(RobotScripts, SignalReachesAnotherRobotWithItsBearing) {
 }
 
 TEST_F(RobotScripts, ConnectWithoutSimulatorFails) {
-    ASSERT_TRUE(waitForFreePort(60000)) << "port 50010 stays in use";
+    ASSERT_TRUE(SimulatorRun::waitForFreePort(60000)) << "port 50010 stays in use";
     const std::vector<Line> lines = {
         {"orvex::connect 0", "closing socket.\n" + kZero},
         {"orvex::connect 127.0.0.1 50010", "closing socket.\n" + kZero},
         {"orvex::add_robot bob 0", kZero},
     };
-    const RunResult result = run(kInterpreter, scriptOf(lines));
+    const ProgramRun result = run(kInterpreter, scriptOf(lines));
     EXPECT_EQ(result.exitCode, 0);
     expectTranscript(result.output, lines);
 }
@@ -230,7 +268,7 @@ TEST_F(RobotScripts, AfterDisconnectOldRobotsGiveZeroAtOnce) {
         {"orvex::events_exist bob", kZero},
         {"orvex::event::get (orvex::get_next_event bob) type", kZero},
     };
-    const RunResult result = run(kInterpreter, scriptOf(lines));
+    const ProgramRun result = run(kInterpreter, scriptOf(lines));
     EXPECT_EQ(result.exitCode, 0);
     expectTranscript(result.output, lines);
     // A command that waited for an answer would take ten seconds on its own.

@@ -20,9 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDirectory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using ORVEX::support::shell;
+using ORVEX::support::TempDirectory;
 
 const std::string kSource = ORVEX_SOURCE_DIR;
 const std::string kPrograms = std::string(ORVEX_BINARY_DIR) + "/bin";
@@ -135,29 +140,6 @@ void expectLines(const LauncherRun& run, const std::vector<std::string>& lines) 
                                                             << run.output;
     }
 }
-
-int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A temporary folder, removed with everything in it.
-class TempDirectory {
-  public:
-    TempDirectory() {
-        char pattern[] = "/tmp/orvex-examples-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made != nullptr ? made : "/tmp";
-    }
-    ~TempDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 TEST(Examples, SquareDrivesFourMeasuredSidesAndCorners) {
     const LauncherRun run = runExample("square.txt", 200);

@@ -14,17 +14,22 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Probe.h"
 #include "RawClient.h"
-#include "SimulatorRun.h"
+#include "tests/support/Controller.h"
+#include "tests/support/SimulatorRun.h"
+#include "tests/support/TempDirectory.h"
 
 namespace ORVEX::hostile {
 namespace {
+
+using support::SimulatorRun;
+// A well-behaved controller: the witness that the simulator still serves its other clients.
+using Probe = support::Controller;
 
 constexpr int kStartMs = 30000;   // generous: sanitizer builds start slowly
 constexpr int kAnswerMs = 5000;   // longest wait for any one answer
@@ -32,6 +37,16 @@ constexpr int kNoticeMs = 15000;  // longest wait for dead connections to be not
 constexpr int kSlots = 10;
 
 using Bytes = std::vector<uint8_t>;
+
+// Walls around the view, one start point; robots of type 0 are circles of radius 0.125.
+const char* kTrack =
+    "shape = line, -2.4, -1.9, 2.4, -1.9\n"
+    "shape = line, 2.4, -1.9, 2.4, 1.9\n"
+    "shape = line, 2.4, 1.9, -2.4, 1.9\n"
+    "shape = line, -2.4, 1.9, -2.4, -1.9\n"
+    "Light = 1, 1, 0.5\n"
+    "create = 0, 0\n"
+    "EOF\n";
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -69,22 +84,24 @@ class HostileClients : public ::testing::Test {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (run under xvfb-run)";
         RawClient other;
         ASSERT_FALSE(other.connect(0)) << "another program listens on port 50010";
-        simulator = std::make_unique<SimulatorRun>();
-        ASSERT_TRUE(simulator->started());
+        ASSERT_FALSE(directory.path().empty());
+        support::writeTrackFiles(directory, kTrack, {support::kRoundRobot});
+        std::string why;
+        ASSERT_TRUE(simulator.start(why)) << why;
         ASSERT_TRUE(probe.connect(kStartMs)) << "the simulator never listened";
-        ASSERT_TRUE(simulator->running()) << "the simulator ended at start-up";
+        ASSERT_TRUE(simulator.running()) << "the simulator ended at start-up";
         probe.connection.replyWaitMs = kStartMs;
         robot = probe.createRobot(0);
         ASSERT_GE(robot, 0) << "the simulator never served a first request";
         probe.connection.replyWaitMs = kAnswerMs;
-        baselineDescriptors = simulator->openDescriptors();
+        baselineDescriptors = simulator.openDescriptors();
         ASSERT_GT(baselineDescriptors, 0);
     }
 
     // Waits until the simulator holds no more descriptors than at the start.
     bool descriptorsBackToBaseline() {
         for (int waited = 0; waited < kNoticeMs; waited += 100) {
-            if (simulator->openDescriptors() <= baselineDescriptors) {
+            if (simulator.openDescriptors() <= baselineDescriptors) {
                 return true;
             }
             sleepMs(100);
@@ -94,12 +111,12 @@ class HostileClients : public ::testing::Test {
 
     // The checks after every hostile client (see the top of the file).
     void expectUnharmed() {
-        ASSERT_TRUE(simulator->running()) << "the simulator ended";
-        EXPECT_TRUE(probe.poll(robot)) << "the probe is no longer served";
+        ASSERT_TRUE(simulator.running()) << "the simulator ended";
+        EXPECT_TRUE(probe.pollPose(robot)) << "the probe is no longer served";
         ASSERT_TRUE(descriptorsBackToBaseline())
-            << simulator->openDescriptors() << " descriptors open, " << baselineDescriptors
+            << simulator.openDescriptors() << " descriptors open, " << baselineDescriptors
             << " at the start";
-        const size_t connectLines = countOf(simulator->standardOutput(), "Client connected");
+        const size_t connectLines = countOf(simulator.standardOutput(), "Client connected");
         std::array<Probe, kSlots - 1> others;
         for (Probe& other : others) {
             ASSERT_TRUE(other.connect(kAnswerMs));
@@ -109,18 +126,19 @@ class HostileClients : public ::testing::Test {
         RawClient eleventh;
         ASSERT_TRUE(eleventh.connect(kAnswerMs));
         EXPECT_TRUE(eleventh.waitClosed(kAnswerMs)) << "an eleventh client was kept";
-        EXPECT_TRUE(probe.poll(robot));
-        EXPECT_EQ(countOf(simulator->standardOutput(), "Client connected"),
+        EXPECT_TRUE(probe.pollPose(robot));
+        EXPECT_EQ(countOf(simulator.standardOutput(), "Client connected"),
                   connectLines + others.size());
         for (Probe& other : others) {
             other.connection.close();
         }
         eleventh.close();
         EXPECT_TRUE(descriptorsBackToBaseline());
-        EXPECT_TRUE(simulator->running());
+        EXPECT_TRUE(simulator.running());
     }
 
-    std::unique_ptr<SimulatorRun> simulator;
+    support::TempDirectory directory;
+    SimulatorRun simulator{directory.path()};
     Probe probe;
     int robot = -1;
     int baselineDescriptors = -1;
@@ -152,7 +170,7 @@ TEST_F(HostileClients, DeclaredLengthsOutsideTheFramingCloseOnlyThatClient) {
             EXPECT_EQ(answer[0], 11);
             EXPECT_EQ(trailingRequestNumber(answer), 501);
         }
-        EXPECT_TRUE(probe.poll(robot));
+        EXPECT_TRUE(probe.pollPose(robot));
     }
     expectUnharmed();
 }
@@ -195,7 +213,7 @@ TEST_F(HostileClients, AKilobyteOfGarbage) {
         b = static_cast<uint8_t>(state >> 16);
     }
     client.sendAll(garbage);  // the server may close the connection at any point
-    EXPECT_TRUE(probe.poll(robot));
+    EXPECT_TRUE(probe.pollPose(robot));
     client.close();
     expectUnharmed();
 }
@@ -206,7 +224,7 @@ TEST_F(HostileClients, OneFrameSentAByteAtATime) {
     const Bytes request = pollSensorsRequest(robot, 4242);
     for (uint8_t b : request) {
         ASSERT_TRUE(client.sendAll({b}));
-        EXPECT_TRUE(probe.poll(robot));
+        EXPECT_TRUE(probe.pollPose(robot));
         sleepMs(20);
     }
     Bytes answer;
@@ -233,7 +251,7 @@ TEST_F(HostileClients, FloodingClientThatNeverReadsIsDroppedWhileOthersAreServed
             break;
         }
         if (waited % 100 == 0) {
-            probeAnswers += probe.poll(robot) ? 1 : 0;
+            probeAnswers += probe.pollPose(robot) ? 1 : 0;
         } else {
             sleepMs(10);
         }
@@ -273,7 +291,7 @@ TEST_F(HostileClients, ClientKilledMidAnswer) {
     ::close(ready[0]);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_TRUE(probe.poll(robot));
+    EXPECT_TRUE(probe.pollPose(robot));
     expectUnharmed();
 }
 
@@ -294,7 +312,7 @@ TEST_F(HostileClients, TenClientsConnectingAndDisconnectingAThousandTimes) {
         // A few frames for the server to accept some of them before they go.
         sleepMs(2);
         if (round % 100 == 0) {
-            probeAnswers += probe.poll(robot) ? 1 : 0;
+            probeAnswers += probe.pollPose(robot) ? 1 : 0;
         }
     }
     EXPECT_EQ(probeAnswers, kRounds / 100);

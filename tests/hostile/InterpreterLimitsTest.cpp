@@ -4,22 +4,18 @@
 // give its message (or its value) and leave the shell running: the line after it is still
 // carried out, and the program ends normally at the end of its input.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDirectory.h"
+
 namespace {
+
+using ORVEX::support::ProgramRun;
+using ORVEX::support::TempDirectory;
 
 constexpr int kRunLimitMs = 120000;  // a hung interpreter fails the test instead of the suite
 const std::string kTemp = "(vesk::interpreter)temp";
@@ -27,47 +23,14 @@ const std::string kTemp = "(vesk::interpreter)temp";
 const std::string kCanary = "print 4711\n";
 const std::string kCanaryValue = "Integer " + kTemp + " = 4711";
 
-struct Outcome {
-    int exitCode = -1;  // -1 when killed, ended by a signal, or hung
-    std::string output;
-};
-
 // Runs the interpreter in `folder` with `input` as its standard input.
-Outcome runInterpreter(const std::filesystem::path& folder, const std::string& input) {
-    const std::filesystem::path in = folder / "stdin.txt";
-    const std::filesystem::path out = folder / "stdout.txt";
-    std::ofstream(in, std::ios::binary) << input;
+ProgramRun runInterpreter(const TempDirectory& folder, const std::string& input) {
     const std::string program = std::string(ORVEX_BINARY_DIR) + "/bin/OrvexInterpreter";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(open(in.c_str(), O_RDONLY), 0);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    ProgramRun run =
+        ORVEX::support::runProgram({program}, folder.path(), input, kRunLimitMs, "interpreter");
+    if (run.hung) {
+        ADD_FAILURE() << "the interpreter hung";
     }
-    Outcome run;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunLimitMs);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the interpreter hung";
-            status = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (status != -1 && WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
-    }
-    std::ifstream result(out, std::ios::binary);
-    std::stringstream text;
-    text << result.rdbuf();
-    run.output = text.str();
     return run;
 }
 
@@ -82,24 +45,12 @@ std::string repeated(const std::string& part, size_t times) {
 
 class InterpreterLimits : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvex-limits-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    void writeFile(const std::string& name, const std::string& text) const {
-        std::ofstream(folder / name, std::ios::binary) << text;
-    }
+    void SetUp() override { ASSERT_FALSE(folder.path().empty()); }
 
     // Runs `input` and the canary line; expects a normal end, each of `expected` in order in
     // the output, and then the canary's value.
     void expectOutput(const std::string& input, const std::vector<std::string>& expected) {
-        const Outcome run = runInterpreter(folder, input + kCanary);
+        const ProgramRun run = runInterpreter(folder, input + kCanary);
         EXPECT_EQ(run.exitCode, 0) << "the interpreter did not end normally";
         size_t at = 0;
         for (const std::string& part : expected) {
@@ -112,13 +63,13 @@ class InterpreterLimits : public ::testing::Test {
             << "the line after it did not run";
     }
 
-    std::filesystem::path folder;
+    TempDirectory folder;
 };
 
 TEST_F(InterpreterLimits, ScriptFilesThatRunThemselves) {
-    writeFile("self.txt", "file self.txt\n");
-    writeFile("ping.txt", "begin (print 1)\n(file pong.txt)\n");
-    writeFile("pong.txt", "file ping.txt");
+    folder.write("self.txt", "file self.txt\n");
+    folder.write("ping.txt", "begin (print 1)\n(file pong.txt)\n");
+    folder.write("pong.txt", "file ping.txt");
     expectOutput("file self.txt\nfile ping.txt\n",
                  {"Error: Statements nested too deeply.", "Integer " + kTemp + " = 1",
                   "Error: Statements nested too deeply."});
@@ -160,7 +111,7 @@ TEST_F(InterpreterLimits, EndOfInputWhileUserInputWaits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        const Outcome run = runInterpreter(folder, c.input);
+        const ProgramRun run = runInterpreter(folder, c.input);
         EXPECT_EQ(run.exitCode, 0);
         const size_t prompt = run.output.find(c.prompt);
         ASSERT_NE(prompt, std::string::npos) << run.output;

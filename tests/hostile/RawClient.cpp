@@ -10,11 +10,11 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/SimulatorRun.h"
+
 namespace ORVEX::hostile {
 
 namespace {
-
-constexpr int kSimulatorPort = 50010;
 
 int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -25,9 +25,32 @@ int64_t nowMs() {
 sockaddr_in simulatorAddress() {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(kSimulatorPort);
+    address.sin_port = htons(support::kSimulatorPort);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
+}
+
+// Waits until `deadline` (nowMs) for bytes on `fd` and reads up to `size` of them into
+// `buffer`. Returns how many were read, 0 when the deadline passed first, -1 when the peer
+// closed or reset the connection.
+long readBefore(int fd, int64_t deadline, uint8_t* buffer, size_t size) {
+    for (;;) {
+        const int64_t left = deadline - nowMs();
+        if (left <= 0) {
+            return 0;
+        }
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(left)) <= 0) {
+            continue;
+        }
+        const ssize_t n = ::recv(fd, buffer, size, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            return -1;
+        }
+        if (n > 0) {
+            return n;
+        }
+    }
 }
 
 }  // namespace
@@ -109,22 +132,12 @@ bool RawClient::receiveMessage(std::vector<uint8_t>& message, int timeoutMs) {
                 return true;
             }
         }
-        const int64_t left = deadline - nowMs();
-        if (left <= 0) {
-            return false;
-        }
-        pollfd entry{fd_, POLLIN, 0};
-        if (::poll(&entry, 1, static_cast<int>(left)) <= 0) {
-            continue;
-        }
         uint8_t buffer[4096];
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        const long n = readBefore(fd_, deadline, buffer, sizeof buffer);
+        if (n <= 0) {
             return false;
         }
-        if (n > 0) {
-            received_.insert(received_.end(), buffer, buffer + n);
-        }
+        received_.insert(received_.end(), buffer, buffer + n);
     }
 }
 
@@ -137,18 +150,14 @@ bool RawClient::waitClosed(int timeoutMs) {
     const int64_t deadline = nowMs() + timeoutMs;
     uint8_t buffer[4096];
     for (;;) {
-        const int64_t left = deadline - nowMs();
-        if (left <= 0) {
-            return false;
-        }
-        pollfd entry{fd_, POLLIN, 0};
-        if (::poll(&entry, 1, static_cast<int>(left)) <= 0) {
-            continue;
-        }
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        const long n = readBefore(fd_, deadline, buffer, sizeof buffer);
+        if (n < 0) {
             return true;
         }
+        if (n == 0) {
+            return false;
+        }
+        // What came meanwhile is dropped.
     }
 }
 

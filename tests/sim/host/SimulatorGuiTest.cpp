@@ -5,15 +5,26 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "SimulatorProcess.h"
-#include "net/Client.h"
+#include "Screenshot.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Controller.h"
+#include "tests/support/SimulatorRun.h"
+#include "tests/support/TempDirectory.h"
 
 namespace ORVEX::host::testing {
 namespace {
+
+using support::ChildProcess;
+using support::Controller;
+using support::shell;
+using support::SimulatorRun;
+using support::TempDirectory;
+using support::writeTrackFiles;
 
 constexpr int kStartMs = 20000;  // generous: sanitizer builds start slowly
 
@@ -24,7 +35,6 @@ const char* kTrack =
     "shape = bold_line, 1, -1.5, 2, -1.5\n"
     "create = 0.5, 0.5\n"
     "EOF\n";
-const char* kRobot0 = "shape = circle, 0, 0, 0.125\n";
 
 struct Pixel {
     int x;
@@ -62,22 +72,25 @@ class SimulatorGui : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (run under xvfb-run)";
         ASSERT_FALSE(dir.path().empty());
-        dir.write("Data/Track/track1.txt", kTrack);
-        dir.write("data/Robot/Robot0.txt", kRobot0);
+        writeTrackFiles(dir, kTrack, {support::kRoundRobot});
     }
 
     // Starts the simulator and waits until it serves a first request (a robot, whose id is
     // returned), which means the window is up and frames are running.
     int startServing() {
-        simulator = std::make_unique<SimulatorProcess>(dir.path());
+        std::string why;
+        if (!simulator.start(why)) {
+            ADD_FAILURE() << why;
+            return -1;
+        }
         if (!controller.connect(kStartMs)) {
             return -1;
         }
         controller.connection.replyWaitMs = kStartMs;
         const int id = controller.createRobot(0);
         if (id < 0) {
-            ADD_FAILURE() << "no answer; simulator running: " << simulator->running()
-                          << ", standard error: " << simulator->standardError();
+            ADD_FAILURE() << "no answer; simulator running: " << simulator.running()
+                          << ", standard error: " << simulator.standardError();
         }
         controller.connection.replyWaitMs = 5000;
         return id;
@@ -99,32 +112,30 @@ class SimulatorGui : public ::testing::Test {
     }
 
     TempDirectory dir;
-    std::unique_ptr<SimulatorProcess> simulator;
+    SimulatorRun simulator{dir.path()};
     Controller controller;
 };
 
 TEST_F(SimulatorGui, SecondInstanceOnTheBusyPortExitsAtOnceWithoutAWindow) {
     ASSERT_EQ(startServing(), 0);
     TempDirectory other;
-    other.write("Data/Track/track1.txt", kTrack);
-    SimulatorProcess second(other.path());
+    writeTrackFiles(other, kTrack, {});
+    ChildProcess second({SimulatorRun::program()}, other.path());
     EXPECT_EQ(second.waitExit(5000), 0);
     EXPECT_EQ(second.standardError(), "");
-    EXPECT_TRUE(simulator->running());
+    EXPECT_TRUE(simulator.running());
     EXPECT_EQ(shell(xdotool("search --name '^Orvex$' | wc -l | grep -qx 1")), 0);
 }
 
 TEST_F(SimulatorGui, MissingTrackEndsWithExitCodeZero) {
     TempDirectory empty;
-    SimulatorProcess process(empty.path());
+    ChildProcess process({SimulatorRun::program()}, empty.path());
     EXPECT_EQ(process.waitExit(kStartMs), 0);
     EXPECT_EQ(process.standardError(), "");
 }
 
 TEST_F(SimulatorGui, WithoutADisplayReportsTheFirstWindowFailureAndExitsZero) {
-    ChildProcess process(
-        {"env", "-u", "DISPLAY", std::string(ORVEX_BINARY_DIR) + "/bin/OrvexSimulator"},
-        dir.path());
+    ChildProcess process({"env", "-u", "DISPLAY", SimulatorRun::program()}, dir.path());
     EXPECT_EQ(process.waitExit(kStartMs), 0);
     EXPECT_EQ(process.standardError(), "ERROR: Failed To Register The Window Class.\n");
 }
@@ -132,13 +143,13 @@ TEST_F(SimulatorGui, WithoutADisplayReportsTheFirstWindowFailureAndExitsZero) {
 TEST_F(SimulatorGui, EscapeEndsTheProgram) {
     ASSERT_EQ(startServing(), 0);
     ASSERT_EQ(shell(xdotool("mousemove 320 240 key Escape")), 0);
-    EXPECT_EQ(simulator->waitExit(5000), 0);
+    EXPECT_EQ(simulator.waitExit(5000), 0);
 }
 
 TEST_F(SimulatorGui, CloseButtonEndsTheProgram) {
     ASSERT_EQ(startServing(), 0);
     ASSERT_TRUE(requestWindowClose("Orvex"));
-    EXPECT_EQ(simulator->waitExit(5000), 0);
+    EXPECT_EQ(simulator.waitExit(5000), 0);
 }
 
 TEST_F(SimulatorGui, ScreenShowsTrackAndRobotWhereTheCameraPutsThem) {

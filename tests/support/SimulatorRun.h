@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDirectory.h"
+
+namespace ORVEX::support {
+
+// The port the real simulator serves controllers on, on 127.0.0.1.
+constexpr int kSimulatorPort = 50010;
+
+// The outline the tests give their robot types: a circle of radius 0.125 around the robot's
+// position.
+extern const char* const kRoundRobot;
+
+// Writes `track` where the simulator reads its track in `directory`, and outline i of
+// `robotOutlines` as the shape file of robot type i.
+void writeTrackFiles(const TempDirectory& directory, const std::string& track,
+                     const std::vector<std::string>& robotOutlines);
+
+// The real OrvexSimulator of this build, run in a working directory that holds its track
+// (see writeTrackFiles). Its standard output and error are the files OrvexSimulator.out and
+// OrvexSimulator.err there. Killed by its process id on destruction.
+class SimulatorRun {
+  public:
+    explicit SimulatorRun(const std::string& workingDirectory);
+
+    // The program file of this build.
+    static std::string program();
+    // True when no socket of this network namespace listens on TCP port kSimulatorPort.
+    static bool portFree();
+    // Waits up to `timeoutMs` for the port to become free.
+    static bool waitForFreePort(int timeoutMs);
+
+    // Starts the simulator once the port is free and waits until it accepts controllers.
+    // Another run may take the port between the check and the start; a simulator that then
+    // ends at once without a word is started anew. False, with the reason in `why`, when it
+    // did not come up.
+    bool start(std::string& why);
+
+    // Whether the process is still alive (reaps it once it has ended).
+    bool running();
+    // Waits up to `timeoutMs` for it to end: its exit code, -1 when still running.
+    int waitExit(int timeoutMs);
+    // The process id while it runs, -1 otherwise.
+    pid_t pid() const;
+    // Open file descriptors of the process (entries of /proc/<pid>/fd), -1 when unreadable.
+    int openDescriptors() const;
+    // What the process wrote to standard output / standard error so far.
+    std::string standardOutput() const;
+    std::string standardError() const;
+
+  private:
+    std::string directory_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace ORVEX::support
