@@ -7,9 +7,11 @@
 //
 // Inputs whose entity clusters ask for more than kMaxEntities items in total are skipped:
 // such a file is a valid request for that much memory, not a fault of the reader. The robot
-// drives only when every wall and marking is finite and at most kMaxSegmentLength long: the
-// contact test samples a segment once per probe radius, so one test of a wall 1e30 units
-// long (or of one with an infinite end) takes minutes, as it does in the simulator.
+// drives only when every wall and marking is finite and at most kMaxSegmentLength long, to
+// keep each run fast: the contact test samples a segment once per probe radius, up to a
+// million samples a test before it switches to the exact distance, so walls of some
+// thousands of units cost milliseconds per test. (The bounded cost of absurd walls is
+// tested directly in the shape and world tests.)
 
 #include <unistd.h>
 

@@ -141,3 +141,28 @@ TEST(Shapes, TriangleAtHeading90PointsUp) {
     EXPECT_EQ(v[4], v[2]);
     EXPECT_EQ(v[10], v[0]);
 }
+
+TEST(SegmentTest, AbsurdSegmentsEndQuickly) {
+    struct Case {
+        const char* what;
+        float x1, y1, x2, y2;
+        Disc disc;
+        bool touches;
+    };
+    const float inf = INFINITY;
+    const Case cases[] = {
+        // Beyond a million samples the exact distance decides.
+        {"1e30-long wall through the disc", -1e30f, 0, 1e30f, 0, {0, 0.05f, 0.125f}, true},
+        {"1e30-long wall, disc beside it", -1e30f, 0, 1e30f, 0, {0, 0.2f, 0.125f}, false},
+        {"1e30-long wall, disc past its end", 0, 0, 1e30f, 0, {-0.2f, 0, 0.125f}, false},
+        {"200 000-unit wall, tiny probe on it", 0, 0, 2e5f, 0, {1e5f, 0.01f, 0.03f}, true},
+        // A non-finite end: only the first end point can be found, as when sampling.
+        {"infinite end, disc on P1", 1, 1, inf, 1, {1, 1.05f, 0.1f}, true},
+        {"infinite end, disc further along", 1, 1, inf, 1, {5, 1, 0.1f}, false},
+        {"infinite start", -inf, 0, 0, 0, {0, 0, 0.1f}, false},
+        {"NaN end", 0, 0, NAN, 0, {0, 0, 0.1f}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sampledSegmentTouches(c.x1, c.y1, c.x2, c.y2, c.disc), c.touches) << c.what;
+    }
+}

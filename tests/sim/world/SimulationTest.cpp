@@ -113,6 +113,28 @@ TEST(Simulation, StopsBeforeAWallAndKeepsTurning) {
     EXPECT_TRUE(robot.trackCollision);
 }
 
+// A wall of absurd length (a broken number in a track file) still stops a robot and its rays,
+// and a frame with it ends at once instead of sampling it billions of times.
+TEST(Simulation, AbsurdlyLongWallStillStopsRobotsAndRays) {
+    World world;
+    world.shapes.push_back(std::make_unique<graphics::Line>(0.5f, -1e30f, 0.5f, 1e30f));
+    world.shapes.push_back(std::make_unique<graphics::Line>(-1, 0, INFINITY, 0.5f));
+    const InfoDisplay display = displayAt(50);
+    Robot& robot = placeRobot(world, 0, 0.8f, 0);
+    robot.addSensor(std::make_unique<robot::IR>(0, 1));
+    robot.addSensor(std::make_unique<robot::IR360>(0, 1, 1));
+    setMoveCommand(robot, kMoveForward, 0);
+    ASSERT_GT(driveUntilStopped(world, robot, display), 0);
+    EXPECT_TRUE(robot.trackCollision);
+    EXPECT_LT(robot.x, 0.5f - robot.radius);
+    EXPECT_GT(robot.x, 0.5f - robot.radius - 0.01f);
+    // An IR looking at the wall from about 0.13 away sees it; one looking back sees nothing
+    // (of the wall with an infinite end only its finite end point can be met).
+    EXPECT_EQ(robot.sensors[0]->update(world, robot.x, robot.y, robot.heading, robot.id), 1);
+    robot::IR back(180, 1);
+    EXPECT_EQ(back.update(world, robot.x, robot.y, robot.heading, robot.id), 0);
+}
+
 TEST(Simulation, StandingStillAgainstAWall) {
     World world;
     world.shapes.push_back(std::make_unique<graphics::Line>(0.1f, -1, 0.1f, 1));
