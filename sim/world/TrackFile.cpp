@@ -135,7 +135,13 @@ std::unique_ptr<graphics::Shape> makeShape(Tokenizer& fields) {
 
 }  // namespace
 
-bool loadTrack(World& world, const std::string& fileName) {
+namespace {
+
+// Calls `handle` with the data-file fields of each line of `fileName` that fits in `limit`
+// characters, until the end of the file or a line whose keyword is "EOF". Returns false
+// when the file cannot be opened.
+template <typename Handler>
+bool forEachLine(const std::string& fileName, size_t limit, Handler handle) {
     std::filebuf file;
     if (!file.open(fileName, std::ios::in | std::ios::binary)) {
         return false;
@@ -143,7 +149,7 @@ bool loadTrack(World& world, const std::string& fileName) {
     Tokenizer fields = Tokenizer::forDataFile();
     std::string line;
     bool tooLong = false;
-    while (readLine(file, kFirstPassLineLimit, line, tooLong)) {
+    while (readLine(file, limit, line, tooLong)) {
         if (tooLong) {
             continue;
         }
@@ -152,44 +158,41 @@ bool loadTrack(World& world, const std::string& fileName) {
         if (keyword == "EOF") {
             break;
         }
-        if (keyword == "Light") {
-            world.lights.push_back(
-                {toFloat(fields.token(1)), toFloat(fields.token(2)), toFloat(fields.token(3))});
-        } else if (keyword == "create") {
-            world.startPoints.push_back({toFloat(fields.token(1)), toFloat(fields.token(2))});
-        }
+        handle(keyword, fields);
     }
-    file.close();
+    return true;
+}
+
+}  // namespace
+
+bool loadTrack(World& world, const std::string& fileName) {
+    const bool opened = forEachLine(
+        fileName, kFirstPassLineLimit, [&](const std::string& keyword, Tokenizer& fields) {
+            if (keyword == "Light") {
+                world.lights.push_back(
+                    {toFloat(fields.token(1)), toFloat(fields.token(2)), toFloat(fields.token(3))});
+            } else if (keyword == "create") {
+                world.startPoints.push_back({toFloat(fields.token(1)), toFloat(fields.token(2))});
+            }
+        });
+    if (!opened) {
+        return false;
+    }
     world.shapes.clear();
     return readShapeFile(world, fileName, world.shapes);
 }
 
 bool readShapeFile(World& world, const std::string& fileName, ShapeList& target) {
-    std::filebuf file;
-    if (!file.open(fileName, std::ios::in | std::ios::binary)) {
-        return false;
-    }
-    Tokenizer fields = Tokenizer::forDataFile();
-    std::string line;
-    bool tooLong = false;
-    while (readLine(file, kSecondPassLineLimit, line, tooLong)) {
-        if (tooLong) {
-            continue;
-        }
-        fields.setText(line);
-        const std::string keyword = fields.token(0);
-        if (keyword == "EOF") {
-            break;
-        }
-        if (keyword == "shape") {
-            if (auto shape = makeShape(fields)) {
-                target.push_back(std::move(shape));
-            }
-        } else if (keyword == "entity" && fields.token(1) == "cluster") {
-            addCluster(world, fields);
-        }
-    }
-    return true;
+    return forEachLine(fileName, kSecondPassLineLimit,
+                       [&](const std::string& keyword, Tokenizer& fields) {
+                           if (keyword == "shape") {
+                               if (auto shape = makeShape(fields)) {
+                                   target.push_back(std::move(shape));
+                               }
+                           } else if (keyword == "entity" && fields.token(1) == "cluster") {
+                               addCluster(world, fields);
+                           }
+                       });
 }
 
 }  // namespace ORVEX::world

@@ -13,18 +13,6 @@ namespace {
 
 #define TMP "(vesk::interpreter)temp"
 
-struct Case {
-    std::vector<std::string> lines;
-    std::string output;
-};
-
-void expectOutputs(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        ShellHarness shell;
-        EXPECT_EQ(shell.run(c.lines), c.output) << "first line: " << c.lines.front();
-    }
-}
-
 TEST(Execution, ScopeRules) {
     expectOutputs({
         // "begin" declarations are visible to its later statements.

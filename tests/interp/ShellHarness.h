@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +79,20 @@ class ShellHarness {
     LibraryList libraries_;
     Shell shell_;
 };
+
+// One table row for expectOutputs: shell lines in, the exact text they print.
+struct OutputCase {
+    std::vector<std::string> lines;
+    std::string output;
+};
+
+// Runs each case in a fresh shell and compares what its lines print.
+inline void expectOutputs(const std::vector<OutputCase>& cases) {
+    for (const OutputCase& c : cases) {
+        ShellHarness shell;
+        EXPECT_EQ(shell.run(c.lines), c.output) << "first line: " << c.lines.front();
+    }
+}
 
 // The printed form of a temporary value, as the shell shows it: label, marker, value.
 inline std::string temp(const std::string& label, const std::string& value) {

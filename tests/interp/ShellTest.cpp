@@ -9,18 +9,6 @@ namespace {
 
 #define TMP "(vesk::interpreter)temp"
 
-struct Case {
-    std::vector<std::string> lines;
-    std::string output;
-};
-
-void expectOutputs(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        ShellHarness shell;
-        EXPECT_EQ(shell.run(c.lines), c.output) << "first line: " << c.lines.front();
-    }
-}
-
 TEST(Shell, ShellCommandsAndValues) {
     expectOutputs({
         {{"+ 1 2"}, "Integer " TMP " = 3\n\n"},
