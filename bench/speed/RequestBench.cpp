@@ -28,24 +28,7 @@
 #include "sim/world/sensors/IR.h"
 #include "sim/world/sensors/IR360.h"
 #include "sim/world/sensors/ProximitySensor.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -115,11 +98,11 @@ class Service {
             pollfd fd{server_.clients[i].socket, POLLIN, 0};
             ::poll(&fd, 1, 1000);
         }
-        const long before = allocations.load();
+        const long before = support::allocationCount();
         const auto start = std::chrono::steady_clock::now();
         protocol::serveControllers(world_, server_, display_);
         const auto end = std::chrono::steady_clock::now();
-        allocated += allocations.load() - before;
+        allocated += support::allocationCount() - before;
         nanoseconds += std::chrono::duration<double, std::nano>(end - start).count();
         for (int i = 0; i < kClients; ++i) {
             NetMessage answer;

@@ -12,24 +12,7 @@
 #include "sim/world/sensors/LightSensor.h"
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace ORVEX::protocol::testing {
 namespace {
@@ -45,9 +28,9 @@ class RequestAllocation : public ServiceFixture {
         sendBytes(client, bytes);
         pollfd fd{server.clients[0].socket, POLLIN, 0};
         EXPECT_EQ(::poll(&fd, 1, kWaitMs), 1);
-        const long before = allocations.load();
+        const long before = support::allocationCount();
         serveFrame();
-        const long used = allocations.load() - before;
+        const long used = support::allocationCount() - before;
         if (answered) {
             receive();
         }

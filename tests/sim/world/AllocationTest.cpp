@@ -17,24 +17,7 @@
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
 #include "tests/sim/world/WorldTestSupport.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace ORVEX::world {
 namespace {
@@ -45,7 +28,10 @@ TEST(Allocation, StepsAndSensorReportsAllocateNothing) {
     Random random(3);
     World world(random);
     world.dataDirectory = testing::assetsDirectory();
+    const long beforeLoad = support::allocationCount();
     ASSERT_TRUE(loadTrack(world, testing::assetsDirectory() + "Data/Track/track1.txt"));
+    // The counter is in place: reading the track allocates its shapes.
+    ASSERT_GT(support::allocationCount(), beforeLoad);
     world.entities.clear();
     for (int i = 0; i < 20; ++i) {
         Robot& robot = *world.findRobot(world.createRobot(i % 4));
@@ -62,7 +48,7 @@ TEST(Allocation, StepsAndSensorReportsAllocateNothing) {
     display.framesPerSecond = 20;
     stepAllRobots(world, canvas, display);  // the indexes take their memory here
 
-    const long before = allocations.load();
+    const long before = support::allocationCount();
     for (int frame = 0; frame < 200; ++frame) {
         stepAllRobots(world, canvas, display);
         for (const auto& robot : world.robots) {
@@ -71,7 +57,7 @@ TEST(Allocation, StepsAndSensorReportsAllocateNothing) {
             }
         }
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(support::allocationCount() - before, 0);
     // The scene did drive into walls and other robots.
     int collisions = 0;
     for (const auto& robot : world.robots) {
