@@ -118,21 +118,7 @@ void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateLis
     StateList local(&parent);
     StateList& declarations = global ? globals : newScope ? local : parent;
     Statement running{*this, &statement, nullptr, local, declarations, result, libraries, global};
-    try {
-        if (const ParsedStatement::Handler handler = statement.handler()) {
-            handler(running);
-        } else {
-            BuiltinCommands::runLibraryCommand(running);
-        }
-    } catch (...) {
-        // The shell shows the value as it stands after an error, so it must survive too.
-        try {
-            local.clearKeeping(result);
-        } catch (const ScriptError&) {
-        }
-        throw;
-    }
-    local.clearKeeping(result);
+    runStatement(statement.handler(), running);
 }
 
 void ScriptInterpreter::executeText(const std::string& text, StateList& parent, Object& result,
@@ -154,8 +140,12 @@ void ScriptInterpreter::executeText(const std::string& text, StateList& parent, 
     StateList local(&parent);
     StateList& declarations = global ? globals : newScope ? local : parent;
     Statement running{*this, nullptr, &tokens, local, declarations, result, libraries, global};
+    runStatement(BuiltinCommands::find(tokens.token(0)), running);
+}
+
+void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement& running) {
     try {
-        if (const BuiltinCommands::Handler handler = BuiltinCommands::find(tokens.token(0))) {
+        if (handler) {
             handler(running);
         } else {
             BuiltinCommands::runLibraryCommand(running);
@@ -163,12 +153,12 @@ void ScriptInterpreter::executeText(const std::string& text, StateList& parent, 
     } catch (...) {
         // The shell shows the value as it stands after an error, so it must survive too.
         try {
-            local.clearKeeping(result);
+            running.local.clearKeeping(running.result);
         } catch (const ScriptError&) {
         }
         throw;
     }
-    local.clearKeeping(result);
+    running.local.clearKeeping(running.result);
 }
 
 void ScriptInterpreter::loadModule(const std::string& name) {

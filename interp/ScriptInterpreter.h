@@ -98,6 +98,10 @@ class ScriptInterpreter : public Interpreter {
     // Runs a statement that has no cached split, splitting it at its nesting level.
     void executeText(const std::string& text, StateList& parent, Object& result,
                      const LibraryList& libraries, bool global, bool newScope);
+    // Runs the keyword's handler (or, when it has none, the command libraries) on a statement
+    // whose scope is set up, then releases that scope, keeping the value in the result; the
+    // scope is released on the way out of an error too.
+    void runStatement(ParsedStatement::Handler handler, Statement& running);
     // Whether statements may run from cached splits: not while beforeStatement needs every
     // statement's Tokenizer, nor in a subclass, whose execute must see every statement.
     bool useCache() {
