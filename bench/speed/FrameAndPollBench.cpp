@@ -23,24 +23,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "net/TcpServer.h"
-#include "sim/host/BitmapFont.h"
-#include "sim/host/Camera.h"
-#include "sim/host/GlCanvas.h"
-#include "sim/host/ScenePasses.h"
-#include "sim/host/Window.h"
-#include "sim/protocol/ControllerService.h"
-#include "sim/world/InfoDisplay.h"
+#include "bench/host/BenchFrame.h"
 #include "sim/world/Simulation.h"
-#include "sim/world/TrackFile.h"
-#include "sim/world/World.h"
 #include "sim/world/sensors/IR.h"
 #include "sim/world/sensors/IR360.h"
 #include "sim/world/sensors/ProximitySensor.h"
@@ -54,36 +44,6 @@ constexpr int kScripts = 10;
 constexpr const char* kStartMark = "@@start@@";
 constexpr const char* kDoneMark = "@@done@@";
 
-class IgnoringListener final : public host::WindowListener {
-  public:
-    void keyDown(int) override {}
-    void keyUp(int) override {}
-    void leftButtonDown() override {}
-    void leftButtonUp() override {}
-    void rightButtonDown() override {}
-    void wheel(double) override {}
-    void activeChanged(bool) override {}
-    void closeRequested() override {}
-};
-
-// The simulator's frame, drawn and shown.
-struct Frame {
-    world::World& world;
-    world::InfoDisplay& display;
-    net::TcpServer& server;
-    host::Window& window;
-    graphics::Canvas& canvas;
-    host::Camera camera;
-
-    void run() {
-        window.pollEvents();
-        window.beginFrame(camera);
-        host::drawScene(world, display, canvas, false, static_cast<int64_t>(std::time(nullptr)));
-        protocol::serveControllers(world, server, display);
-        window.swapBuffers();
-    }
-};
-
 // The same five sensors a script adds: three IR rays, a sweeping IR360, a proximity sensor.
 void addFiveSensors(world::Robot& robot) {
     robot.addSensor(std::make_unique<robot::IR>(0.0f, 1.0f));
@@ -91,22 +51,6 @@ void addFiveSensors(world::Robot& robot) {
     robot.addSensor(std::make_unique<robot::IR>(-40.0f, 1.0f));
     robot.addSensor(std::make_unique<robot::IR360>(0.0f, 0.75f, true));
     robot.addSensor(std::make_unique<robot::ProximitySensor>(1.0f, 4));
-}
-
-double framesPerSecond(Frame& frame, double seconds) {
-    const auto settle = Clock::now() + std::chrono::milliseconds(1200);
-    while (Clock::now() < settle) {
-        frame.run();
-    }
-    const auto start = Clock::now();
-    long frames = 0;
-    double elapsed = 0;
-    while (elapsed < seconds) {
-        frame.run();
-        ++frames;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    return static_cast<double>(frames) / elapsed;
 }
 
 // One OrvexInterpreter process running a polling script, with what was seen of it.
@@ -230,43 +174,23 @@ void look(Script& script, long frames) {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     const int polls = argc > 2 ? std::atoi(argv[2]) : 3000;
-    if (chdir(ORVEX_SOURCE_DIR "/assets") != 0) {
-        std::fprintf(stderr, "cannot enter the assets folder\n");
-        return 1;
-    }
     ::signal(SIGPIPE, SIG_IGN);
-    Random random(12345);
-    world::World world(random);
-    world::InfoDisplay display;
-    net::TcpServer server;
-    server.logConnections = false;
-    if (!server.start(0)) {
-        std::fprintf(stderr, "cannot start the server\n");
+    bench::BenchFrame frame;
+    std::string why;
+    if (!frame.open(ORVEX_SOURCE_DIR "/assets", why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
         return 1;
     }
-    IgnoringListener listener;
-    host::Window window;
-    if (!window.create(listener)) {
-        std::fprintf(stderr, "no window (is DISPLAY set?)\n");
-        return 1;
-    }
-    host::BitmapFont font;
-    font.create();
-    host::GlCanvas canvas(font);
-    if (!world::loadTrack(world, "Data/Track/track1.txt")) {
-        std::fprintf(stderr, "cannot read the shipped track\n");
-        return 1;
-    }
-    Frame frame{world, display, server, window, canvas, host::Camera()};
+    world::World& world = frame.world();
 
     // 1. Frame rates.
-    const double empty = framesPerSecond(frame, seconds);
+    const double empty = frame.framesPerSecond(seconds);
     for (int i = 0; i < 10; ++i) {
         world::Robot& robot = *world.findRobot(world.createRobot(i % 4));
         addFiveSensors(robot);
         world::setMoveCommand(robot, i % 3 == 2 ? world::kTurnLeft : world::kMoveForward, 0);
     }
-    const double loaded = framesPerSecond(frame, seconds);
+    const double loaded = frame.framesPerSecond(seconds);
     world.removeAllRobots();
     std::printf("frame rate, no robots:                 %8.0f frames/s\n", empty);
     std::printf("frame rate, 10 robots x 5 sensors:     %8.0f frames/s  (%.0f%% of no robots)\n",
@@ -275,7 +199,7 @@ int main(int argc, char** argv) {
     // 2. Ten polling scripts at once.
     std::vector<Script> scripts(kScripts);
     for (int i = 0; i < kScripts; ++i) {
-        if (!startScript(scripts[i], scriptText(server.localPort(), i, polls))) {
+        if (!startScript(scripts[i], scriptText(frame.server().localPort(), i, polls))) {
             std::fprintf(stderr, "cannot start OrvexInterpreter\n");
             return 1;
         }
@@ -333,7 +257,5 @@ int main(int argc, char** argv) {
         std::printf("worst script: %.0f%% of the frame rate in answers, %.1f%% of a core\n",
                     100 * worstRatio, 100 * worstCore);
     }
-    font.destroy();
-    window.destroy();
     return complete ? 0 : 1;
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "net/TcpServer.h"
+#include "sim/host/BitmapFont.h"
+#include "sim/host/Camera.h"
+#include "sim/host/GlCanvas.h"
+#include "sim/host/Window.h"
+#include "sim/world/InfoDisplay.h"
+#include "sim/world/World.h"
+#include "util/Random.h"
+
+namespace ORVEX::bench {
+
+// The simulator's real frame (scene passes, simulation step with drawing, controller
+// service, buffer swap) in a real window on the shipped track, for the benchmarks that
+// measure it. Needs an X server. The server listens on a free port of 127.0.0.1.
+class BenchFrame {
+  public:
+    BenchFrame();
+    ~BenchFrame();
+    BenchFrame(const BenchFrame&) = delete;
+    BenchFrame& operator=(const BenchFrame&) = delete;
+
+    // Enters `dataFolder` (holding Data/Track/track1.txt and data/Robot/), starts the server,
+    // opens the window and reads the track. False, with the reason in `why`, on failure.
+    bool open(const std::string& dataFolder, std::string& why);
+
+    // Produces one frame.
+    void run();
+    // Frames per second over `seconds` of frames, after 1.2 s that let the simulation's own
+    // frame-rate count settle on the current load.
+    double framesPerSecond(double seconds);
+
+    world::World& world() { return world_; }
+    net::TcpServer& server() { return server_; }
+
+  private:
+    Random random_{12345};
+    world::World world_{random_};
+    world::InfoDisplay display_;
+    net::TcpServer server_;
+    host::Window window_;
+    host::BitmapFont font_;
+    host::GlCanvas canvas_{font_};
+    host::Camera camera_;
+};
+
+}  // namespace ORVEX::bench
