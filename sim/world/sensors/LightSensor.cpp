@@ -1,7 +1,5 @@
 #include "sim/world/sensors/LightSensor.h"
 
-#include "sim/graphics/Canvas.h"
-#include "sim/graphics/Circle.h"
 #include "sim/world/Contacts.h"
 #include "sim/world/World.h"
 
@@ -19,11 +17,7 @@ int LightSensor::update(const world::World& world, float x, float y, float headi
 
 void LightSensor::draw(graphics::Canvas& canvas, const world::World&, const world::InfoDisplay&,
                        float x, float y, float heading, int) {
-    float px, py;
-    sensorPoint(x, y, heading, px, py);
-    canvas.setColor(0, 0, 1, 1);
-    graphics::Circle(px, py, 0.05f).draw(canvas, 0, 0, 0);
-    canvas.setColor(1, 1, 1, 1);
+    drawSpot(canvas, x, y, heading, 0.05f, 0, 0, 1);
 }
 
 }  // namespace ORVEX::robot

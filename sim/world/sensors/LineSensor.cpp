@@ -1,7 +1,5 @@
 #include "sim/world/sensors/LineSensor.h"
 
-#include "sim/graphics/Canvas.h"
-#include "sim/graphics/Circle.h"
 #include "sim/world/ContactIndex.h"
 #include "sim/world/Contacts.h"
 #include "sim/world/World.h"
@@ -32,11 +30,7 @@ int LineSensor::update(const world::World& world, float x, float y, float headin
 
 void LineSensor::draw(graphics::Canvas& canvas, const world::World&, const world::InfoDisplay&,
                       float x, float y, float heading, int) {
-    float px, py;
-    sensorPoint(x, y, heading, px, py);
-    canvas.setColor(0, 1, 0, 1);
-    graphics::Circle(px, py, 0.07f).draw(canvas, 0, 0, 0);
-    canvas.setColor(1, 1, 1, 1);
+    drawSpot(canvas, x, y, heading, 0.07f, 0, 1, 0);
 }
 
 }  // namespace ORVEX::robot

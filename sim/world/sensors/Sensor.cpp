@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "sim/graphics/Canvas.h"
+#include "sim/graphics/Circle.h"
 #include "util/Angles.h"
 #include "util/NextId.h"
 
@@ -23,6 +25,15 @@ void Sensor::sensorPoint(float x, float y, float heading, float& px, float& py) 
     const float a = (heading + angle) * kDegToRad;
     px = x + distance * std::cos(a);
     py = y + distance * std::sin(a);
+}
+
+void Sensor::drawSpot(graphics::Canvas& canvas, float x, float y, float heading, float radius,
+                      float r, float g, float b) const {
+    float px, py;
+    sensorPoint(x, y, heading, px, py);
+    canvas.setColor(r, g, b, 1);
+    graphics::Circle(px, py, radius).draw(canvas, 0, 0, 0);
+    canvas.setColor(1, 1, 1, 1);
 }
 
 }  // namespace ORVEX::robot

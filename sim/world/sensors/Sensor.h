@@ -45,6 +45,10 @@ class Sensor {
     Sensor(float sensorDistance, float sensorAngle);
     // The point `distance` away from (x, y) in the direction heading + angle.
     void sensorPoint(float x, float y, float heading, float& px, float& py) const;
+    // Draws a circle of `radius` around the sensor point in the colour (r, g, b), then sets
+    // the colour back to white.
+    void drawSpot(graphics::Canvas& canvas, float x, float y, float heading, float radius, float r,
+                  float g, float b) const;
 };
 
 }  // namespace ORVEX::robot
