@@ -38,7 +38,21 @@ FrameDriver::FrameDriver(world::World& world, world::InfoDisplay& display, net::
 }
 
 FrameDriver::~FrameDriver() {
+    recorder_.finish(endReason());
     world_.setClock(ProcessClock::instance());
+}
+
+std::string FrameDriver::endReason() const {
+    if (options_.frames > 0 && world_.frameCount >= options_.frames) {
+        return "frames";
+    }
+    if (options_.seconds > 0 && world_.simulatedSeconds >= options_.seconds - 1e-9) {
+        return "time limit";
+    }
+    if (options_.endOnDisconnect && everConnected_ && server_.openClients() == 0) {
+        return "disconnect";
+    }
+    return "stopped";
 }
 
 bool FrameDriver::startServer(std::string& error) {
@@ -61,7 +75,20 @@ bool FrameDriver::loadTrack(std::string& error) {
         error = "Cannot read track file '" + options_.trackFile + "'";
         return false;
     }
-    return true;
+    if (options_.recordFile.empty()) {
+        return true;
+    }
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.17g", options_.rate);
+    const world::RunRecorder::InfoLines info = {
+        {"rate", options_.fixedStep() ? rate : "measured"},
+        {"seed", options_.seedGiven ? std::to_string(options_.seed) : "calendar time"},
+        {"track", options_.trackFile},
+        {"exercise", options_.exerciseDirectory},
+        {"lockstep", options_.lockstep ? "1" : "0"},
+        {"seconds", std::to_string(options_.seconds)},
+    };
+    return recorder_.open(options_.recordFile, world_, info, options_.trackFile, error);
 }
 
 void FrameDriver::watchSlots() {
@@ -144,6 +171,7 @@ void FrameDriver::serve() {
     if (!options_.lockstep) {
         protocol::serveControllers(world_, server_, display_);
         watchSlots();
+        recorder_.recordFrame(world_);
         return;
     }
     // A slot served now starts its quiet time again: its controller has an answer to read.
@@ -158,6 +186,7 @@ void FrameDriver::serve() {
             watch_[i].quietSinceMs = now;
         }
     }
+    recorder_.recordFrame(world_);
 }
 
 void FrameDriver::pace() {

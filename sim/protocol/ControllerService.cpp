@@ -242,6 +242,10 @@ void signal(Request& request) {
     const float radius = reach > kMaxPulseRadius ? kMaxPulseRadius : reach;
     world::addPulse(request.world, robot->x, robot->y, radius, red, green, blue);
     world::broadcastEvent(request.world, robot->x, robot->y, code, reach, robot->id, creator);
+    if (request.world.keepHappenings) {
+        request.world.happenings.push_back(
+            {world::Happening::Kind::Signal, robot->id, code, robot->x, robot->y, reach});
+    }
 }
 
 // Sets the motion directly; the last move stays as it was.
