@@ -1,5 +1,7 @@
 #include "sim/host/ScenePasses.h"
 
+#include <string>
+
 #include "sim/graphics/Canvas.h"
 #include "sim/graphics/Circle.h"
 #include "sim/world/Simulation.h"
@@ -39,6 +41,19 @@ void messagePass(world::InfoDisplay& display, graphics::Canvas& canvas, int64_t 
     }
 }
 
+void labelPass(const world::World& world, graphics::Canvas& canvas) {
+    if (world.robots.empty()) {
+        return;
+    }
+    canvas.setColor(1, 1, 0, 1);
+    for (const auto& robot : world.robots) {
+        // The text's baseline a little below the centre puts the 13-pixel glyphs about level
+        // with the robot at the start view.
+        canvas.text(robot->x + robot->radius + 0.04f, robot->y - 0.04f, std::to_string(robot->id));
+    }
+    canvas.setColor(1, 1, 1, 1);
+}
+
 void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, float dy) {
     const float ringStep = (light.radius - 0.01f) / 15.0f;
     for (int i = 0; i < 16; ++i) {
@@ -62,13 +77,16 @@ bool drawPulse(graphics::Canvas& canvas, const world::Pulse& pulse) {
 }
 
 void drawScene(world::World& world, world::InfoDisplay& display, graphics::Canvas& canvas,
-               bool paused, int64_t now) {
+               bool paused, int64_t now, bool labels) {
     entityPass(world, canvas);
     worldPass(world, canvas);
     if (paused) {
         canvas.text(0, 0, kPausedText);
     } else {
         world::stepAllRobots(world, canvas, display);
+    }
+    if (labels) {
+        labelPass(world, canvas);
     }
     // After the step, so the step of a frame uses the rate of the last completed second.
     display.countFrame(now);

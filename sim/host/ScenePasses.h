@@ -27,6 +27,10 @@ void worldPass(world::World& world, graphics::Canvas& canvas);
 // pass: at most one message is retired per frame.
 void messagePass(world::InfoDisplay& display, graphics::Canvas& canvas, int64_t now);
 
+// Writes each robot's id in yellow beside it, to the right of its rim, so robots can be told
+// apart on screen. White afterwards.
+void labelPass(const world::World& world, graphics::Canvas& canvas);
+
 // The glow of one light displaced by (dx, dy): sixteen concentric circles, innermost first,
 // grey from 0.5 down to 0.001, radius from 0.01 up to the light's radius. White afterwards.
 void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, float dy);
@@ -43,9 +47,10 @@ namespace ORVEX::host {
 inline constexpr const char* kPausedText = "Press SPACE to run simulation";
 
 // The drawing and stepping part of one frame, after the camera translation: entityPass,
-// worldPass, the simulation step (or, when `paused`, kPausedText at the origin), the frame
-// count and messagePass, in that order. `now` is the calendar time in seconds.
+// worldPass, the simulation step (or, when `paused`, kPausedText at the origin), the robot
+// labels when `labels` is set, the frame count and messagePass, in that order. `now` is the
+// calendar time in seconds.
 void drawScene(world::World& world, world::InfoDisplay& display, graphics::Canvas& canvas,
-               bool paused, int64_t now);
+               bool paused, int64_t now, bool labels = false);
 
 }  // namespace ORVEX::host

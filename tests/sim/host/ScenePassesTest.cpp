@@ -240,6 +240,41 @@ TEST_F(DrawSceneTest, PausedSkipsTheStepAndShowsTheHint) {
     EXPECT_EQ(canvas.calls().back().text, "hello");
 }
 
+TEST_F(DrawSceneTest, LabelsWriteEachRobotsIdBesideItOnlyWhenAsked) {
+    auto second = std::make_unique<world::Robot>();
+    second->id = 7;
+    second->x = -1;
+    second->y = 0.5f;
+    world.robots.push_back(std::move(second));
+    drawScene(world, display, canvas, false, display.nextSecond - 1);
+    std::vector<std::string> texts;
+    for (const auto& call : canvas.calls()) {
+        if (call.op == Op::Text) {
+            texts.push_back(call.text);
+        }
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{"hello"});
+
+    RecordingCanvas labelled;
+    drawScene(world, display, labelled, false, display.nextSecond - 1, true);
+    std::vector<RecordingCanvas::Call> labels;
+    for (const auto& call : labelled.calls()) {
+        if (call.op == Op::Text && call.text != "hello") {
+            labels.push_back(call);
+        }
+    }
+    ASSERT_EQ(labels.size(), 2u);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const world::Robot& robot = *world.robots[i];
+        EXPECT_EQ(labels[i].text, std::to_string(robot.id));
+        // Right of the rim, about level with the centre.
+        EXPECT_GT(labels[i].v[0], robot.x + robot.radius);
+        EXPECT_LT(labels[i].v[0], robot.x + robot.radius + 0.1f);
+        EXPECT_NEAR(labels[i].v[1], robot.y, 0.1f);
+    }
+    EXPECT_EQ(labelled.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
+}
+
 TEST(DrawScene, EmptyWorldDrawsNothingButCountsTheFrame) {
     Random random;
     world::World world(random);
