@@ -41,7 +41,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "robot simulator for programming exercises
 set(CPACK_PACKAGE_DESCRIPTION
     "Disc-shaped robots with sensors drive over a flat track; students steer them with scripts in a small command language. OrvexSimulator shows and simulates the robots and serves controllers over TCP, OrvexInterpreter runs the scripts, and OrvexModule.so is the robot command library for load_module.")
 set(CPACK_PACKAGE_CONTACT "Orvex developers <orvex@localhost>")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE ORVEX_DEB_ARCH
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ORVEX_DEB_ARCH})
+set(ORVEX_DEB_FILE ${CMAKE_BINARY_DIR}/orvex_${PROJECT_VERSION}_${ORVEX_DEB_ARCH}.deb)
+set(CPACK_DEBIAN_FILE_NAME orvex_${PROJECT_VERSION}_${ORVEX_DEB_ARCH}.deb)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Only what install() above names goes into the package.
