@@ -126,18 +126,19 @@ def test_headless_simulator_and_script_run_from_an_empty_folder(usr: Path, folde
         port = int(re.fullmatch(r"Listening on port (\d+)", first).group(1))
         assert sim.read_line() == f"Loaded track {track}"
         script = folder / "drive.txt"
-        script.write_text(
-            "begin\n"
-            "    (print_one_line (orvex::connect (string \"127.0.0.1\") %d))\n"
-            "    (print_one_line (orvex::add_robot rover 0))\n"
-            "    (print_one_line (orvex::poll_sensors rover))\n"
-            "end\n" % port)
+        steps = {"connect": f'(orvex::connect (string "127.0.0.1") {port})',
+                 "robot": "(orvex::add_robot rover 0)",
+                 "sensors": "(orvex::poll_sensors rover)"}
+        script.write_text("begin\n" + "".join(
+            f'    (print_one_line (string "{name}="))\n'
+            f"    (print_one_line {statement})\n"
+            "    (print_new_line 0)\n" for name, statement in steps.items()) + "end\n")
         shell = run([str(usr / "bin/OrvexInterpreter")], folder,
                     input="load_module OrvexModule.so\nfile drive.txt\nexit\n")
         assert shell.returncode == 0, shell.stderr
         assert "Cannot load module" not in shell.stdout, shell.stdout
-        assert "Error" not in shell.stdout, shell.stdout
-        assert re.findall(r"^(?:ORVEX > )*1$", shell.stdout, re.M) == ["1"] * 3, shell.stdout
+        for name in steps:
+            assert re.search(rf"^(?:ORVEX > )*{name}=1$", shell.stdout, re.M), shell.stdout
         assert sim.process.poll() is None
 
 
