@@ -26,8 +26,10 @@ def leftover_logs(checkout: Checkout) -> list[Path]:
     return sorted(checkout.tmp.glob("orvex-simulator.*"))
 
 
-def test_clean_run_names_the_simulator_log_and_removes_it(checkout: Checkout) -> None:
-    run = checkout.run("run", str(checkout.script()), "--for", "30", DISPLAY=":fake")
+@pytest.mark.parametrize("mode", [[], ["--headless"]], ids=["window", "headless"])
+def test_clean_run_names_the_simulator_log_and_removes_it(checkout: Checkout,
+                                                          mode: list[str]) -> None:
+    run = checkout.run("run", str(checkout.script()), "--for", "30", *mode, DISPLAY=":fake")
     assert run.returncode == 0, run.stderr
     assert "interpreter read: file " in run.stdout
     match = LOG_LINE.search(run.stderr)
