@@ -8,6 +8,7 @@
 #include "interp/ScriptError.h"
 #include "interp/SharedLibrary.h"
 #include "interp/Syntax.h"
+#include "util/DataPaths.h"
 
 namespace vesk::interp {
 
@@ -168,9 +169,16 @@ void ScriptInterpreter::loadModule(const std::string& name) {
             return;
         }
     }
+    // After the script's own search paths: the modules installed with the program.
+    std::vector<std::string> paths = searchPaths;
+    const std::string installed =
+        ORVEX::DataPaths::moduleDirectory(ORVEX::DataPaths::installPrefix());
+    if (!installed.empty()) {
+        paths.push_back(installed);
+    }
     void* handle = nullptr;
     for (const std::string& file :
-         SharedLibrary::candidates(name, SharedLibrary::programDirectory(), searchPaths)) {
+         SharedLibrary::candidates(name, SharedLibrary::programDirectory(), paths)) {
         handle = SharedLibrary::open(file);
         if (handle != nullptr) {
             break;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -13,10 +14,15 @@
 #include "interp/ScriptInterpreter.h"
 #include "interp/Shell.h"
 #include "robotlib/OrvexModule.h"
+#include "util/Version.h"
 
 using vesk::interp::CommandLibrary;
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "OrvexInterpreter " << ORVEX::kVersion << "\n";
+        return 0;
+    }
     // The built-in command libraries. The entry point owns them; they are made before the
     // Interpreter and destroyed after it.
     std::vector<std::unique_ptr<CommandLibrary>> builtIns;
