@@ -225,6 +225,16 @@ void decode(NetMessage& in, ChooseDirectionRequest& request) {
     request.index = in.popInt();
 }
 
+void encode(const ClockRequest& request, NetMessage& out) {
+    out.begin(MessageType::GetClock);
+    out.pushInt(request.requestNumber);
+    finish(out);
+}
+
+void decode(NetMessage& in, ClockRequest& request) {
+    request.requestNumber = in.popInt();
+}
+
 void encode(const CreateRobotAnswer& answer, NetMessage& out) {
     out.begin(MessageType::CreateRobot);
     out.pushInt(answer.robotId);
@@ -338,6 +348,20 @@ void encode(const ScanStatusAnswer& answer, NetMessage& out) {
 void decode(NetMessage& in, ScanStatusAnswer& answer) {
     answer.idle = in.popByte() != 0;
     answer.blocked = in.popByte() != 0;
+}
+
+void encode(const ClockAnswer& answer, NetMessage& out) {
+    out.begin(MessageType::GetClock);
+    out.pushInt(answer.seconds);
+    out.pushInt(answer.microseconds);
+    out.pushInt(answer.requestNumber);
+    finish(out);
+}
+
+void decode(NetMessage& in, ClockAnswer& answer) {
+    answer.requestNumber = in.popInt();
+    answer.microseconds = in.popInt();
+    answer.seconds = in.popInt();
 }
 
 void beginEventReport(NetMessage& out) {

@@ -127,6 +127,11 @@ struct ChooseDirectionRequest {
     int32_t index = 0;  // the chosen cell
 };
 
+// GetClock: the request number only (no robot is involved, so there is no NotFound).
+struct ClockRequest {
+    int32_t requestNumber = 0;
+};
+
 // ---- Answers, simulator to controller ----
 
 struct CreateRobotAnswer {
@@ -191,6 +196,13 @@ struct ScanStatusAnswer {
     bool idle = false;
 };
 
+// The simulated time since the simulator started, in whole seconds and microseconds.
+struct ClockAnswer {
+    int32_t seconds = 0;
+    int32_t microseconds = 0;  // 0 .. 999999
+    int32_t requestNumber = 0;
+};
+
 // ---- Encoding and decoding ----
 
 void encode(const CreateRobotRequest& request, NetMessage& out);
@@ -219,6 +231,8 @@ void encode(MessageType type, const RobotRequest& request, NetMessage& out);
 void decode(NetMessage& in, RobotRequest& request);
 void encode(const ChooseDirectionRequest& request, NetMessage& out);
 void decode(NetMessage& in, ChooseDirectionRequest& request);
+void encode(const ClockRequest& request, NetMessage& out);
+void decode(NetMessage& in, ClockRequest& request);
 
 void encode(const CreateRobotAnswer& answer, NetMessage& out);
 void decode(NetMessage& in, CreateRobotAnswer& answer);
@@ -235,6 +249,8 @@ void encode(const ScanCellsAnswer& answer, NetMessage& out);
 bool decode(NetMessage& in, ScanCellsAnswer& answer);
 void encode(const ScanStatusAnswer& answer, NetMessage& out);
 void decode(NetMessage& in, ScanStatusAnswer& answer);
+void encode(const ClockAnswer& answer, NetMessage& out);
+void decode(NetMessage& in, ClockAnswer& answer);
 
 // The event report, written piece by piece so that the simulator can decide how many events
 // fit (see eventSize): begin, one appendEvent per event, oldest first, then finish.

@@ -182,6 +182,16 @@ std::string fieldsOf(const RobotMessage& r) {
 std::string fieldsOf(const ChooseDirectionRequest& r) {
     return Fields().integer("index", r.index).integer("robot_id", r.robotId).json();
 }
+std::string fieldsOf(const ClockRequest& r) {
+    return Fields().integer("request_number", r.requestNumber).json();
+}
+std::string fieldsOf(const ClockAnswer& r) {
+    return Fields()
+        .integer("seconds", r.seconds)
+        .integer("microseconds", r.microseconds)
+        .integer("request_number", r.requestNumber)
+        .json();
+}
 std::string fieldsOf(const CreateRobotAnswer& r) {
     return Fields().integer("robot_id", r.robotId).json();
 }
@@ -416,6 +426,10 @@ std::vector<ProtocolVector> protocolVectors() {
         make("GetScanStatus", "request", "robot 1", RobotMessage{MessageType::GetScanStatus, {1}}));
     all.push_back(make("GetScanStatus", "answer", "not blocked, idle (a scanner that never ran)",
                        ScanStatusAnswer{false, true}));
+
+    all.push_back(make("GetClock", "request", "request number 9", ClockRequest{9}));
+    all.push_back(make("GetClock", "answer", "12.5 seconds, request number 9",
+                       ClockAnswer{12, 500000, 9}));
     return all;
 }
 
