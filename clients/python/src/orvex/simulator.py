@@ -33,6 +33,9 @@ _NOT_FOUND_TEXT = {
 
 A = TypeVar("A", bound=Message)
 
+# Answers that echo the request number, so a late one is recognised by it.
+_NUMBERED = (MessageType.POLL_SENSORS, MessageType.POLL_EVENTS, MessageType.GET_CLOCK)
+
 
 @dataclass(frozen=True)
 class Sensor:
@@ -374,6 +377,9 @@ class Simulator:
             if kind == answer.TYPE:
                 decoded = self._decode(answer, data)
                 got = getattr(decoded, "request_number", None)
+                if number is None and self._abandoned.get(kind, 0) > 0:
+                    self._abandoned[kind] -= 1
+                    continue  # the late answer to an earlier request of the same kind
                 if number is None or got == number:
                     self._unanswered.clear()
                     return decoded, len(data)
@@ -383,12 +389,13 @@ class Simulator:
             if self._abandoned.get(kind, 0) > 0:
                 self._abandoned[kind] -= 1
                 continue
-            if kind in (MessageType.POLL_SENSORS, MessageType.POLL_EVENTS, MessageType.GET_CLOCK):
-                continue  # a late report for an earlier poll; its request number is older
+            if kind in _NUMBERED:
+                continue  # a late report for an earlier poll
             self._protocol_error(f"{what} was answered with a message of type {kind}")
 
     def _abandon(self, kind: int) -> None:
-        self._abandoned[kind] = self._abandoned.get(kind, 0) + 1
+        if kind not in _NUMBERED:  # those are told apart by their request number
+            self._abandoned[kind] = self._abandoned.get(kind, 0) + 1
 
     def _not_found(self, data: bytes, answer: Type[Message], what: str) -> None:
         """Raises the NotFoundError for a NotFound received while waiting for `what`."""

@@ -96,6 +96,13 @@ class Writer:
         self._data.append(value & 0xFF)
         return self
 
+    def signed_byte(self, value: int) -> "Writer":
+        """One byte holding a signed number -128 .. 127."""
+        if not -128 <= value <= 127:
+            raise ValueError(f"{value} is outside -128 .. 127")
+        self._data.append(value & 0xFF)
+        return self
+
     def int32(self, value: int) -> "Writer":
         """Four bytes, big-endian two's complement."""
         try:
@@ -256,7 +263,7 @@ class CreateRobotRequest(Message):
     robot_type: int = 0  #: -128 .. 127: the robot's outline file and start point
 
     def _write(self, writer: Writer) -> None:
-        writer.byte(self.robot_type)
+        writer.signed_byte(self.robot_type)
 
     @classmethod
     def _read(cls, reader: Reader) -> "CreateRobotRequest":
@@ -330,7 +337,7 @@ class MoveRequest(Message):
     robot_id: int = 0
 
     def _write(self, writer: Writer) -> None:
-        writer.byte(self.code).byte(self.parameter).int32(self.robot_id)
+        writer.signed_byte(self.code).signed_byte(self.parameter).int32(self.robot_id)
 
     @classmethod
     def _read(cls, reader: Reader) -> "MoveRequest":
@@ -388,7 +395,7 @@ class SetSensorTargetRequest(Message):
 
 def _write_list(writer: Writer, values: List[int]) -> None:
     for value in reversed(values):
-        writer.byte(value)
+        writer.signed_byte(value)
     writer.int32(len(values))
 
 
@@ -434,7 +441,7 @@ class SignalRequest(Message):
 
     def _write(self, writer: Writer) -> None:
         writer.float32(self.red).float32(self.green).float32(self.blue).int32(self.code)
-        writer.float32(self.reach).byte(self.creator).int32(self.robot_id)
+        writer.float32(self.reach).signed_byte(self.creator).int32(self.robot_id)
 
     @classmethod
     def _read(cls, reader: Reader) -> "SignalRequest":
@@ -678,7 +685,7 @@ class EventReport(Message):
     def _write(self, writer: Writer) -> None:
         for event in self.events:
             writer.float32(event.x).float32(event.y).int32(event.code)
-            writer.int32(event.last_move).int32(event.last_move_param).byte(event.creator)
+            writer.int32(event.last_move).int32(event.last_move_param).signed_byte(event.creator)
             writer.int32(event.bearing)
             for pair in event.snapshot:
                 writer.int32(pair.sensor_id).int32(pair.value)
