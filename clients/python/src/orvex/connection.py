@@ -4,6 +4,7 @@ messages, skipping the simulator's keep-alives."""
 from __future__ import annotations
 
 import socket
+import struct
 import time
 from typing import Optional
 
@@ -11,6 +12,10 @@ from .errors import ConnectionError, ProtocolError, TimeoutError
 from .wire import HEADER_SIZE, MAX_MESSAGE
 
 _RECEIVE_SIZE = 65536
+# A blocking receive gives up after this long so that the deadline is looked at again. A plain
+# blocking socket answers faster than one with a Python time-out, which polls before every
+# receive.
+_RECEIVE_SLICE = 0.05
 
 
 class Connection:
@@ -35,6 +40,16 @@ class Connection:
                 port,
             ) from None
         self._socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self._sliced = False
+        try:
+            slice_us = int(min(_RECEIVE_SLICE, max(connect_timeout, 0.001)) * 1e6)
+            self._socket.setsockopt(
+                socket.SOL_SOCKET, socket.SO_RCVTIMEO, struct.pack("ll", 0, slice_us)
+            )
+            self._socket.settimeout(None)
+            self._sliced = True
+        except (OSError, struct.error):
+            pass  # then every receive waits with a Python time-out
 
     @property
     def is_open(self) -> bool:
@@ -108,10 +123,11 @@ class Connection:
                     f"no answer to {waiting_for} from the simulator at "
                     f"{self.host}:{self.port} within the wait"
                 )
-            sock.settimeout(left)
+            if not self._sliced:
+                sock.settimeout(left)
             try:
                 data = sock.recv(_RECEIVE_SIZE)
-            except socket.timeout:
+            except (socket.timeout, BlockingIOError):
                 continue
             except OSError as error:
                 raise self._lost(f"broke while waiting: {error.strerror or error}") from None
