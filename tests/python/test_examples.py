@@ -8,12 +8,15 @@ import sys
 
 import pytest
 
-from conftest import ROOT
+from conftest import ROOT, needs_clock
 
 EXAMPLES = {"square.py": [], "walls.py": ["3"], "line.py": ["3"]}
+CLOCKED = {"walls.py", "line.py"}  # they read the clock
 
 
-@pytest.mark.parametrize("name", EXAMPLES)
+@pytest.mark.parametrize(
+    "name", [pytest.param(n, marks=needs_clock) if n in CLOCKED else n for n in EXAMPLES]
+)
 def test_example_runs_to_its_end(headless, name: str) -> None:
     run = headless("--speed", "max", "--seed", "5")
     environment = dict(

@@ -10,6 +10,7 @@ import pytest
 
 import orvex
 from orvex import SensorKind
+from conftest import needs_clock
 
 
 @pytest.fixture
@@ -132,6 +133,7 @@ def test_scanner(sim) -> None:
     assert not bob.scanner.status().idle
 
 
+@needs_clock
 def test_clock(sim) -> None:
     first = sim.time()
     bob = sim.add_robot()
