@@ -1,6 +1,7 @@
 #include "sim/protocol/ControllerService.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "sim/world/sensors/LightSensor.h"
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
+#include "util/DeadlineTimer.h"
 
 namespace ORVEX::protocol {
 
@@ -375,6 +377,26 @@ void getScanStatus(Request& request) {
     sendAnswer(request);
 }
 
+// The simulated seconds a GetClock answer reports: the world's clock once the world keeps
+// one; until then the process clock, which is what a window run's clock follows.
+double clockSeconds(const world::World&) {
+    return processClockMs() / 1000.0;
+}
+
+// GetClock: the simulated time as whole seconds and microseconds, and the echoed request
+// number. No robot is involved, so there is no NotFound.
+void getClock(Request& request) {
+    const int32_t requestNumber = request.message.popInt();
+    const double seconds = std::max(clockSeconds(request.world), 0.0);
+    const double whole = std::floor(seconds);
+    const int32_t micros = std::min(static_cast<int32_t>((seconds - whole) * 1e6), 999999);
+    request.message.begin(MessageType::GetClock);
+    request.message.pushInt(static_cast<int32_t>(std::min(whole, 2147483647.0)));
+    request.message.pushInt(micros);
+    request.message.pushInt(requestNumber);
+    sendAnswer(request);
+}
+
 struct Handler {
     MessageType type;
     void (*handle)(Request&);
@@ -398,6 +420,7 @@ constexpr Handler kHandlers[] = {
     {MessageType::GetScanCells, getScanCells},
     {MessageType::ChooseDirection, chooseDirection},
     {MessageType::GetScanStatus, getScanStatus},
+    {MessageType::GetClock, getClock},
 };
 
 // The handler of message type `type` (as returned by nextMessage), or nullptr.
