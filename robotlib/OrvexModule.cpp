@@ -53,6 +53,8 @@ class CommandCall {
     }
 
     Object& result() { return result_; }
+    // Throws "Interrupted." when the user has asked to stop (a command that waits long).
+    void checkInterrupt() { interpreter_.checkInterrupt(); }
     // Where the command's messages go: the interpreter's output.
     std::ostream& out() { return interpreter_.output(); }
 
@@ -537,6 +539,7 @@ void OrvexModule::wait(CommandCall& call) {
     const double end = start + seconds;
     double now = start;
     while (now < end) {
+        call.checkInterrupt();
         if (!client_.clock(now)) {
             call.setFlag(false);
             return;
