@@ -112,27 +112,6 @@ std::string textOf(Object& value) {
     return value.getString();
 }
 
-// The placeholder form of "orvex::connect": ORVEX_HOST and ORVEX_PORT when they are set and
-// not empty, else 127.0.0.1 and 50010. False when ORVEX_PORT is not a port number.
-bool defaultAddress(std::string& address, int& port) {
-    address = "127.0.0.1";
-    port = 50010;
-    const char* host = std::getenv("ORVEX_HOST");
-    if (host != nullptr && *host != '\0') {
-        address = host;
-    }
-    const char* portText = std::getenv("ORVEX_PORT");
-    if (portText != nullptr && *portText != '\0') {
-        char* end = nullptr;
-        const long value = std::strtol(portText, &end, 10);
-        if (*end != '\0' || value < 1 || value > 65535) {
-            return false;
-        }
-        port = static_cast<int>(value);
-    }
-    return true;
-}
-
 // "orvex::add_sensor": the kind text, when written as a literal word, says how many
 // parameters follow the sensor name.
 int addSensorArguments(const std::vector<std::string>& tokens) {
@@ -276,17 +255,45 @@ bool OrvexModule::createVariable(const std::string& typeName, const std::string&
     return true;
 }
 
+namespace {
+
+// The simulator the placeholder form connects to: ORVEX_HOST and ORVEX_PORT when set, else
+// 127.0.0.1:50010. False when ORVEX_PORT is set but is not a port number, so a mistyped port
+// fails to connect instead of reaching another simulator.
+bool defaultSimulator(std::string& address, int& port) {
+    address = "127.0.0.1";
+    port = 50010;
+    const char* host = std::getenv("ORVEX_HOST");
+    if (host != nullptr && *host != '\0') {
+        address = host;
+    }
+    const char* portText = std::getenv("ORVEX_PORT");
+    if (portText == nullptr || *portText == '\0') {
+        return true;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(portText, &end, 10);
+    if (*end != '\0' || value < 1 || value > 65535) {
+        return false;
+    }
+    port = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
 // orvex::connect PLACEHOLDER | orvex::connect ADDRESS PORT
 void OrvexModule::connect(CommandCall& call) {
     std::string address;
     int port = 0;
+    if (call.tokenCount() <= 2 && !defaultSimulator(address, port)) {
+        call.setFlag(false);
+        return;
+    }
     if (call.tokenCount() > 2) {
         std::vector<Object> args = call.evaluate(1, 2);
         address = args[0].getString();
         port = args[1].getInteger();
-    } else if (!defaultAddress(address, port)) {
-        call.setFlag(false);
-        return;
     }
     call.setFlag(client_.connect(address, port));
 }

@@ -17,7 +17,6 @@
 #include "sim/world/sensors/LightSensor.h"
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
-#include "util/DeadlineTimer.h"
 
 namespace ORVEX::protocol {
 
@@ -264,7 +263,8 @@ void say(Request& request) {
     // The text is read straight into the string the display keeps.
     std::string text;
     request.message.popString(text);
-    request.display.addMessage(std::move(text), robot->x, robot->y + kSayOffset);
+    request.display.addMessage(std::move(text), robot->x, robot->y + kSayOffset,
+                               request.world.clock().nowMs());
 }
 
 int32_t eventSize(const world::RobotEvent& event) {
@@ -377,10 +377,10 @@ void getScanStatus(Request& request) {
     sendAnswer(request);
 }
 
-// The simulated seconds a GetClock answer reports: the world's clock once the world keeps
-// one; until then the process clock, which is what a window run's clock follows.
-double clockSeconds(const world::World&) {
-    return processClockMs() / 1000.0;
+// The simulated seconds a GetClock answer reports: the world's own clock (in a window run it
+// follows the wall clock).
+double clockSeconds(const world::World& world) {
+    return world.simulatedSeconds;
 }
 
 // GetClock: the simulated time as whole seconds and microseconds, and the echoed request
@@ -436,7 +436,11 @@ const Handler* findHandler(int type) {
 }  // namespace
 
 void serveControllers(world::World& world, net::TcpServer& server, world::InfoDisplay& display) {
-    server.poll();
+    server.poll(world.clock());
+    serveRequests(world, server, display);
+}
+
+void serveRequests(world::World& world, net::TcpServer& server, world::InfoDisplay& display) {
     NetMessage message;
     for (net::Connection& client : server.clients) {
         const int type = client.nextMessage(message);

@@ -4,7 +4,7 @@
 
 namespace ORVEX::world {
 
-World::World(Random& generator) : random(generator) {}
+World::World(Random& generator) : random(generator), clock_(&ProcessClock::instance()) {}
 
 World::~World() = default;
 
@@ -14,6 +14,9 @@ World& World::instance() {
 }
 
 std::string World::robotFileName(int type) const {
+    if (!robotDirectory.empty()) {
+        return robotDirectory + "/Robot" + std::to_string(type) + ".txt";
+    }
     return dataDirectory + "data/Robot/Robot" + std::to_string(type) + ".txt";
 }
 
@@ -21,6 +24,7 @@ int World::createRobot(int type) {
     auto robot = std::make_unique<Robot>();
     robot->bodyShapes.clear();
     robot->radius = 0.125f;
+    robot->type = type;
     readShapeFile(*this, robotFileName(type), robot->bodyShapes);
 
     float cx = 0;
