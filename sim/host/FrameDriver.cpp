@@ -25,8 +25,8 @@ constexpr int32_t kGateWaitMs = 100;
 
 }  // namespace
 
-FrameDriver::FrameDriver(world::World& world, world::InfoDisplay& display,
-                         net::TcpServer& server, const SimulatorOptions& options)
+FrameDriver::FrameDriver(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
+                         const SimulatorOptions& options)
     : world_(world),
       display_(display),
       server_(server),
@@ -167,8 +167,7 @@ void FrameDriver::pace() {
     const auto step = std::chrono::duration_cast<WallClock::duration>(
         std::chrono::duration<double>(1.0 / (options_.rate * options_.speed)));
     const WallClock::time_point now = WallClock::now();
-    if (!paceStarted_ ||
-        now - paceDeadline_ > std::chrono::duration<double>(kPaceSlackSeconds)) {
+    if (!paceStarted_ || now - paceDeadline_ > std::chrono::duration<double>(kPaceSlackSeconds)) {
         paceDeadline_ = now;
         paceStarted_ = true;
     }

@@ -68,8 +68,8 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
         }
         const bool known = option == "--port" || option == "--track" || option == "--robots" ||
                            option == "--rate" || option == "--speed" || option == "--seed" ||
-                           option == "--grace" || option == "--frames" ||
-                           option == "--seconds" || option == "--state";
+                           option == "--grace" || option == "--frames" || option == "--seconds" ||
+                           option == "--state";
         if (!known) {
             error = "unknown option '" + option + "' (try --help)";
             return ParseOutcome::Error;

@@ -14,7 +14,7 @@ struct SimulatorOptions {
     static constexpr double kDefaultHeadlessRate = 50;
     static constexpr int32_t kDefaultGraceMs = 250;
 
-    bool headless = false;   // no window: advance and serve only
+    bool headless = false;    // no window: advance and serve only
     int port = kDefaultPort;  // 0: any free port
     bool portGiven = false;
     std::string trackFile = kDefaultTrackFile;

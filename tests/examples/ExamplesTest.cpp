@@ -117,8 +117,10 @@ class Launcher {
     bool finished_ = false;
 };
 
+// Runs an example against a simulator of its own without a window, so examples run side by
+// side.
 LauncherRun runExample(const std::string& name, int limitSeconds) {
-    Launcher launcher("run '" + kSource + "/examples/" + name + "' --for " +
+    Launcher launcher("run --headless '" + kSource + "/examples/" + name + "' --for " +
                       std::to_string(limitSeconds));
     launcher.start();
     return launcher.finish();
@@ -230,7 +232,7 @@ TEST(Examples, SignalsAreHeardAndAnswered) {
 }
 
 // Keys and clicks go to the simulator window on the test's X server.
-TEST(Examples, EventsReactToKeysAndRightClicks) {
+TEST(ExamplesWindow, EventsReactToKeysAndRightClicks) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs the X server of the test run (./orvex test starts one)";
     }
@@ -260,7 +262,7 @@ TEST(Examples, EventsReactToKeysAndRightClicks) {
         << run.output;
 }
 
-TEST(Examples, DemoRunsForItsTimeAndLeavesAScreenshotOfTheTrack) {
+TEST(ExamplesWindow, DemoRunsForItsTimeAndLeavesAScreenshotOfTheTrack) {
     TempDirectory directory;
     const std::string shot = directory.path() + "/demo.png";
     Launcher launcher("demo --for 20 --shot '" + shot + "'");

@@ -9,8 +9,8 @@
 #include "sim/graphics/RecordingCanvas.h"
 #include "sim/host/ScenePasses.h"
 #include "sim/world/Simulation.h"
-#include "util/DeadlineTimer.h"
 #include "sim/world/World.h"
+#include "util/DeadlineTimer.h"
 
 namespace ORVEX::host {
 namespace {

@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "ServiceFixture.h"
-#include "tests/sim/world/StepAndDraw.h"
 #include "sim/graphics/Canvas.h"
 #include "sim/world/Scanner.h"
 #include "sim/world/Simulation.h"
@@ -13,6 +12,7 @@
 #include "sim/world/sensors/LightSensor.h"
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
+#include "tests/sim/world/StepAndDraw.h"
 
 namespace ORVEX::protocol::testing {
 namespace {
