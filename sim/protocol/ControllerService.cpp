@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,6 +318,26 @@ void getScanStatus(Request& request) {
     sendAnswer(request, net::ScanStatusAnswer{status.blocked, status.idle});
 }
 
+// The simulated seconds a GetClock answer reports: the world's own clock (in a window run it
+// follows the wall clock).
+double clockSeconds(const world::World& world) {
+    return world.simulatedSeconds;
+}
+
+// GetClock: the simulated time as whole seconds and microseconds, and the echoed request
+// number. No robot is involved, so there is no NotFound.
+void getClock(Request& request) {
+    net::ClockRequest fields;
+    net::decode(request.message, fields);
+    const double seconds = std::max(clockSeconds(request.world), 0.0);
+    const double whole = std::floor(seconds);
+    net::ClockAnswer answer;
+    answer.seconds = static_cast<int32_t>(std::min(whole, 2147483647.0));
+    answer.microseconds = std::min(static_cast<int32_t>((seconds - whole) * 1e6), 999999);
+    answer.requestNumber = fields.requestNumber;
+    sendAnswer(request, answer);
+}
+
 struct Handler {
     MessageType type;
     void (*handle)(Request&);
@@ -340,6 +361,7 @@ constexpr Handler kHandlers[] = {
     {MessageType::GetScanCells, getScanCells},
     {MessageType::ChooseDirection, chooseDirection},
     {MessageType::GetScanStatus, getScanStatus},
+    {MessageType::GetClock, getClock},
 };
 
 // The handler of message type `type` (as returned by nextMessage), or nullptr.
