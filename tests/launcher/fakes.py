@@ -99,8 +99,13 @@ sys.exit(3)
             self.bin / "OrvexInterpreter",
             f"""#!{PYTHON}
 import os, sys, time
-for line in sys.stdin:
-    print("interpreter read: " + line.strip(), flush=True)
+if sys.argv[1:2] == ["--check"]:
+    sys.exit(0)
+if sys.argv[1:2] == ["--run"]:
+    print("interpreter read: file " + sys.argv[2], flush=True)
+else:
+    for line in sys.stdin:
+        print("interpreter read: " + line.strip(), flush=True)
 time.sleep(float(os.environ.get("FAKE_SCRIPT_SECONDS", "0")))
 """,
         )
