@@ -11,6 +11,7 @@
 #include "sim/world/Simulation.h"
 #include "sim/world/TrackFile.h"
 #include "sim/world/WorldState.h"
+#include "util/DataPaths.h"
 #include "util/DeadlineTimer.h"
 
 namespace ORVEX::host {
@@ -71,10 +72,29 @@ bool FrameDriver::startServer(std::string& error) {
 
 bool FrameDriver::loadTrack(std::string& error) {
     world_.robotDirectory = options_.robotDirectory;
-    if (!world::loadTrack(world_, options_.trackFile)) {
-        error = "Cannot read track file '" + options_.trackFile + "'";
+    std::string track = options_.trackFile;
+    if (!options_.trackGiven) {
+        // The working directory's track, else the shipped one; the robot definition files
+        // come from the same folder.
+        const DataPaths::Found found =
+            DataPaths::find(SimulatorOptions::kDefaultTrackFile, "", DataPaths::installPrefix());
+        if (!found.found) {
+            error = std::string("Cannot find the track file ") +
+                    SimulatorOptions::kDefaultTrackFile + "; looked in";
+            for (size_t i = 0; i < found.lookedIn.size(); ++i) {
+                error += (i == 0 ? " " : " and ") + found.lookedIn[i];
+            }
+            return false;
+        }
+        world_.dataDirectory = found.directory;
+        track = found.directory + SimulatorOptions::kDefaultTrackFile;
+    }
+    if (!world::loadTrack(world_, track)) {
+        error = "Cannot read track file '" + track + "'";
         return false;
     }
+    std::printf("Loaded track %s\n", track.c_str());
+    std::fflush(stdout);
     if (options_.recordFile.empty()) {
         return true;
     }
@@ -83,12 +103,12 @@ bool FrameDriver::loadTrack(std::string& error) {
     const world::RunRecorder::InfoLines info = {
         {"rate", options_.fixedStep() ? rate : "measured"},
         {"seed", options_.seedGiven ? std::to_string(options_.seed) : "calendar time"},
-        {"track", options_.trackFile},
+        {"track", track},
         {"exercise", options_.exerciseDirectory},
         {"lockstep", options_.lockstep ? "1" : "0"},
         {"seconds", std::to_string(options_.seconds)},
     };
-    return recorder_.open(options_.recordFile, world_, info, options_.trackFile, error);
+    return recorder_.open(options_.recordFile, world_, info, track, error);
 }
 
 void FrameDriver::watchSlots() {

@@ -56,6 +56,13 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
         if (option == "--help" || option == "-h") {
             return ParseOutcome::Help;
         }
+        if (option == "--version") {
+            return ParseOutcome::Version;
+        }
+        if (option == "--labels") {
+            options.labels = true;
+            continue;
+        }
         if (option == "--headless") {
             options.headless = true;
             continue;
@@ -157,6 +164,7 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
         }
         if (!options.trackGiven) {
             options.trackFile = exercise.trackFile;
+            options.trackGiven = true;
         }
         if (!options.robotsGiven && !exercise.robotDirectory.empty()) {
             options.robotDirectory = exercise.robotDirectory;
@@ -173,12 +181,14 @@ std::string simulatorUsage() {
     return "usage: OrvexSimulator [OPTION]...\n"
            "Simulates robots on a track and serves up to ten controllers over TCP.\n"
            "Without options: a window on port 50010 with Data/Track/track1.txt and data/Robot/\n"
-           "of the working directory, in real time.\n"
+           "of the working directory, in real time; without a track there, the shipped one\n"
+           "in share/orvex beside the program's bin folder.\n"
            "\n"
            "  --headless           no window and no display; advance and serve only\n"
            "  --port N             listen on port N (0: any free port); the first line of\n"
            "                       standard output then says 'Listening on port N'\n"
-           "  --track FILE         the track file (default Data/Track/track1.txt)\n"
+           "  --track FILE         the track file (default Data/Track/track1.txt, else the\n"
+           "                       shipped one)\n"
            "  --robots DIR         the folder of robot definition files RobotN.txt\n"
            "                       (default data/Robot)\n"
            "  --rate HZ            every frame advances exactly 1/HZ simulated seconds\n"
@@ -199,6 +209,8 @@ std::string simulatorUsage() {
            "                       unless --track, --robots or --seed say otherwise\n"
            "  --replay FILE        play the record FILE in the window: Space pauses, + and -\n"
            "                       change the speed, Left and Right step a frame while paused\n"
+           "  --labels             write each robot's id beside it in the window\n"
+           "  --version            show the version\n"
            "  --help               show this text\n"
            "\n"
            "Exit codes: 0 after Escape, the close button or an ending option; 1 when the\n"

@@ -18,6 +18,8 @@ struct SimulatorOptions {
     int port = kDefaultPort;  // 0: any free port
     bool portGiven = false;
     std::string trackFile = kDefaultTrackFile;
+    bool trackGiven = false;     // without --track the shipped track is used when the working
+                                 // directory has none (util/DataPaths.h)
     std::string robotDirectory;  // empty: data/Robot in the working directory
     double rate = 0;             // fixed frames per second; 0: measured frame time (window)
     double speed = 1;            // simulated seconds per wall second; 0: no pacing (max)
@@ -29,9 +31,9 @@ struct SimulatorOptions {
     double seconds = 0;                 // end after this many simulated seconds; 0: no limit
     bool endOnDisconnect = false;
     std::string stateFile;          // JSON of the final world; empty: none
+    bool labels = false;            // the window writes each robot's id beside it
     std::string recordFile;         // the run record written frame by frame; empty: none
     std::string exerciseDirectory;  // the exercise whose track, robots and seed are used
-    bool trackGiven = false;
     bool robotsGiven = false;
     std::string replayFile;  // a run record played in the window instead of a simulation
 
@@ -43,9 +45,10 @@ struct SimulatorOptions {
 
 // ExerciseError: the --exercise folder's exercise file was refused; `error` is one line
 // "FILE:LINE: what is wrong".
-enum class ParseOutcome { Run, Help, Error, ExerciseError };
+enum class ParseOutcome { Run, Help, Version, Error, ExerciseError };
 
-// Parses argv[1 .. argc-1] into `options`. Help: --help was given. Error: `error` holds one
+// Parses argv[1 .. argc-1] into `options`. Help: --help was given. Version: --version was
+// given. Error: `error` holds one
 // line naming the bad option or value. Fills in the defaults that depend on other options
 // (the headless rate) and, with --exercise, the exercise's track, robot folder and seed where
 // the options do not name their own.

@@ -76,7 +76,8 @@ TEST(GoalCheck, EachKindMetAndNotMet) {
         {area(Goal::Kind::Reach, {{1, 1, 0.1}}, 4), false, "robot 4 was never created"},
         {area(Goal::Kind::Visit, {{0.1, 0, 0.02}, {0.3, 0, 0.02}}), true, ""},
         {area(Goal::Kind::Visit, {{0.3, 0, 0.02}, {0.1, 0, 0.02}}, 0), false,
-         "visited 1 of 2 areas in order; then reached (0.29, 0), 0.17 from the next area at (0.1, 0)"},
+         "visited 1 of 2 areas in order; then reached (0.29, 0), 0.17 from the next area at (0.1, "
+         "0)"},
         {goal(Goal::Kind::Collect, 1), true, ""},
         {goal(Goal::Kind::Collect, 2), false, "collected 1 entity, 2 needed"},
         {goal(Goal::Kind::Collect, 1, 1), false, "collected 0 entities, 1 needed"},

@@ -58,15 +58,17 @@ TEST(Grader, SolutionsPassAndWrongScriptsFailForTheirStatedReasons) {
     const std::map<std::string, std::map<std::string, std::set<std::string>>> expected = {
         {"square", {{"wrong/turns-right.txt", {"visit"}}, {"wrong/one-side.txt", {"visit"}}}},
         {"walls", {{"wrong/straight.txt", {"walls"}}}},
-        {"line", {{"wrong/straight-on.txt", {"line", "walls"}},
-                  {"wrong/no-line-sensor.txt", {"line", "walls"}}}},
+        {"line",
+         {{"wrong/straight-on.txt", {"line", "walls"}},
+          {"wrong/no-line-sensor.txt", {"line", "walls"}}}},
         {"collect", {{"wrong/top-only.txt", {"collect"}}}},
         {"meet", {{"wrong/no-signals.txt", {"signals", "meet"}}}},
     };
     for (const auto& [exercise, wrongs] : expected) {
         support::TempDirectory folder;
         std::vector<std::string> args = {"--exercise", kExercises + "/" + exercise, "--report",
-                                         "report.json", kExercises + "/" + exercise + "/solution.txt"};
+                                         "report.json",
+                                         kExercises + "/" + exercise + "/solution.txt"};
         for (const auto& [script, goals] : wrongs) {
             args.push_back(kExercises + "/" + exercise + "/" + script);
         }
@@ -76,7 +78,8 @@ TEST(Grader, SolutionsPassAndWrongScriptsFailForTheirStatedReasons) {
         ASSERT_EQ(report.results.size(), wrongs.size() + 1) << exercise;
         EXPECT_EQ(report.exercise, exercise);
         for (const ScriptResult& result : report.results) {
-            const std::string relative = result.script.substr(kExercises.size() + exercise.size() + 2);
+            const std::string relative =
+                result.script.substr(kExercises.size() + exercise.size() + 2);
             EXPECT_TRUE(result.checkMessages.empty()) << result.script;
             if (relative == "solution.txt") {
                 EXPECT_TRUE(result.passed()) << exercise << "\n" << run.output;
@@ -104,8 +107,8 @@ TEST(Grader, GradingTwiceGivesTheSameResultRecordAndPicture) {
         tables[i] = formatTable(readReport(folder.path() + "/" + out + ".json"));
     }
     EXPECT_EQ(tables[0], tables[1]);
-    for (const char* file : {"solution.rec", "solution.png", "wrong-straight.rec",
-                             "wrong-straight.png"}) {
+    for (const char* file :
+         {"solution.rec", "solution.png", "wrong-straight.rec", "wrong-straight.png"}) {
         const std::string first = fileBytes(folder.path() + "/run0/" + file);
         EXPECT_GT(first.size(), 100u) << file;
         EXPECT_EQ(first, fileBytes(folder.path() + "/run1/" + file)) << file;
@@ -119,8 +122,7 @@ TEST(Grader, ScriptsThatMisbehaveFailWithTheirReasonAndTheBatchGoesOn) {
     folder.write("flood.txt",
                  "begin (orvex::connect 0) (orvex::add_robot bob 0)\n"
                  "    (while 1 (orvex::move_command bob 1)))\n");
-    folder.write("idle.txt",
-                 "begin (orvex::connect 0) (orvex::add_robot bob 0) (while 1 nop))\n");
+    folder.write("idle.txt", "begin (orvex::connect 0) (orvex::add_robot bob 0) (while 1 nop))\n");
     const support::ProgramRun run =
         grade(folder, {"--exercise", kExercises + "/square", "--wall-limit", "4", "--report",
                        "report.json", "quiet.txt", "stuck.txt", "flood.txt", "idle.txt"});
@@ -147,7 +149,8 @@ TEST(Grader, ScriptsThatMisbehaveFailWithTheirReasonAndTheBatchGoesOn) {
 TEST(Grader, AnInterpreterThatCrashesIsReportedAsSuch) {
     support::TempDirectory folder;
     // An interpreter that connects nowhere and dies of a segmentation fault.
-    folder.write("bin/OrvexInterpreter", "#!/bin/sh\n[ \"$1\" = --check ] && exit 0\nkill -SEGV $$\n");
+    folder.write("bin/OrvexInterpreter",
+                 "#!/bin/sh\n[ \"$1\" = --check ] && exit 0\nkill -SEGV $$\n");
     std::filesystem::permissions(folder.path() + "/bin/OrvexInterpreter",
                                  std::filesystem::perms::owner_all);
     std::filesystem::create_symlink(kSimulator, folder.path() + "/bin/OrvexSimulator");

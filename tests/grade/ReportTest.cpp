@@ -49,15 +49,15 @@ TEST(Report, TableShowsEveryScriptAndWhyOneFailed) {
 
 TEST(Report, MarkdownAndCsvQuoteWhatTheirFormatNeeds) {
     const std::string markdown = formatMarkdown(sample());
-    EXPECT_NE(markdown.find("| alice/square.txt | pass | 2/2 | 26 s |  | ![alice-square](grading/alice-square.png) |"),
+    EXPECT_NE(markdown.find("| alice/square.txt | pass | 2/2 | 26 s |  | "
+                            "![alice-square](grading/alice-square.png) |"),
               std::string::npos)
         << markdown;
     EXPECT_NE(markdown.find("touched a wall 1 time \\| once"), std::string::npos);
     const std::string csv = formatCsv(sample());
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
               "script,result,score,goals_met,goals,simulated_seconds,problem,failed_goals,check");
-    EXPECT_NE(csv.find("\"bob, \"\"the\"\" great/square.txt\",FAIL,1/2,1,2,60,"),
-              std::string::npos)
+    EXPECT_NE(csv.find("\"bob, \"\"the\"\" great/square.txt\",FAIL,1/2,1,2,60,"), std::string::npos)
         << csv;
 }
 
@@ -125,8 +125,9 @@ TEST(Shards, OptionsAreChecked) {
     for (const Case& c : cases) {
         GraderOptions options;
         std::string error;
-        EXPECT_EQ(parseGraderOptions(static_cast<int>(c.args.size()), c.args.data(), options, error),
-                  GraderParse::Error);
+        EXPECT_EQ(
+            parseGraderOptions(static_cast<int>(c.args.size()), c.args.data(), options, error),
+            GraderParse::Error);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
     GraderOptions options;

@@ -41,8 +41,8 @@ struct RecordedRun {
         EXPECT_TRUE(loadTrack(world, folder.path() + "/track.txt"));
         RunRecorder recorder;
         std::string error;
-        EXPECT_TRUE(recorder.open(recordFile, world, {{"seed", "4"}},
-                                  folder.path() + "/track.txt", error))
+        EXPECT_TRUE(
+            recorder.open(recordFile, world, {{"seed", "4"}}, folder.path() + "/track.txt", error))
             << error;
         const int id = world.createRobot(0);
         Robot& robot = *world.findRobot(id);
