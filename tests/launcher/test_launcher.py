@@ -9,7 +9,7 @@ import pytest
 
 from fakes import Checkout
 
-COMMANDS = ["setup", "test", "fuzz", "shell", "sim", "run", "demo", "package", "help"]
+COMMANDS = ["setup", "test", "fuzz", "shell", "sim", "run", "demo", "package", "grade", "replay", "help"]
 
 
 @pytest.fixture
