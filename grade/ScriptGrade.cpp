@@ -23,6 +23,9 @@ constexpr size_t kScriptOutputLimit = 256 * 1024;
 constexpr int kStartMs = 10000;
 // How long the simulator may take to end after the script has gone, before it is stopped.
 constexpr int kAfterScriptMs = 5000;
+// The same for a script that never connected: only a connection still waiting to be accepted
+// could bring frames now.
+constexpr int kNeverConnectedMs = 500;
 // How long a script may go on after the simulator ended (its commands fail from then on).
 constexpr int kStopGraceMs = 1000;
 constexpr int kCheckLimitMs = 10000;
@@ -225,7 +228,11 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
         if (!scriptRuns) {
             if (scriptGone == Clock::time_point{}) {
                 scriptGone = Clock::now();
-            } else if (Clock::now() - scriptGone > std::chrono::milliseconds(kAfterScriptMs)) {
+            } else if (Clock::now() - scriptGone >
+                       std::chrono::milliseconds(simulatorOutput.find("Client connected") ==
+                                                         std::string::npos
+                                                     ? kNeverConnectedMs
+                                                     : kAfterScriptMs)) {
                 simulator.stop(2000);  // never connected, or the end was not noticed
                 break;
             }
