@@ -60,8 +60,11 @@ void Connection::receive() {
         sockets::receiveSome(socket, inbox + buffered, static_cast<size_t>(kInboxSize - buffered));
     if (n > 0) {
         buffered += static_cast<int32_t>(n);
+        bytesReceived += static_cast<uint64_t>(n);
     } else if (n == 0) {
         endOfStream = true;
+    } else {
+        readFailed = true;
     }
 }
 
@@ -210,6 +213,8 @@ void Connection::close() {
     buffered = 0;
     endOfStream = false;
     incompleteSince = -1;
+    readFailed = false;
+    bytesReceived = 0;
     if (socket != -1) {
         sockets::writeDiagnostic("closing socket.\n");
         sockets::shutdownAndClose(socket);

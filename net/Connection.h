@@ -46,6 +46,8 @@ class Connection {
     int32_t transferBytes = 0;       // what `incoming` holds, counted against kTransferBudget
 
     bool endOfStream = false;  // the peer has closed its sending side (a read returned 0)
+    bool readFailed = false;   // a read reported an error: nothing more will arrive
+    uint64_t bytesReceived = 0;  // every byte read since the socket was opened
     int32_t sendTimeoutMs = kSendTimeoutMs;
     int32_t replyWaitMs = kReplyWaitMs;  // used by awaitReply; tests shorten it
     // Set by the server for its client slots; null on the client end. Not owned.
@@ -60,6 +62,8 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     bool isOpen() const { return socket != -1; }
+    // True when the peer can send nothing more: end of stream or a read error was seen.
+    bool peerGone() const { return endOfStream || readFailed; }
 
     // Writes message.length big-endian into bytes 1-4 (when length >= 5) and sends all
     // length bytes. True exactly when every byte was handed to the socket within
@@ -69,7 +73,7 @@ class Connection {
     // which nothing went out just fails.
     bool send(NetMessage& message);
     // One non-blocking read of whatever has arrived, appended to inbox. End of stream and
-    // read errors are not reported (endOfStream records the former).
+    // read errors are not reported; endOfStream and readFailed record them.
     void receive();
     // Cuts the next complete message out of inbox into `out`.
     // Returns its type (signed byte), or -1 when no application message is complete yet.

@@ -48,6 +48,16 @@ bool waitFor(int fd, short events, int32_t timeoutMs) {
 
 }  // namespace
 
+bool waitAnyReadable(const std::vector<int>& fds, int32_t timeoutMs) {
+    std::vector<pollfd> entries;
+    entries.reserve(fds.size());
+    for (const int fd : fds) {
+        entries.push_back({fd, POLLIN, 0});
+    }
+    const int result = ::poll(entries.data(), entries.size(), timeoutMs < 0 ? 0 : timeoutMs);
+    return result > 0;
+}
+
 bool startLibrary(LibraryUsers& users) {
     ++users.startups;
     return true;

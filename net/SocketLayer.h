@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The thin layer between the message library and the operating system's sockets. Every call
 // retries when interrupted by a signal; no call raises SIGPIPE.
@@ -23,6 +24,9 @@ int openStream();
 bool waitReadable(int fd, int32_t timeoutMs);
 // The same for writing.
 bool waitWritable(int fd, int32_t timeoutMs);
+// Waits up to `timeoutMs` for any of the sockets to be readable (or at end of stream, or in
+// error); an empty list just sleeps. True when one of them is.
+bool waitAnyReadable(const std::vector<int>& fds, int32_t timeoutMs);
 // One read of at most `capacity` bytes without blocking. Returns the byte count, 0 at end of
 // stream, -1 on error or when nothing is there.
 long receiveSome(int fd, uint8_t* buffer, size_t capacity);

@@ -1,6 +1,7 @@
 #include "net/TcpServer.h"
 
 #include <string>
+#include <vector>
 
 #include "net/ControlMessage.h"
 #include "net/SocketLayer.h"
@@ -83,11 +84,21 @@ void TcpServer::acceptClient() {
 }
 
 void TcpServer::poll() {
+    poll(ProcessClock::instance());
+}
+
+void TcpServer::poll(const Clock& clock) {
     acceptClient();
     for (Connection& client : clients) {
         client.receive();
+        // A client that ended its side is served what it sent first, then freed, so its
+        // slot is free for the next controller at once.
+        if (client.isOpen() && client.peerGone() && !client.hasCompleteMessage()) {
+            connectionLost(client);
+        }
     }
-    const bool keepAliveDue = keepAliveTimer.expired();
+    const bool keepAliveDue = keepAliveTimer.expired(clock);
+    // A network time-out: wall-clock time whatever clock paces the keep-alives.
     const int32_t now = processClockMs();
     for (Connection& client : clients) {
         if (client.isOpen() && client.incompleteFor(now) > incompleteMessageLimitMs) {
@@ -111,8 +122,32 @@ void TcpServer::poll() {
     }
     if (keepAliveDue) {
         keepAliveTimer.interval = keepAliveInterval;
-        keepAliveTimer.start();
+        keepAliveTimer.start(clock);
     }
+}
+
+bool TcpServer::waitForTraffic(int32_t timeoutMs) const {
+    std::vector<int> sockets;
+    sockets.reserve(kSlotCount + 1);
+    if (listener.socket != -1) {
+        sockets.push_back(listener.socket);
+    }
+    for (const Connection& client : clients) {
+        // A slot with a message ready, or a gone peer, would wake the wait at once without
+        // news; the caller serves those without waiting.
+        if (client.isOpen() && !client.peerGone() && !client.hasCompleteMessage()) {
+            sockets.push_back(client.socket);
+        }
+    }
+    return sockets::waitAnyReadable(sockets, timeoutMs);
+}
+
+int TcpServer::openClients() const {
+    int open = 0;
+    for (const Connection& client : clients) {
+        open += client.isOpen() ? 1 : 0;
+    }
+    return open;
 }
 
 void TcpServer::closeAll() {

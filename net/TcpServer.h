@@ -10,7 +10,9 @@ namespace ORVEX::net {
 
 // The server end: one listening socket and ten client slots. A client's identifier is its
 // slot number, 0 .. 9; the lowest free slot is taken first. Every open slot gets a
-// keep-alive each keepAliveInterval; a client whose send fails (keep-alive or answer),
+// keep-alive each keepAliveInterval; a client that has closed its end (or whose socket
+// reports a read error) is dropped as soon as no complete message of it is left to serve; a
+// client whose send fails (keep-alive or answer),
 // cannot take a send within kClientSendTimeoutMs, or declares an impossible message
 // length is dropped at once ("Client disconnected, ID = <slot>" then "closing socket.").
 // Nothing here blocks for longer than one bounded send.
@@ -54,11 +56,18 @@ class TcpServer : public ConnectionObserver {
     // False when the socket cannot be created or bound (for example a port on which another
     // program listens); the only line written then is the listening socket's "closing socket.".
     bool start(int port, int32_t keepAliveIntervalMs = kKeepAliveIntervalMs);
-    // Accepts at most one new client, reads what has arrived on every slot, drops a client
-    // that has held an incomplete message past incompleteMessageLimitMs, handles control
-    // messages at the front of each inbox, and sends the keep-alives when they are due.
-    // Never waits for traffic.
+    // Accepts at most one new client, reads what has arrived on every slot, drops the clients
+    // that have gone and left nothing to serve and those that have held an incomplete message
+    // past incompleteMessageLimitMs (wall-clock time), handles control messages at the front
+    // of each inbox, and sends the keep-alives when they are due on `clock` (the process clock
+    // in the first form). Never waits for traffic.
+    void poll(const Clock& clock);
     void poll();
+    // Waits up to `timeoutMs` for a new client or bytes from one (or a slot's end), so an idle
+    // loop can sleep without missing traffic. True when something is waiting.
+    bool waitForTraffic(int32_t timeoutMs) const;
+    // Number of open client slots.
+    int openClients() const;
     // Closes the listening socket and every client slot, slot 0 first.
     void closeAll();
     // The port the listening socket is bound to, or -1 when it is closed.

@@ -1,5 +1,6 @@
 #include "robotlib/OrvexModule.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -147,10 +148,41 @@ bool OrvexModule::createVariable(const std::string& typeName, const std::string&
     return true;
 }
 
+namespace {
+
+// The simulator the placeholder form connects to: ORVEX_HOST and ORVEX_PORT when set, else
+// 127.0.0.1:50010. False when ORVEX_PORT is set but is not a port number, so a mistyped port
+// fails to connect instead of reaching another simulator.
+bool defaultSimulator(std::string& address, int& port) {
+    address = "127.0.0.1";
+    port = 50010;
+    const char* host = std::getenv("ORVEX_HOST");
+    if (host != nullptr && *host != '\0') {
+        address = host;
+    }
+    const char* portText = std::getenv("ORVEX_PORT");
+    if (portText == nullptr || *portText == '\0') {
+        return true;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(portText, &end, 10);
+    if (*end != '\0' || value < 1 || value > 65535) {
+        return false;
+    }
+    port = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
 // orvex::connect PLACEHOLDER | orvex::connect ADDRESS PORT
 void OrvexModule::connect(CommandCall& call) {
-    std::string address = "127.0.0.1";
-    int port = 50010;
+    std::string address;
+    int port = 0;
+    if (call.tokenCount() <= 2 && !defaultSimulator(address, port)) {
+        call.setFlag(false);
+        return;
+    }
     if (call.tokenCount() > 2) {
         std::vector<Object> args = call.evaluate(1, 2);
         address = args[0].getString();

@@ -17,27 +17,48 @@ int32_t processClockMs() {
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-void DeadlineTimer::start() {
+int32_t ProcessClock::nowMs() const {
+    return processClockMs();
+}
+
+const ProcessClock& ProcessClock::instance() {
+    static const ProcessClock clock;
+    return clock;
+}
+
+void DeadlineTimer::start(const Clock& clock) {
     // Intervals come from data files too; a deadline beyond the clock's range is pinned to
     // its end instead of overflowing.
-    const int64_t wanted = int64_t{processClockMs()} + interval;
+    const int64_t wanted = int64_t{clock.nowMs()} + interval;
     deadline = static_cast<int32_t>(std::clamp<int64_t>(wanted, INT32_MIN, INT32_MAX));
 }
 
-bool DeadlineTimer::expired() const {
-    return processClockMs() >= deadline;
+void DeadlineTimer::start() {
+    start(ProcessClock::instance());
 }
 
-float DeadlineTimer::progress() const {
+bool DeadlineTimer::expired(const Clock& clock) const {
+    return clock.nowMs() >= deadline;
+}
+
+bool DeadlineTimer::expired() const {
+    return expired(ProcessClock::instance());
+}
+
+float DeadlineTimer::progress(const Clock& clock) const {
     if (interval == 0) {
         return 1.0f;
     }
-    const int64_t remaining = int64_t{deadline} - processClockMs();
+    const int64_t remaining = int64_t{deadline} - clock.nowMs();
     const float p = 1.0f - static_cast<float>(remaining) / static_cast<float>(interval);
     if (p < 0.0f) {
         return 0.0f;
     }
     return p > 1.0f ? 1.0f : p;
+}
+
+float DeadlineTimer::progress() const {
+    return progress(ProcessClock::instance());
 }
 
 }  // namespace ORVEX

@@ -8,6 +8,7 @@
 
 #include "sim/host/ScenePasses.h"
 #include "sim/protocol/ControllerService.h"
+#include "sim/world/Simulation.h"
 #include "sim/world/TrackFile.h"
 
 namespace ORVEX::bench {
@@ -65,7 +66,8 @@ bool BenchFrame::open(const std::string& dataFolder, std::string& why) {
 void BenchFrame::run() {
     window_.pollEvents();
     window_.beginFrame(camera_);
-    host::drawScene(world_, display_, canvas_, false, static_cast<int64_t>(std::time(nullptr)));
+    world::advanceWorld(world_, display_, world::FrameTime::fixed(60, display_.speedFactor));
+    host::drawScene(canvas_, world_, display_, false);
     protocol::serveControllers(world_, server_, display_);
     window_.swapBuffers();
 }

@@ -38,7 +38,7 @@
 namespace {
 
 using namespace ORVEX;
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
 constexpr int kScripts = 10;
 constexpr const char* kStartMark = "@@start@@";
@@ -60,7 +60,7 @@ struct Script {
     std::string seen;
     bool started = false;
     bool done = false;
-    Clock::time_point startTime, doneTime;
+    WallClock::time_point startTime, doneTime;
     long startFrames = 0, doneFrames = 0;
     long startTicks = 0, doneTicks = 0;
 };
@@ -157,13 +157,13 @@ void look(Script& script, long frames) {
     }
     if (!script.started && script.seen.find(kStartMark) != std::string::npos) {
         script.started = true;
-        script.startTime = Clock::now();
+        script.startTime = WallClock::now();
         script.startFrames = frames;
         script.startTicks = cpuTicks(script.pid);
     }
     if (script.started && !script.done && script.seen.find(kDoneMark) != std::string::npos) {
         script.done = true;
-        script.doneTime = Clock::now();
+        script.doneTime = WallClock::now();
         script.doneFrames = frames;
         script.doneTicks = cpuTicks(script.pid);
     }
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
         }
     }
     long frames = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    const auto deadline = WallClock::now() + std::chrono::seconds(120);
     for (;;) {
         frame.run();
         ++frames;
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
             look(script, frames);
             allDone = allDone && script.done;
         }
-        if (allDone || Clock::now() > deadline) {
+        if (allDone || WallClock::now() > deadline) {
             break;
         }
     }

@@ -25,6 +25,7 @@
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
 #include "tests/sim/world/ReferenceStep.h"
+#include "tests/sim/world/StepAndDraw.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void buildScene(World& world, int robotCount, int extraWalls) {
 using StepFunction = void (*)(World&, graphics::Canvas&, const InfoDisplay&);
 
 void runSteps(benchmark::State& state, int robots, int extraWalls,
-              StepFunction step = stepAllRobots) {
+              StepFunction step = testing::stepAllRobots) {
     Random random(1);
     World world(random);
     buildScene(world, robots, extraWalls);

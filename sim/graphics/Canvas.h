@@ -33,6 +33,10 @@ class Canvas {
     virtual void vertex(float x, float y) = 0;
     // One line of bitmap text in the current colour, starting at the raster position (x, y).
     virtual void text(float x, float y, const std::string& text) = 0;
+    // One line of bitmap text at a fixed place of the window, whatever the camera shows:
+    // `column` and `row` are pixels from the window's top-left corner to the text's baseline
+    // start.
+    virtual void screenText(int column, int row, const std::string& text) = 0;
 
     // The area this canvas shows, or nullptr when it does not know (recording and null
     // canvases): then every shape is drawn in full. The window host sets it each frame.
@@ -57,6 +61,7 @@ class NullCanvas final : public Canvas {
     void end() override {}
     void vertex(float, float) override {}
     void text(float, float, const std::string&) override {}
+    void screenText(int, int, const std::string&) override {}
 };
 
 }  // namespace ORVEX::graphics

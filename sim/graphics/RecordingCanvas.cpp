@@ -28,6 +28,13 @@ void RecordingCanvas::text(float x, float y, const std::string& text) {
     calls_.push_back({Op::Text, {x, y, 0, 0}, Primitive::Lines, text});
 }
 
+void RecordingCanvas::screenText(int column, int row, const std::string& text) {
+    calls_.push_back({Op::ScreenText,
+                      {static_cast<float>(column), static_cast<float>(row), 0, 0},
+                      Primitive::Lines,
+                      text});
+}
+
 void RecordingCanvas::clear() {
     calls_.clear();
     color_ = {1, 1, 1, 1};

@@ -10,13 +10,13 @@ namespace ORVEX::graphics {
 // A canvas that records every call, for tests that check what was drawn.
 class RecordingCanvas final : public Canvas {
   public:
-    enum class Op { Color, LineWidth, Begin, End, Vertex, Text };
+    enum class Op { Color, LineWidth, Begin, End, Vertex, Text, ScreenText };
 
     struct Call {
         Op op;
         float v[4];           // colour components, width, or x, y
         Primitive primitive;  // for Begin
-        std::string text;     // for Text
+        std::string text;     // for Text and ScreenText (whose v holds column, row)
     };
 
     struct Color {
@@ -32,6 +32,7 @@ class RecordingCanvas final : public Canvas {
     void end() override;
     void vertex(float x, float y) override;
     void text(float x, float y, const std::string& text) override;
+    void screenText(int column, int row, const std::string& text) override;
 
     const std::vector<Call>& calls() const { return calls_; }
     void clear();

@@ -39,4 +39,23 @@ void GlCanvas::text(float x, float y, const std::string& text) {
     font_.draw(text);
 }
 
+void GlCanvas::screenText(int column, int row, const std::string& text) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    // Rows count down from the top edge, as on the screen.
+    glOrtho(0, viewport[2], viewport[3], 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glRasterPos2i(column, row);
+    font_.draw(text);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 }  // namespace ORVEX::host

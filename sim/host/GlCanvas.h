@@ -18,6 +18,8 @@ class GlCanvas final : public graphics::Canvas {
     void end() override;
     void vertex(float x, float y) override;
     void text(float x, float y, const std::string& text) override;
+    // Under a pixel projection of the current viewport; both matrices are restored after.
+    void screenText(int column, int row, const std::string& text) override;
 
   private:
     const BitmapFont& font_;

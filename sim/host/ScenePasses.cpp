@@ -1,18 +1,20 @@
 #include "sim/host/ScenePasses.h"
 
+#include <algorithm>
+
 #include "sim/graphics/Canvas.h"
 #include "sim/graphics/Circle.h"
 #include "sim/world/Simulation.h"
 
 namespace ORVEX::host {
 
-void entityPass(world::World& world, graphics::Canvas& canvas) {
-    for (world::Entity& entity : world.entities) {
-        world::refresh(entity, canvas);
+void entityPass(graphics::Canvas& canvas, const world::World& world) {
+    for (const world::Entity& entity : world.entities) {
+        world::drawEntity(canvas, entity);
     }
 }
 
-void worldPass(world::World& world, graphics::Canvas& canvas) {
+void worldPass(graphics::Canvas& canvas, const world::World& world) {
     for (const world::Light& light : world.lights) {
         drawLight(canvas, light, 0, 0);
     }
@@ -21,21 +23,17 @@ void worldPass(world::World& world, graphics::Canvas& canvas) {
             shape->draw(canvas, 0, 0, 0);
         }
     }
-    for (auto it = world.pulses.begin(); it != world.pulses.end(); ++it) {
-        if (drawPulse(canvas, *it)) {
-            world.pulses.erase(it);
-            return;
-        }
+    const size_t shown = std::min(world.pulsesShown, world.pulses.size());
+    for (size_t i = 0; i < shown; ++i) {
+        drawPulse(canvas, world.pulses[i]);
     }
 }
 
-void messagePass(world::InfoDisplay& display, graphics::Canvas& canvas, int64_t now) {
-    for (auto it = display.messages.begin(); it != display.messages.end(); ++it) {
-        canvas.text(it->x, it->y, it->text);
-        if (now >= it->expiresAt) {
-            display.messages.erase(it);
-            return;
-        }
+void messagePass(graphics::Canvas& canvas, const world::InfoDisplay& display) {
+    const size_t shown = std::min(display.messagesShown, display.messages.size());
+    for (size_t i = 0; i < shown; ++i) {
+        const world::ScreenMessage& message = display.messages[i];
+        canvas.text(message.x, message.y, message.text);
     }
 }
 
@@ -52,27 +50,22 @@ void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, fl
     canvas.setColor(1, 1, 1, 1);
 }
 
-bool drawPulse(graphics::Canvas& canvas, const world::Pulse& pulse) {
-    const float p = pulse.timer.progress();
+void drawPulse(graphics::Canvas& canvas, const world::Pulse& pulse) {
     canvas.setColor(pulse.red, pulse.green, pulse.blue, 1);
-    const graphics::Circle ring(pulse.x, pulse.y, p * (pulse.radius - 0.01f) + 0.01f);
+    const graphics::Circle ring(pulse.x, pulse.y, pulse.progress * (pulse.radius - 0.01f) + 0.01f);
     ring.draw(canvas, 0, 0, 0);
     canvas.setColor(1, 1, 1, 1);
-    return pulse.timer.expired();
 }
 
-void drawScene(world::World& world, world::InfoDisplay& display, graphics::Canvas& canvas,
-               bool paused, int64_t now) {
-    entityPass(world, canvas);
-    worldPass(world, canvas);
+void drawScene(graphics::Canvas& canvas, const world::World& world,
+               const world::InfoDisplay& display, bool paused) {
+    entityPass(canvas, world);
+    worldPass(canvas, world);
+    world::drawRobots(canvas, world);
     if (paused) {
-        canvas.text(0, 0, kPausedText);
-    } else {
-        world::stepAllRobots(world, canvas, display);
+        canvas.screenText(kPausedTextColumn, kPausedTextRow, kPausedText);
     }
-    // After the step, so the step of a frame uses the rate of the last completed second.
-    display.countFrame(now);
-    messagePass(display, canvas, now);
+    messagePass(canvas, display);
 }
 
 }  // namespace ORVEX::host

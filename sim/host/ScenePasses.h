@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "sim/world/InfoDisplay.h"
 #include "sim/world/World.h"
 
@@ -11,41 +9,36 @@ class Canvas;
 
 namespace ORVEX::host {
 
-// The scene drawing of one frame around the simulation step. Every pass starts and ends with
-// the colour white (1, 1, 1, 1).
+// The scene drawing of one frame, after the world has advanced (world::advanceWorld). Every
+// pass only reads the world and starts and ends with the colour white (1, 1, 1, 1).
 
-// Advances and draws every entity of the world, in array order.
-void entityPass(world::World& world, graphics::Canvas& canvas);
+// Draws every entity that the latest advance showed, in array order.
+void entityPass(graphics::Canvas& canvas, const world::World& world);
 
-// Lights (sixteen rings each), then the track shapes in file order, then the pulses. The first
-// pulse whose time is up is removed and ends the pass, so at most one pulse is retired per
-// frame and the pulses behind it are drawn again from the next frame on.
-void worldPass(world::World& world, graphics::Canvas& canvas);
+// Lights (sixteen rings each), then the track shapes in file order, then the pulses up to and
+// including the one the latest advance retired (world.pulsesShown).
+void worldPass(graphics::Canvas& canvas, const world::World& world);
 
-// Draws each message as one line of bitmap text at its position. The first message whose
-// expiry second `now` (calendar seconds) has reached is removed after being drawn and ends the
-// pass: at most one message is retired per frame.
-void messagePass(world::InfoDisplay& display, graphics::Canvas& canvas, int64_t now);
+// Draws each shown message (display.messagesShown) as one line of bitmap text at its position.
+void messagePass(graphics::Canvas& canvas, const world::InfoDisplay& display);
 
 // The glow of one light displaced by (dx, dy): sixteen concentric circles, innermost first,
 // grey from 0.5 down to 0.001, radius from 0.01 up to the light's radius. White afterwards.
 void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, float dy);
 
-// One pulse as a circle in its colour that grows from radius 0.01 to its final radius over its
-// timer's interval. Returns true when the timer has expired. White afterwards.
-bool drawPulse(graphics::Canvas& canvas, const world::Pulse& pulse);
+// One pulse as a circle in its colour, grown from radius 0.01 towards its final radius by the
+// progress its latest advance took. White afterwards.
+void drawPulse(graphics::Canvas& canvas, const world::Pulse& pulse);
 
-}  // namespace ORVEX::host
-
-namespace ORVEX::host {
-
-// The text shown at the origin in place of the simulation step while the simulation is paused.
+// The text shown while the simulation is paused, and where: pixels from the window's top-left
+// corner, clear of the robots in the middle of the view.
 inline constexpr const char* kPausedText = "Press SPACE to run simulation";
+inline constexpr int kPausedTextColumn = 8;
+inline constexpr int kPausedTextRow = 20;
 
-// The drawing and stepping part of one frame, after the camera translation: entityPass,
-// worldPass, the simulation step (or, when `paused`, kPausedText at the origin), the frame
-// count and messagePass, in that order. `now` is the calendar time in seconds.
-void drawScene(world::World& world, world::InfoDisplay& display, graphics::Canvas& canvas,
-               bool paused, int64_t now);
+// Everything of one frame after the camera translation: entityPass, worldPass, the robots with
+// their sensors and scan maps, kPausedText when `paused`, and messagePass, in that order.
+void drawScene(graphics::Canvas& canvas, const world::World& world,
+               const world::InfoDisplay& display, bool paused);
 
 }  // namespace ORVEX::host

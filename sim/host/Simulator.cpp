@@ -1,38 +1,41 @@
 #include "sim/host/Simulator.h"
 
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "net/TcpServer.h"
 #include "sim/host/GlCanvas.h"
 #include "sim/host/ScenePasses.h"
-#include "sim/protocol/ControllerService.h"
-#include "sim/world/TrackFile.h"
-#include "util/Random.h"
+#include "sim/host/StopSignal.h"
 
 namespace ORVEX::host {
 
-Simulator::Simulator(world::World& world, world::InfoDisplay& display, net::TcpServer& server)
-    : world_(world), display_(display), server_(server) {}
+Simulator::Simulator(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
+                     const SimulatorOptions& options)
+    : world_(world), display_(display), server_(server), driver_(world, display, server, options) {}
 
 int Simulator::run() {
-    world_.random.seed(static_cast<uint32_t>(std::time(nullptr)));
-    if (!server_.start(kPort)) {
-        return 0;
+    std::string error;
+    if (!driver_.startServer(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
     }
     if (!window_.create(*this)) {
-        return 0;
+        return 1;  // the window has reported why
     }
     // Without display lists the messages are not drawn; everything else works.
     font_.create();
-    if (!world::loadTrack(world_, kTrackFile)) {
+    if (!driver_.loadTrack(error)) {
         font_.destroy();
         window_.destroy();
-        return 0;
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
     }
     GlCanvas canvas(font_);
     for (;;) {
         window_.pollEvents();
-        if (quit_) {
+        if (quit_ || stopRequested()) {
             break;
         }
         if (active_ && !drawFrame(canvas)) {
@@ -42,9 +45,16 @@ int Simulator::run() {
             break;
         }
         window_.swapBuffers();
+        if (driver_.finished()) {
+            break;
+        }
     }
     font_.destroy();
     window_.destroy();
+    if (!driver_.writeState(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -53,10 +63,18 @@ bool Simulator::drawFrame(graphics::Canvas& canvas) {
         world_.removeAllRobots();
     }
     input_.followDrag(window_.cursorPosition());
+    const bool advance = driver_.frameMayAdvance();
+    if (advance) {
+        driver_.advanceFrame(input_.paused);
+    }
     window_.beginFrame(input_.camera);
-    drawScene(world_, display_, canvas, input_.paused, static_cast<int64_t>(std::time(nullptr)));
+    drawScene(canvas, world_, display_, input_.paused);
+    display_.countFrame(static_cast<int64_t>(std::time(nullptr)));
     // Last: requests received now act in the next frame's step. Served while paused too.
-    protocol::serveControllers(world_, server_, display_);
+    if (advance) {
+        driver_.serve();
+        driver_.pace();
+    }
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "sim/host/BitmapFont.h"
+#include "sim/host/FrameDriver.h"
 #include "sim/host/Input.h"
+#include "sim/host/SimulatorOptions.h"
 #include "sim/host/Window.h"
 #include "sim/world/InfoDisplay.h"
 #include "sim/world/World.h"
@@ -16,23 +18,24 @@ class TcpServer;
 
 namespace ORVEX::host {
 
-// The simulator program: start-up, the message loop and the frame. Works on the world, the
-// display record and the server it is given; owns the window, the font and the input state.
+// The simulator program in a window: start-up, the message loop and the frame. Works on the
+// world, the display record and the server it is given; owns the window, the font, the input
+// state and the frame driver it shares with the headless host.
 class Simulator final : public WindowListener {
   public:
-    static constexpr int kPort = 50010;
-    static constexpr const char* kTrackFile = "Data/Track/track1.txt";
+    // `options` must outlive the simulator.
+    Simulator(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
+              const SimulatorOptions& options);
 
-    Simulator(world::World& world, world::InfoDisplay& display, net::TcpServer& server);
-
-    // Seeds the random generator with the calendar time, starts the server, opens the window,
-    // loads the track, then produces frames until Escape or the close button. Returns the
-    // process exit code, 0 in every case (also when a start-up step fails).
+    // Seeds the random generator, starts the server, opens the window, loads the track, then
+    // produces frames until Escape, the close button, SIGINT/SIGTERM or an ending option.
+    // Returns the process exit code: 0 when the run ended, 1 (with one line on standard
+    // error) when a start-up step failed or the final state could not be written.
     int run();
 
-    // One frame in the window's context: the F1 + F12 reset, the camera drag, clear and camera
-    // translation, the scene with the simulation step, then the controllers are served.
-    // Always true.
+    // One frame in the window's context: the F1 + F12 reset, the camera drag, the advance
+    // (when the lockstep gate is open; robots held while paused), clear and camera
+    // translation, the scene, then the controllers are served. Always true.
     bool drawFrame(graphics::Canvas& canvas);
 
     void keyDown(int virtualKey) override;
@@ -48,6 +51,7 @@ class Simulator final : public WindowListener {
     world::World& world_;
     world::InfoDisplay& display_;
     net::TcpServer& server_;
+    FrameDriver driver_;
     Window window_;
     BitmapFont font_;
     Input input_;

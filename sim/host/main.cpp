@@ -1,14 +1,39 @@
-// OrvexSimulator: the robot simulator window. Takes no arguments; reads its track and robot
-// files relative to the working directory and serves controllers on TCP port 50010.
+// OrvexSimulator: the robot simulator. Without options, a window that reads its track and
+// robot files relative to the working directory and serves controllers on TCP port 50010;
+// --help lists the options (headless, port, track, fixed rate, speed, seed, lockstep, ...).
+
+#include <cstdio>
+#include <string>
 
 #include "net/TcpServer.h"
+#include "sim/host/HeadlessHost.h"
 #include "sim/host/Simulator.h"
+#include "sim/host/SimulatorOptions.h"
+#include "sim/host/StopSignal.h"
 #include "sim/world/InfoDisplay.h"
 #include "sim/world/World.h"
 
-int main() {
-    ORVEX::host::Simulator simulator(ORVEX::world::World::instance(),
-                                     ORVEX::world::InfoDisplay::instance(),
-                                     ORVEX::net::TcpServer::instance());
+int main(int argc, char** argv) {
+    using namespace ORVEX;
+    host::SimulatorOptions options;
+    std::string error;
+    switch (host::parseSimulatorOptions(argc, argv, options, error)) {
+        case host::ParseOutcome::Help:
+            std::fputs(host::simulatorUsage().c_str(), stdout);
+            return 0;
+        case host::ParseOutcome::Error:
+            std::fprintf(stderr, "OrvexSimulator: %s\n", error.c_str());
+            return 2;
+        case host::ParseOutcome::Run:
+            break;
+    }
+    host::catchStopSignals();
+    world::World& world = world::World::instance();
+    world::InfoDisplay& display = world::InfoDisplay::instance();
+    net::TcpServer& server = net::TcpServer::instance();
+    if (options.headless) {
+        return host::runHeadless(world, display, server, options);
+    }
+    host::Simulator simulator(world, display, server, options);
     return simulator.run();
 }

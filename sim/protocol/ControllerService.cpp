@@ -262,7 +262,8 @@ void say(Request& request) {
     // The text is read straight into the string the display keeps.
     std::string text;
     request.message.popString(text);
-    request.display.addMessage(std::move(text), robot->x, robot->y + kSayOffset);
+    request.display.addMessage(std::move(text), robot->x, robot->y + kSayOffset,
+                               request.world.clock().nowMs());
 }
 
 int32_t eventSize(const world::RobotEvent& event) {
@@ -413,7 +414,11 @@ const Handler* findHandler(int type) {
 }  // namespace
 
 void serveControllers(world::World& world, net::TcpServer& server, world::InfoDisplay& display) {
-    server.poll();
+    server.poll(world.clock());
+    serveRequests(world, server, display);
+}
+
+void serveRequests(world::World& world, net::TcpServer& server, world::InfoDisplay& display) {
     NetMessage message;
     for (net::Connection& client : server.clients) {
         const int type = client.nextMessage(message);

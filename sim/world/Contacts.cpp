@@ -34,7 +34,8 @@ bool inLight(float x, float y, const std::vector<Light>& lights) {
     return false;
 }
 
-bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius, Entity& out) {
+bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius, Entity& out,
+                   const Clock& clock) {
     const float reach = static_cast<float>(static_cast<double>(radius) + 0.1);
     for (Entity& entity : entities) {
         if (!entity.alive) {
@@ -42,7 +43,7 @@ bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius
         }
         if (floatDistance(x, y, entity.x, entity.y) <= reach) {
             entity.alive = false;
-            entity.respawnTimer.start();
+            entity.respawnTimer.start(clock);
             out = entity;
             return true;
         }

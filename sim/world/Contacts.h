@@ -26,7 +26,9 @@ bool inLight(float x, float y, const std::vector<Light>& lights);
 // Collects the first alive entity whose corner lies within radius + 0.1 of (x, y): it stops
 // being alive, its respawn timer starts anew, and a copy in that new state goes to `out`.
 // Returns false, changing nothing, when no entity is in reach.
-bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius, Entity& out);
+// The respawn timer of the collected entity starts on `clock`.
+bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius, Entity& out,
+                   const Clock& clock);
 
 // The tests below answer as walking world.shapes (and world.robots) in order would; inside
 // a ContactScope on the world they use its indexes.

@@ -4,17 +4,25 @@
 
 namespace ORVEX::world {
 
-void refresh(Entity& entity, graphics::Canvas& canvas) {
+void advanceEntity(Entity& entity, const Clock& clock) {
+    entity.shown = false;
     if (!entity.alive) {
-        if (!entity.respawnTimer.expired()) {
+        if (!entity.respawnTimer.expired(clock)) {
             return;
         }
         entity.alive = true;
-        entity.lifeTimer.start();
+        entity.lifeTimer.start(clock);
     }
-    if (entity.lifeTimer.expired() && entity.lifetime > 0) {
+    if (entity.lifeTimer.expired(clock) && entity.lifetime > 0) {
         entity.alive = false;
-        entity.respawnTimer.start();
+        entity.respawnTimer.start(clock);
+        return;
+    }
+    entity.shown = true;
+}
+
+void drawEntity(graphics::Canvas& canvas, const Entity& entity) {
+    if (!entity.shown) {
         return;
     }
     if (entity.value > 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/Clock.h"
 #include "util/DeadlineTimer.h"
 
 namespace ORVEX::graphics {
@@ -15,15 +16,20 @@ struct Entity {
     float y = 0;
     int value = 0;
     bool alive = true;
+    // Alive after the latest life-cycle advance, before robots collected in that frame: what
+    // the drawing of the frame shows.
+    bool shown = false;
     int lifetime = 0;            // ms alive before vanishing by itself; 0 or less: until collected
     DeadlineTimer lifeTimer;     // interval = lifetime
     DeadlineTimer respawnTimer;  // interval = respawn delay, ms
 };
 
-// Advances the entity's life cycle by one frame (respawn when its respawn timer has run
-// out, vanish when its life timer has run out and it has a lifetime) and, when it is
-// visible afterwards, draws it as a filled square: green for a positive value, red for a
-// negative one, white for zero. The colour is white afterwards.
-void refresh(Entity& entity, graphics::Canvas& canvas);
+// Advances the entity's life cycle by one frame on `clock`: respawn when its respawn timer
+// has run out, vanish when its life timer has run out and it has a lifetime. Sets `shown`.
+void advanceEntity(Entity& entity, const Clock& clock);
+
+// Draws the entity when it is shown, as a filled square: green for a positive value, red for
+// a negative one, white for zero. The colour is white afterwards.
+void drawEntity(graphics::Canvas& canvas, const Entity& entity);
 
 }  // namespace ORVEX::world

@@ -30,16 +30,25 @@ void InfoDisplay::countFrame(int64_t now) {
     }
 }
 
-void InfoDisplay::addMessage(const std::string& text, float x, float y) {
-    addMessage(text, x, y, calendarSeconds());
+void InfoDisplay::addMessage(std::string text, float x, float y, int64_t nowMs) {
+    messages.push_back({std::move(text), nowMs + kMessageLifetimeMs, x, y});
 }
 
-void InfoDisplay::addMessage(const std::string& text, float x, float y, int64_t now) {
-    messages.push_back({text, now + 5, x, y});
-}
-
-void InfoDisplay::addMessage(std::string&& text, float x, float y) {
-    messages.push_back({std::move(text), calendarSeconds() + 5, x, y});
+void InfoDisplay::advanceMessages(int64_t nowMs) {
+    for (auto it = messages.begin(); it != messages.end(); ++it) {
+        if (it->retiring) {
+            messages.erase(it);
+            break;
+        }
+    }
+    messagesShown = messages.size();
+    for (size_t i = 0; i < messages.size(); ++i) {
+        if (nowMs >= messages[i].expiresAt) {
+            messages[i].retiring = true;
+            messagesShown = i + 1;
+            break;
+        }
+    }
 }
 
 }  // namespace ORVEX::world

@@ -6,12 +6,13 @@
 
 namespace ORVEX::world {
 
-// A text placed over the scene by a controller, shown until its expiry second.
+// A text placed over the scene by a controller, shown until its expiry time.
 struct ScreenMessage {
     std::string text;
-    int64_t expiresAt = 0;  // calendar seconds
+    int64_t expiresAt = 0;  // milliseconds on the world's clock
     float x = 0;            // world position of the text
     float y = 0;
+    bool retiring = false;  // drawn once more, then removed by the next advanceMessages
 };
 
 // The simulator's display record: the frame-rate counter the simulation step scales motion
@@ -30,18 +31,23 @@ class InfoDisplay {
     void countFrame();
     void countFrame(int64_t now);
 
-    // Appends a copy of `text` at world position (x, y), expiring 5 calendar seconds after
-    // `now` (seconds since the epoch; the first form uses the current time).
-    void addMessage(const std::string& text, float x, float y);
-    void addMessage(const std::string& text, float x, float y, int64_t now);
-    // The same, taking over the text's storage.
-    void addMessage(std::string&& text, float x, float y);
+    // How long a message stays on screen, milliseconds of the world's clock.
+    static constexpr int64_t kMessageLifetimeMs = 5000;
+
+    // Appends `text` at world position (x, y), expiring kMessageLifetimeMs after `nowMs` (the
+    // world's clock).
+    void addMessage(std::string text, float x, float y, int64_t nowMs);
+    // One frame of the messages at `nowMs`: removes the message retired by the previous call
+    // and marks the first whose expiry has come as retiring, so at most one message is retired
+    // per frame and the drawing shows the messages up to it (messagesShown).
+    void advanceMessages(int64_t nowMs);
 
     int64_t nextSecond = 0;       // calendar second of the next take of the frame count
     int32_t framesPerSecond = 1;  // frames counted in the last completed second
     int32_t framesThisSecond = 1;
     float speedFactor = 0.5f;             // constant scale for robot motion
     std::vector<ScreenMessage> messages;  // in the order they were added
+    size_t messagesShown = 0;             // how many messages, from the front, are drawn
 };
 
 }  // namespace ORVEX::world

@@ -13,37 +13,102 @@ namespace ORVEX::world {
 
 namespace {
 
-// stepRobot for the robot at `index` of world.robots (-1: not indexed in the robot grid).
-void stepIndexedRobot(World& world, Robot& robot, int index, graphics::Canvas& canvas,
-                      const InfoDisplay& display);
+// advanceRobot for the robot at `index` of world.robots (-1: not indexed in the robot grid).
+void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame);
 
 }  // namespace
 
-void stepAllRobots(World& world, graphics::Canvas& canvas, const InfoDisplay& display) {
-    // The robot list stays as it is during the step; only positions change.
-    const ContactScope scope(world, true);
-    for (size_t i = 0; i < world.robots.size(); ++i) {
-        if (world.robots[i]) {
-            stepIndexedRobot(world, *world.robots[i], static_cast<int>(i), canvas, display);
+void advanceWorld(World& world, InfoDisplay& display, const FrameTime& frame, bool robotsHeld) {
+    advanceEntities(world);
+    advancePulses(world);
+    if (!robotsHeld) {
+        advanceAllRobots(world, frame);
+    }
+    display.advanceMessages(world.clock().nowMs());
+    ++world.frameCount;
+    world.simulatedSeconds += frame.seconds;
+}
+
+void advanceEntities(World& world) {
+    for (Entity& entity : world.entities) {
+        advanceEntity(entity, world.clock());
+    }
+}
+
+void advancePulses(World& world) {
+    for (auto it = world.pulses.begin(); it != world.pulses.end(); ++it) {
+        if (it->retiring) {
+            world.pulses.erase(it);
+            break;
+        }
+    }
+    world.pulsesShown = world.pulses.size();
+    for (size_t i = 0; i < world.pulses.size(); ++i) {
+        Pulse& pulse = world.pulses[i];
+        pulse.progress = pulse.timer.progress(world.clock());
+        if (pulse.timer.expired(world.clock())) {
+            pulse.retiring = true;
+            world.pulsesShown = i + 1;
+            break;
         }
     }
 }
 
-void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas, const InfoDisplay& display) {
+void advanceAllRobots(World& world, const FrameTime& frame) {
+    // The robot list stays as it is during the step; only positions change.
+    const ContactScope scope(world, true);
+    for (size_t i = 0; i < world.robots.size(); ++i) {
+        if (world.robots[i]) {
+            advanceIndexedRobot(world, *world.robots[i], static_cast<int>(i), frame);
+        }
+    }
+}
+
+void advanceRobot(World& world, Robot& robot, const FrameTime& frame) {
     const ContactScope scope(world);
     const RobotGrid& grid = world.contactIndex().robots;
-    stepIndexedRobot(world, robot, grid.active() ? grid.indexOf(&robot) : -1, canvas, display);
+    advanceIndexedRobot(world, robot, grid.active() ? grid.indexOf(&robot) : -1, frame);
+}
+
+void drawRobots(graphics::Canvas& canvas, const World& world) {
+    for (const auto& robot : world.robots) {
+        if (robot) {
+            drawRobot(canvas, *robot);
+        }
+    }
+}
+
+void drawRobot(graphics::Canvas& canvas, const Robot& robot) {
+    // Turned by the scanner after its sensors measured: shown as it was when they did. Turned
+    // by anything else since (the mouse, a paused frame): shown as it is.
+    const float heading =
+        robot.heading == robot.advancedHeading ? robot.measuredHeading : robot.heading;
+    canvas.setColor(1, 1, 1, 1);
+    for (const auto& shape : robot.bodyShapes) {
+        if (shape) {
+            shape->draw(canvas, robot.x, robot.y, heading);
+        }
+    }
+    canvas.setColor(1, 1, 1, 1);
+    for (const auto& sensor : robot.sensors) {
+        if (sensor) {
+            sensor->draw(canvas, robot.x, robot.y, heading);
+        }
+    }
+    if (robot.scannerEnabled) {
+        robot.scanSensor.draw(canvas, robot.x, robot.y, robot.heading);
+        drawScanMap(canvas, robot.scanPoints, robot.scanLines);
+    }
 }
 
 namespace {
 
-void stepIndexedRobot(World& world, Robot& robot, int index, graphics::Canvas& canvas,
-                      const InfoDisplay& display) {
-    const float fps = static_cast<float>(display.framesPerSecond);
+void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame) {
+    const float fps = frame.rate;
 
-    robot.heading += robot.turn * display.speedFactor * 250.0f / fps * 0.2f;
+    robot.heading += robot.turn * frame.speedFactor * 250.0f / fps * 0.2f;
 
-    const float d = robot.forward * display.speedFactor * 2.0f / fps * 0.15f;
+    const float d = robot.forward * frame.speedFactor * 2.0f / fps * 0.15f;
     const float a = robot.heading * kDegToRad;
     const float dx = d * std::cos(a);
     const float dy = d * std::sin(a);
@@ -56,7 +121,7 @@ void stepIndexedRobot(World& world, Robot& robot, int index, graphics::Canvas& c
     robot.robotCollision = touchesOtherRobot(world, candidate, robot.id);
 
     Entity collected;
-    if (collectEntity(world.entities, robot.x, robot.y, robot.radius, collected)) {
+    if (collectEntity(world.entities, robot.x, robot.y, robot.radius, collected, world.clock())) {
         addEvent(robot, robot.x, robot.y, collected.value, 1);
     }
 
@@ -69,27 +134,18 @@ void stepIndexedRobot(World& world, Robot& robot, int index, graphics::Canvas& c
         }
     }
 
-    canvas.setColor(1, 1, 1, 1);
-    for (const auto& shape : robot.bodyShapes) {
-        if (shape) {
-            shape->draw(canvas, robot.x, robot.y, robot.heading);
-        }
-    }
-    canvas.setColor(1, 1, 1, 1);
-
     for (const auto& sensor : robot.sensors) {
         if (sensor) {
-            sensor->updateAndDraw(canvas, world, display, robot.x, robot.y, robot.heading,
-                                  robot.id);
+            sensor->advance(world, robot.x, robot.y, robot.heading, robot.id, frame);
         }
     }
 
+    robot.measuredHeading = robot.heading;
     if (robot.scannerEnabled) {
         scannerStep(robot);
-        robot.scanSensor.updateAndDraw(canvas, world, display, robot.x, robot.y, robot.heading,
-                                       robot.id);
-        drawScanMap(canvas, robot.scanPoints, robot.scanLines);
+        robot.scanSensor.advance(world, robot.x, robot.y, robot.heading, robot.id, frame);
     }
+    robot.advancedHeading = robot.heading;
 }
 
 }  // namespace
@@ -163,7 +219,7 @@ void addPulse(World& world, float x, float y, float radius, float red, float gre
     pulse.red = red;
     pulse.green = green;
     pulse.blue = blue;
-    pulse.timer.start();
+    pulse.timer.start(world.clock());
     world.pulses.push_back(pulse);
 }
 

@@ -129,9 +129,9 @@ void addCluster(World& world, const ClusterLine& c) {
         entity.y = c.y - h + 2 * (static_cast<float>(p) * h / 100);
         entity.alive = true;
         entity.lifeTimer = DeadlineTimer(entity.lifetime);
-        entity.lifeTimer.start();
+        entity.lifeTimer.start(world.clock());
         entity.respawnTimer = DeadlineTimer(respawn);
-        entity.respawnTimer.start();
+        entity.respawnTimer.start(world.clock());
         world.entities.push_back(entity);
     }
 }

@@ -6,7 +6,8 @@
 
 namespace ORVEX::world {
 
-World::World(Random& generator) : random(generator), warnings(&std::cerr) {}
+World::World(Random& generator)
+    : random(generator), warnings(&std::cerr), clock_(&ProcessClock::instance()) {}
 
 World::~World() = default;
 
@@ -16,6 +17,9 @@ World& World::instance() {
 }
 
 std::string World::robotFileName(int type) const {
+    if (!robotDirectory.empty()) {
+        return robotDirectory + "/Robot" + std::to_string(type) + ".txt";
+    }
     return dataDirectory + "data/Robot/Robot" + std::to_string(type) + ".txt";
 }
 
@@ -44,6 +48,7 @@ int World::createRobot(int type) {
     auto robot = std::make_unique<Robot>();
     robot->bodyShapes.clear();
     robot->radius = 0.125f;
+    robot->type = type;
     applyShapeFile(*this, robotDefinition(type), robot->bodyShapes);
 
     float cx = 0;

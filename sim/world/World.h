@@ -11,6 +11,7 @@
 #include "sim/world/Entity.h"
 #include "sim/world/Robot.h"
 #include "sim/world/ShapeFile.h"
+#include "util/Clock.h"
 #include "util/DeadlineTimer.h"
 #include "util/Random.h"
 
@@ -32,7 +33,9 @@ struct StartPoint {
 
 // A short-lived expanding ring shown where a signal was sent.
 struct Pulse {
-    DeadlineTimer timer{500};  // started when the pulse is created
+    DeadlineTimer timer{500};  // started on the world's clock when the pulse is created
+    float progress = 0;        // of the timer at the latest advance; what the drawing shows
+    bool retiring = false;     // drawn once more at full size, then removed by the next advance
     float x = 0;
     float y = 0;
     float radius = 0;  // final radius
@@ -67,9 +70,14 @@ class World {
     // Destroys every robot; the id counter keeps its value, so ids are never reused.
     void removeAllRobots();
 
-    // Name of the definition file of robot type `type`:
-    // dataDirectory + "data/Robot/Robot" + type + ".txt".
+    // Name of the definition file of robot type `type`: robotDirectory + "/Robot" + type +
+    // ".txt" when robotDirectory is set, else dataDirectory + "data/Robot/Robot" + type + ".txt".
     std::string robotFileName(int type) const;
+
+    // The clock every timer of the world reads (entity lifetimes, pulses): the process clock
+    // unless a host hands in another one, which must outlive the world or be replaced first.
+    const Clock& clock() const { return *clock_; }
+    void setClock(const Clock& clock) { clock_ = &clock; }
 
     // The spatial indexes behind the contact tests of Contacts.h; a cache, kept up to date by
     // ContactScope, that never changes an answer.
@@ -79,11 +87,16 @@ class World {
     std::vector<Light> lights;            // in file order
     std::vector<StartPoint> startPoints;  // index N: start area of robot type N
     std::vector<Entity> entities;
-    std::vector<Pulse> pulses;                   // drawn and retired by the scene drawing
+    std::vector<Pulse> pulses;  // advanced and retired by advancePulses, drawn by the scene
+    size_t pulsesShown = 0;     // how many pulses, from the front, the drawing shows
     std::vector<std::unique_ptr<Robot>> robots;  // in creation order
     int nextRobotId = 0;                         // id of the next robot created
     // Prefix of the robot definition files' relative path; empty means the working directory.
     std::string dataDirectory;
+    // Folder of the robot definition files; when empty, dataDirectory + "data/Robot".
+    std::string robotDirectory;
+    int64_t frameCount = 0;         // frames advanced since the world was made
+    double simulatedSeconds = 0;    // simulated time those frames stood for
     Random& random;
     // Where the world reports data files it cannot use (one line each); null for silence.
     std::ostream* warnings;
@@ -91,6 +104,7 @@ class World {
 
   private:
     mutable ContactIndex contactIndex_;
+    const Clock* clock_;
     std::map<std::string, ShapeFile> robotDefinitions_;  // by file name
 };
 

@@ -24,6 +24,7 @@
 #include "net/MessageType.h"
 #include "net/NetMessage.h"
 #include "net/TcpServer.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "sim/graphics/BoldLine.h"
 #include "sim/graphics/Canvas.h"
 #include "sim/graphics/Circle.h"
@@ -186,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto frame = [&](bool step) {
         if (step) {
-            world::stepAllRobots(world, canvas, display);
+            world::testing::stepAllRobots(world, canvas, display);
         }
         protocol::serveControllers(world, server, display);
         checkSlots(server);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/sim/world/StepAndDraw.h"
 #include "sim/graphics/BoldLine.h"
 #include "sim/graphics/Canvas.h"
 #include "sim/graphics/Line.h"
@@ -144,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         shape->draw(canvas, 0, 0, 0);
     }
     for (world::Entity& entity : world.entities) {
-        world::refresh(entity, canvas);
+        world::advanceEntity(entity, world.clock());
+        world::drawEntity(canvas, entity);
     }
 
     if (!segmentsAreShort(world.shapes)) {
@@ -162,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world::InfoDisplay display;
     display.framesPerSecond = 10;
     for (int i = 0; i < kFrames; ++i) {
-        world::stepAllRobots(world, canvas, display);
+        world::testing::stepAllRobots(world, canvas, display);
     }
     return 0;
 }

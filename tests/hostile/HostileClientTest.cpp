@@ -116,7 +116,14 @@ class HostileClients : public ::testing::Test {
         ASSERT_TRUE(descriptorsBackToBaseline())
             << simulator.openDescriptors() << " descriptors open, " << baselineDescriptors
             << " at the start";
-        const size_t connectLines = countOf(simulator.standardOutput(), "Client connected");
+        // Connections a churning client closed while still in the listening backlog are
+        // accepted (and, being closed, freed at once) over the next frames: let them pass.
+        size_t connectLines = countOf(simulator.standardOutput(), "Client connected");
+        for (int quiet = 0; quiet < 5; sleepMs(100)) {
+            const size_t now = countOf(simulator.standardOutput(), "Client connected");
+            quiet = now == connectLines ? quiet + 1 : 0;
+            connectLines = now;
+        }
         std::array<Probe, kSlots - 1> others;
         for (Probe& other : others) {
             ASSERT_TRUE(other.connect(kAnswerMs));

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -116,6 +117,35 @@ bool SimulatorRun::start(std::string& why) {
     if (why.empty()) {
         why = "port " + std::to_string(kSimulatorPort) + " stays in use";
     }
+    return false;
+}
+
+bool SimulatorRun::startHeadless(std::string& why, const std::vector<std::string>& options) {
+    std::vector<std::string> command{program(), "--headless", "--port", "0"};
+    command.insert(command.end(), options.begin(), options.end());
+    process_ = std::make_unique<ChildProcess>(command, directory_);
+    const std::string prefix = "Listening on port ";
+    const int64_t upBy = nowMs() + kStartMs;
+    while (nowMs() < upBy) {
+        const std::string out = process_->standardOutput();
+        const size_t end = out.find('\n');
+        if (end != std::string::npos) {
+            if (out.compare(0, prefix.size(), prefix) != 0) {
+                why = "the simulator's first line is not the port: " + out.substr(0, end);
+                return false;
+            }
+            port_ = std::atoi(out.c_str() + prefix.size());
+            return port_ > 0;
+        }
+        if (!process_->running()) {
+            why = "the simulator ended at start-up with status " +
+                  std::to_string(process_->waitExit(0)) + "; it wrote: " +
+                  process_->standardError();
+            return false;
+        }
+        sleepMs(10);
+    }
+    why = "the simulator did not say its port";
     return false;
 }
 

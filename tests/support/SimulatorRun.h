@@ -43,6 +43,13 @@ class SimulatorRun {
     // did not come up.
     bool start(std::string& why);
 
+    // Starts the simulator without a window on a free port of its choosing (--headless
+    // --port 0, then `options`) and waits for its "Listening on port N" line. Runs beside any
+    // other simulator. False, with the reason in `why`, when it did not come up.
+    bool startHeadless(std::string& why, const std::vector<std::string>& options = {});
+    // The port a headless run listens on; kSimulatorPort for a window run.
+    int port() const { return port_; }
+
     // Whether the process is still alive (reaps it once it has ended).
     bool running();
     // Waits up to `timeoutMs` for it to end: its exit code, -1 when still running.
@@ -58,6 +65,7 @@ class SimulatorRun {
   private:
     std::string directory_;
     std::unique_ptr<ChildProcess> process_;
+    int port_ = kSimulatorPort;
 };
 
 }  // namespace ORVEX::support

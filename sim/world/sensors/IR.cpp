@@ -31,17 +31,6 @@ world::RayProbes rayOf(const IR& sensor, float x, float y, float heading) {
     return ray;
 }
 
-// The probe centres before `hit`, in white.
-void drawPoints(graphics::Canvas& canvas, const world::RayProbes& ray, int hit) {
-    canvas.setColor(1, 1, 1, 1);
-    for (int i = 0; i < hit; ++i) {
-        const graphics::Disc point = ray.probe(i);
-        canvas.begin(graphics::Primitive::Points);
-        canvas.vertex(point.x, point.y);
-        canvas.end();
-    }
-}
-
 }  // namespace
 
 int IR::update(const world::World& world, float x, float y, float heading, int ownId) {
@@ -50,19 +39,22 @@ int IR::update(const world::World& world, float x, float y, float heading, int o
     return reading;
 }
 
-void IR::draw(graphics::Canvas& canvas, const world::World& world, const world::InfoDisplay&,
-              float x, float y, float heading, int ownId) {
+void IR::advance(const world::World& world, float x, float y, float heading, int ownId,
+                 const world::FrameTime&) {
     const world::RayProbes ray = rayOf(*this, x, y, heading);
-    drawPoints(canvas, ray, world::firstBlockedProbe(world, ray, ownId));
+    drawnProbes_ = world::firstBlockedProbe(world, ray, ownId);
+    reading = drawnProbes_ < ray.count ? 1 : 0;
 }
 
-void IR::updateAndDraw(graphics::Canvas& canvas, const world::World& world,
-                       const world::InfoDisplay&, float x, float y, float heading, int ownId) {
-    // draw walks the same probes as update, so it stops at the same one.
+void IR::draw(graphics::Canvas& canvas, float x, float y, float heading) const {
     const world::RayProbes ray = rayOf(*this, x, y, heading);
-    const int hit = world::firstBlockedProbe(world, ray, ownId);
-    reading = hit < ray.count ? 1 : 0;
-    drawPoints(canvas, ray, hit);
+    canvas.setColor(1, 1, 1, 1);
+    for (int i = 0; i < drawnProbes_ && i < ray.count; ++i) {
+        const graphics::Disc point = ray.probe(i);
+        canvas.begin(graphics::Primitive::Points);
+        canvas.vertex(point.x, point.y);
+        canvas.end();
+    }
 }
 
 }  // namespace ORVEX::robot

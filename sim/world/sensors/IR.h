@@ -12,16 +12,16 @@ class IR : public Sensor {
     IR(float sensorAngle, float sensorRange);
 
     int update(const world::World& world, float x, float y, float heading, int ownId) override;
-    // The sample points up to the first one that touches something, in white.
-    void draw(graphics::Canvas& canvas, const world::World& world,
-              const world::InfoDisplay& display, float x, float y, float heading,
-              int ownId) override;
-    // Measures once and draws the points up to the probe that measured the hit.
-    void updateAndDraw(graphics::Canvas& canvas, const world::World& world,
-                       const world::InfoDisplay& display, float x, float y, float heading,
-                       int ownId) override;
+    // Measures once and keeps how many probes lie before the one that measured the hit.
+    void advance(const world::World& world, float x, float y, float heading, int ownId,
+                 const world::FrameTime& frame) override;
+    // The sample points before the hit of the latest advance, in white.
+    void draw(graphics::Canvas& canvas, float x, float y, float heading) const override;
 
     float range = 0;
+
+  private:
+    int drawnProbes_ = 0;  // probes before the hit at the latest advance
 };
 
 }  // namespace ORVEX::robot

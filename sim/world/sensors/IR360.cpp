@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "sim/graphics/Canvas.h"
-#include "sim/world/InfoDisplay.h"
+#include "sim/world/FrameTime.h"
 #include "sim/world/RayProbe.h"
 #include "sim/world/World.h"
 #include "util/Angles.h"
@@ -24,14 +24,15 @@ IR360::IR360(float sensorAngle, float sensorRange, bool isSweeping)
 
 namespace {
 
-world::RayProbes rayOf(const IR360& sensor, float x, float y, float heading, int count) {
-    const float a = (heading + sensor.angle) * kDegToRad;
+// The probes of a ray at `angle` (degrees from the heading) of the given range.
+world::RayProbes rayOf(float angle, float range, float x, float y, float heading, int count) {
+    const float a = (heading + angle) * kDegToRad;
     world::RayProbes ray;
     ray.x = x;
     ray.y = y;
     ray.c = std::cos(a);
     ray.s = std::sin(a);
-    ray.range = sensor.range;
+    ray.range = range;
     ray.count = count;
     ray.radius = kProbeRadius;
     return ray;
@@ -40,7 +41,7 @@ world::RayProbes rayOf(const IR360& sensor, float x, float y, float heading, int
 }  // namespace
 
 int IR360::update(const world::World& world, float x, float y, float heading, int ownId) {
-    const world::RayProbes ray = rayOf(*this, x, y, heading, kMeasureSteps);
+    const world::RayProbes ray = rayOf(angle, range, x, y, heading, kMeasureSteps);
     const int hit = world::firstBlockedProbe(world, ray, ownId);
     if (hit < ray.count) {
         hitFraction = static_cast<float>(hit) / static_cast<float>(kMeasureSteps);
@@ -51,29 +52,35 @@ int IR360::update(const world::World& world, float x, float y, float heading, in
     return reading;
 }
 
-void IR360::draw(graphics::Canvas& canvas, const world::World& world,
-                 const world::InfoDisplay& display, float x, float y, float heading, int ownId) {
+void IR360::advance(const world::World& world, float x, float y, float heading, int ownId,
+                    const world::FrameTime& frame) {
+    update(world, x, y, heading, ownId);
+    drawnAngle_ = angle;
+    drawnProbes_ = world::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kDrawSteps),
+                                            ownId);
+    turn(frame.speedFactor, frame.rate);
+}
+
+void IR360::draw(graphics::Canvas& canvas, float x, float y, float heading) const {
     if (!sweeping) {
         canvas.setColor(1, 1, 0, 1);
     }
-    const world::RayProbes ray = rayOf(*this, x, y, heading, kDrawSteps);
-    const int hit = world::firstBlockedProbe(world, ray, ownId);
-    for (int i = 0; i < hit; ++i) {
+    const world::RayProbes ray = rayOf(drawnAngle_, range, x, y, heading, kDrawSteps);
+    for (int i = 0; i < drawnProbes_ && i < ray.count; ++i) {
         const graphics::Disc point = ray.probe(i);
         canvas.begin(graphics::Primitive::Points);
         canvas.vertex(point.x, point.y);
         canvas.end();
     }
     canvas.setColor(1, 1, 1, 1);
-    turn(display.speedFactor, display.framesPerSecond);
 }
 
 void IR360::setTarget(float a, float) {
     targetAngle = a;
 }
 
-void IR360::turn(float speedFactor, int framesPerSecond) {
-    const float step = speedFactor * 205.0f / static_cast<float>(framesPerSecond);
+void IR360::turn(float speedFactor, float framesPerSecond) {
+    const float step = speedFactor * 205.0f / framesPerSecond;
     if (step > std::fabs(angle - targetAngle)) {
         angle = targetAngle;
         if (sweeping) {

@@ -15,8 +15,7 @@ int LightSensor::update(const world::World& world, float x, float y, float headi
     return reading;
 }
 
-void LightSensor::draw(graphics::Canvas& canvas, const world::World&, const world::InfoDisplay&,
-                       float x, float y, float heading, int) {
+void LightSensor::draw(graphics::Canvas& canvas, float x, float y, float heading) const {
     drawSpot(canvas, x, y, heading, 0.05f, 0, 0, 1);
 }
 

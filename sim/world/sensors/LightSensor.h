@@ -11,9 +11,7 @@ class LightSensor : public Sensor {
 
     int update(const world::World& world, float x, float y, float heading, int ownId) override;
     // A blue circle of radius 0.05 at the sensor point, then white.
-    void draw(graphics::Canvas& canvas, const world::World& world,
-              const world::InfoDisplay& display, float x, float y, float heading,
-              int ownId) override;
+    void draw(graphics::Canvas& canvas, float x, float y, float heading) const override;
 };
 
 }  // namespace ORVEX::robot

@@ -28,8 +28,7 @@ int LineSensor::update(const world::World& world, float x, float y, float headin
     return reading;
 }
 
-void LineSensor::draw(graphics::Canvas& canvas, const world::World&, const world::InfoDisplay&,
-                      float x, float y, float heading, int) {
+void LineSensor::draw(graphics::Canvas& canvas, float x, float y, float heading) const {
     drawSpot(canvas, x, y, heading, 0.07f, 0, 1, 0);
 }
 

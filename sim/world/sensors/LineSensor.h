@@ -12,9 +12,7 @@ class LineSensor : public Sensor {
 
     int update(const world::World& world, float x, float y, float heading, int ownId) override;
     // A green circle of radius 0.07 at the sensor point, then white.
-    void draw(graphics::Canvas& canvas, const world::World& world,
-              const world::InfoDisplay& display, float x, float y, float heading,
-              int ownId) override;
+    void draw(graphics::Canvas& canvas, float x, float y, float heading) const override;
 
     int holdCount = 0;  // updates the reading stays 1 after the marking was left
 };

@@ -74,7 +74,6 @@ int ProximitySensor::update(const world::World& world, float x, float y, float h
     return reading;
 }
 
-void ProximitySensor::draw(graphics::Canvas&, const world::World&, const world::InfoDisplay&, float,
-                           float, float, int) {}
+void ProximitySensor::draw(graphics::Canvas&, float, float, float) const {}
 
 }  // namespace ORVEX::robot

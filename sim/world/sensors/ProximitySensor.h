@@ -14,9 +14,7 @@ class ProximitySensor : public Sensor {
 
     int update(const world::World& world, float x, float y, float heading, int ownId) override;
     // Draws nothing.
-    void draw(graphics::Canvas& canvas, const world::World& world,
-              const world::InfoDisplay& display, float x, float y, float heading,
-              int ownId) override;
+    void draw(graphics::Canvas& canvas, float x, float y, float heading) const override;
 
     float range = 0;
     int sector = 0;

@@ -14,11 +14,9 @@ Sensor::Sensor(float sensorDistance, float sensorAngle)
 
 void Sensor::setTarget(float, float) {}
 
-void Sensor::updateAndDraw(graphics::Canvas& canvas, const world::World& world,
-                           const world::InfoDisplay& display, float x, float y, float heading,
-                           int ownId) {
+void Sensor::advance(const world::World& world, float x, float y, float heading, int ownId,
+                     const world::FrameTime&) {
     update(world, x, y, heading, ownId);
-    draw(canvas, world, display, x, y, heading, ownId);
 }
 
 void Sensor::sensorPoint(float x, float y, float heading, float& px, float& py) const {

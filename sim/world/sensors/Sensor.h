@@ -5,7 +5,7 @@ class Canvas;
 }
 namespace ORVEX::world {
 class World;
-class InfoDisplay;
+struct FrameTime;
 }  // namespace ORVEX::world
 
 namespace ORVEX::robot {
@@ -13,25 +13,26 @@ namespace ORVEX::robot {
 // A robot's sensor. It measures from the robot's pose (x, y in world units, heading in
 // degrees) against the world's track shapes, lights, entities and robots, keeps its latest
 // reading and draws itself. `ownId` is the measuring robot's id, so a robot never sees itself.
+//
+// The simulation step calls advance once per frame; the drawing calls draw afterwards, which
+// shows what that advance found (the drawing never measures again), so drawing after every
+// robot has moved shows exactly what drawing in between would have shown.
 class Sensor {
   public:
     // Virtual so that a robot's list of owning base pointers deletes each sensor correctly.
     virtual ~Sensor() = default;
 
-    // Measures afresh, stores the result in `reading` and returns it.
+    // Measures afresh, stores the result in `reading` and returns it. Leaves what draw shows
+    // as the latest advance left it.
     virtual int update(const world::World& world, float x, float y, float heading, int ownId) = 0;
     // The latest reading, without measuring.
     virtual int value() const { return reading; }
-    // Draws the sensor at the pose; a turnable sensor also turns here, at a rate scaled by
-    // the display's speed factor and frame rate.
-    virtual void draw(graphics::Canvas& canvas, const world::World& world,
-                      const world::InfoDisplay& display, float x, float y, float heading,
-                      int ownId) = 0;
-    // update followed by draw with the same arguments, as the simulation step runs them; a
-    // kind may share work between the two, with the same reading and drawing as the pair.
-    virtual void updateAndDraw(graphics::Canvas& canvas, const world::World& world,
-                               const world::InfoDisplay& display, float x, float y, float heading,
-                               int ownId);
+    // One frame of the simulation step: measures as update does, keeps what draw shows, and
+    // turns a turnable sensor by one frame of `frame`.
+    virtual void advance(const world::World& world, float x, float y, float heading, int ownId,
+                         const world::FrameTime& frame);
+    // Draws the sensor at the pose, as the latest advance found it. Changes nothing.
+    virtual void draw(graphics::Canvas& canvas, float x, float y, float heading) const = 0;
     // Aims a turnable sensor at angle `a` (degrees relative to the heading); `b` is unused.
     // Every other kind ignores it.
     virtual void setTarget(float a, float b);

@@ -8,6 +8,8 @@
 #include "sim/graphics/Line.h"
 #include "sim/graphics/RecordingCanvas.h"
 #include "sim/host/ScenePasses.h"
+#include "sim/world/Simulation.h"
+#include "util/DeadlineTimer.h"
 #include "sim/world/World.h"
 
 namespace ORVEX::host {
@@ -67,23 +69,23 @@ TEST(DrawLight, SmallestLightDrawsSixteenEqualRings) {
     }
 }
 
-TEST(DrawPulse, GrowsOverItsTimerAndReportsExpiry) {
+TEST(DrawPulse, GrowsWithTheProgressOfItsLatestAdvance) {
     world::Pulse pulse;
     pulse.radius = 0.5f;
     pulse.red = 1;
     pulse.green = 0;
     pulse.blue = 0.5f;
-    pulse.timer.start();  // just started: radius 0.01
+    pulse.progress = 0;  // just started: radius 0.01
     RecordingCanvas canvas;
-    EXPECT_FALSE(drawPulse(canvas, pulse));
+    drawPulse(canvas, pulse);
     ASSERT_EQ(ringRadii(canvas, 0, 0).size(), 1u);
     EXPECT_NEAR(ringRadii(canvas, 0, 0)[0], 0.01f, 0.005f);
     EXPECT_EQ(colours(canvas)[0], (RecordingCanvas::Color{1, 0, 0.5f, 1}));
     EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
 
-    pulse.timer.deadline = 0;  // long past: full radius
+    pulse.progress = 1;  // its time is up: full radius
     canvas.clear();
-    EXPECT_TRUE(drawPulse(canvas, pulse));
+    drawPulse(canvas, pulse);
     EXPECT_NEAR(ringRadii(canvas, 0, 0)[0], 0.5f, 1e-5f);
 }
 
@@ -97,47 +99,56 @@ TEST(WorldPass, RetiresOnePulsePerFrame) {
         world.pulses.push_back(pulse);
     }
     world.pulses[2].timer.start();  // still running
-    // Both others expired in the same frame: the first goes, the second is not drawn.
+    // Both others expired in the same frame: the first is drawn once more, the second not.
     RecordingCanvas canvas;
-    worldPass(world, canvas);
+    world::advancePulses(world);
+    worldPass(canvas, world);
+    EXPECT_EQ(canvas.blockCount(Primitive::Lines), 10);
+    // Next frame: the first is gone, the second is drawn once more; the third is not reached.
+    canvas.clear();
+    world::advancePulses(world);
+    worldPass(canvas, world);
     EXPECT_EQ(canvas.blockCount(Primitive::Lines), 10);
     ASSERT_EQ(world.pulses.size(), 2u);
     EXPECT_FLOAT_EQ(world.pulses[0].x, 2);
-    // Next frame: the second is drawn once more and removed; the third is not reached.
     canvas.clear();
-    worldPass(world, canvas);
+    world::advancePulses(world);
+    worldPass(canvas, world);
     EXPECT_EQ(canvas.blockCount(Primitive::Lines), 10);
     ASSERT_EQ(world.pulses.size(), 1u);
     EXPECT_FLOAT_EQ(world.pulses[0].x, 3);
-    canvas.clear();
-    worldPass(world, canvas);
-    EXPECT_EQ(canvas.blockCount(Primitive::Lines), 10);
+    // Drawing only reads: a second drawing of the same frame is the same.
+    RecordingCanvas again;
+    worldPass(again, world);
+    EXPECT_EQ(again.calls().size(), canvas.calls().size());
     EXPECT_EQ(world.pulses.size(), 1u);
 }
 
-TEST(MessagePass, ShowsMessagesUntilTheirExpirySecondRetiringOnePerFrame) {
+TEST(MessagePass, ShowsMessagesUntilTheirExpiryRetiringOnePerFrame) {
     world::InfoDisplay display;
-    display.addMessage("first", 1, 2, 1000);
-    display.addMessage("second", 3, 4, 1000);
-    display.addMessage("later", 5, 6, 1002);
+    display.addMessage("first", 1, 2, 0);
+    display.addMessage("second", 3, 4, 0);
+    display.addMessage("later", 5, 6, 2000);
     RecordingCanvas canvas;
-    messagePass(display, canvas, 1004);
+    display.advanceMessages(4999);
+    messagePass(canvas, display);
     ASSERT_EQ(canvas.calls().size(), 3u);
     EXPECT_EQ(canvas.calls()[0].text, "first");
     EXPECT_FLOAT_EQ(canvas.calls()[0].v[0], 1);
     EXPECT_FLOAT_EQ(canvas.calls()[0].v[1], 2);
-    EXPECT_EQ(display.messages.size(), 3u);
 
     canvas.clear();
-    messagePass(display, canvas, 1005);  // "first" drawn, then removed; nothing behind it
+    display.advanceMessages(5000);  // "first" drawn a last time; nothing behind it
+    messagePass(canvas, display);
     ASSERT_EQ(canvas.calls().size(), 1u);
     EXPECT_EQ(canvas.calls()[0].text, "first");
-    ASSERT_EQ(display.messages.size(), 2u);
 
     canvas.clear();
-    messagePass(display, canvas, 1005);
+    display.advanceMessages(5000);
+    messagePass(canvas, display);
     ASSERT_EQ(canvas.calls().size(), 1u);
     EXPECT_EQ(canvas.calls()[0].text, "second");
+    display.advanceMessages(5000);
     ASSERT_EQ(display.messages.size(), 1u);
     EXPECT_EQ(display.messages[0].text, "later");
 }
@@ -163,8 +174,13 @@ class DrawSceneTest : public ::testing::Test {
         robot->bodyShapes.push_back(std::make_unique<graphics::Line>(0, 0, 0.1f, 0));
         robot->forward = 1;
         world.robots.push_back(std::move(robot));
-        display.framesPerSecond = 1;
-        display.addMessage("hello", 0, 0.2f, display.nextSecond - 1);
+        display.addMessage("hello", 0, 0.2f, processClockMs());
+    }
+
+    // One frame of one second: the advance, then the drawing.
+    void frame(bool paused) {
+        world::advanceWorld(world, display, world::FrameTime::fixed(1), paused);
+        drawScene(canvas, world, display, paused);
     }
 
     // Index of the first call matching `pred`, or -1.
@@ -189,8 +205,8 @@ class DrawSceneTest : public ::testing::Test {
                    std::abs(c.v[1] - y) < 1e-5f;
         });
     }
-    int firstText() const {
-        return firstCall([](const RecordingCanvas::Call& c) { return c.op == Op::Text; });
+    int firstCallOf(Op op) const {
+        return firstCall([op](const RecordingCanvas::Call& c) { return c.op == op; });
     }
 
     Random random;
@@ -200,13 +216,13 @@ class DrawSceneTest : public ::testing::Test {
 };
 
 TEST_F(DrawSceneTest, DrawsInFrameOrderAndEndsWhite) {
-    drawScene(world, display, canvas, false, display.nextSecond);
+    frame(false);
     const int entity = firstColour(0, 1, 0);
     const int light = firstColour(0.5f, 0.5f, 0.5f);
     const int track = firstVertexAt(2, 1.5f);
     const int pulse = firstColour(1, 0, 0);
     const int robot = firstVertexAt(0.25f, 0);  // the outline, drawn after the 0.15 move
-    const int message = firstText();
+    const int message = firstCallOf(Op::Text);
     ASSERT_NE(entity, -1);
     EXPECT_LT(entity, light);
     EXPECT_LT(light, track);
@@ -214,40 +230,43 @@ TEST_F(DrawSceneTest, DrawsInFrameOrderAndEndsWhite) {
     EXPECT_LT(pulse, robot);
     EXPECT_LT(robot, message);
     EXPECT_EQ(canvas.calls()[message].text, "hello");
+    EXPECT_EQ(firstCallOf(Op::ScreenText), -1);
     EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
+    EXPECT_EQ(world.frameCount, 1);
+    EXPECT_DOUBLE_EQ(world.simulatedSeconds, 1.0);
 }
 
-TEST_F(DrawSceneTest, StepUsesTheRateOfTheLastCompletedSecond) {
-    // This frame completes a second, but the step comes first and still sees 1 frame/s:
-    // forward 1 at 1 frame/s moves 0.15 units.
-    drawScene(world, display, canvas, false, display.nextSecond);
+TEST_F(DrawSceneTest, MotionFollowsTheFrameTime) {
+    // forward 1 moves 0.15 units in a frame of one second, 0.003 in one of 1/50 s.
+    frame(false);
     EXPECT_NEAR(world.robots[0]->x, 0.15f, 1e-6f);
-    EXPECT_EQ(display.framesPerSecond, 2);
-    EXPECT_EQ(display.framesThisSecond, 0);
+    world::advanceWorld(world, display, world::FrameTime::fixed(50));
+    EXPECT_NEAR(world.robots[0]->x, 0.153f, 1e-6f);
 }
 
-TEST_F(DrawSceneTest, PausedSkipsTheStepAndShowsTheHint) {
-    drawScene(world, display, canvas, true, display.nextSecond - 1);
+TEST_F(DrawSceneTest, PausedHoldsTheRobotsButStillShowsThemWithTheHintInACorner) {
+    frame(true);
     EXPECT_FLOAT_EQ(world.robots[0]->x, 0);
-    EXPECT_EQ(firstVertexAt(0.1f, 0), -1);  // no outline
-    const int hint = firstText();
+    EXPECT_NE(firstVertexAt(0.1f, 0), -1);  // the outline where the robot stands
+    const int hint = firstCallOf(Op::ScreenText);
     ASSERT_NE(hint, -1);
     EXPECT_EQ(canvas.calls()[hint].text, kPausedText);
-    EXPECT_FLOAT_EQ(canvas.calls()[hint].v[0], 0);
-    EXPECT_FLOAT_EQ(canvas.calls()[hint].v[1], 0);
-    EXPECT_LT(firstColour(1, 0, 0), hint);   // after the world pass
-    EXPECT_EQ(display.framesThisSecond, 2);  // frames are still counted
+    EXPECT_FLOAT_EQ(canvas.calls()[hint].v[0], kPausedTextColumn);
+    EXPECT_FLOAT_EQ(canvas.calls()[hint].v[1], kPausedTextRow);
+    EXPECT_LT(firstVertexAt(0.1f, 0), hint);  // after the robots
+    EXPECT_EQ(firstCallOf(Op::Text), hint + 1);
     EXPECT_EQ(canvas.calls().back().text, "hello");
+    EXPECT_EQ(world.frameCount, 1);  // time still passes for entities, pulses and messages
 }
 
-TEST(DrawScene, EmptyWorldDrawsNothingButCountsTheFrame) {
+TEST(DrawScene, EmptyWorldDrawsNothing) {
     Random random;
     world::World world(random);
     world::InfoDisplay display;
     RecordingCanvas canvas;
-    drawScene(world, display, canvas, false, 0);
+    world::advanceWorld(world, display, world::FrameTime::fixed(50));
+    drawScene(canvas, world, display, false);
     EXPECT_TRUE(canvas.calls().empty());
-    EXPECT_EQ(display.framesThisSecond, 2);
 }
 
 }  // namespace

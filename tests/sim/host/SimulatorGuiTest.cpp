@@ -116,27 +116,27 @@ class SimulatorGui : public ::testing::Test {
     Controller controller;
 };
 
-TEST_F(SimulatorGui, SecondInstanceOnTheBusyPortExitsAtOnceWithoutAWindow) {
+TEST_F(SimulatorGui, SecondInstanceOnTheBusyPortFailsAtOnceWithoutAWindow) {
     ASSERT_EQ(startServing(), 0);
     TempDirectory other;
     writeTrackFiles(other, kTrack, {});
     ChildProcess second({SimulatorRun::program()}, other.path());
-    EXPECT_EQ(second.waitExit(5000), 0);
-    EXPECT_EQ(second.standardError(), "");
+    EXPECT_EQ(second.waitExit(5000), 1);
+    EXPECT_EQ(second.standardError(), "Port 50010 is in use\n");
     EXPECT_TRUE(simulator.running());
     EXPECT_EQ(shell(xdotool("search --name '^Orvex$' | wc -l | grep -qx 1")), 0);
 }
 
-TEST_F(SimulatorGui, MissingTrackEndsWithExitCodeZero) {
+TEST_F(SimulatorGui, MissingTrackFailsNamingTheFile) {
     TempDirectory empty;
     ChildProcess process({SimulatorRun::program()}, empty.path());
-    EXPECT_EQ(process.waitExit(kStartMs), 0);
-    EXPECT_EQ(process.standardError(), "");
+    EXPECT_EQ(process.waitExit(kStartMs), 1);
+    EXPECT_EQ(process.standardError(), "Cannot read track file 'Data/Track/track1.txt'\n");
 }
 
-TEST_F(SimulatorGui, WithoutADisplayReportsTheFirstWindowFailureAndExitsZero) {
+TEST_F(SimulatorGui, WithoutADisplayReportsTheFirstWindowFailureAndFails) {
     ChildProcess process({"env", "-u", "DISPLAY", SimulatorRun::program()}, dir.path());
-    EXPECT_EQ(process.waitExit(kStartMs), 0);
+    EXPECT_EQ(process.waitExit(kStartMs), 1);
     EXPECT_EQ(process.standardError(), "ERROR: Failed To Register The Window Class.\n");
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "ServiceFixture.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "sim/graphics/Canvas.h"
 #include "sim/world/Scanner.h"
 #include "sim/world/Simulation.h"
@@ -281,9 +282,11 @@ TEST_F(Requests, SignalReachesRobotsWithinTheSquaredReach) {
     EXPECT_EQ(world.pulses.back().radius, 1.0f) << "the pulse is capped, the reach is not";
 }
 
-TEST_F(Requests, SayPlacesTheTextAboveTheRobotForFiveSeconds) {
+TEST_F(Requests, SayPlacesTheTextAboveTheRobotForFiveSecondsOfTheWorldClock) {
     world::Robot& robot = addRobot(1.0f, 2.0f);
-    const int64_t before = std::time(nullptr);
+    ManualClock clock;
+    clock.set(1234);
+    world.setClock(clock);
     serve(hex("14 00 00 00 0E 63 62 61 03 00 00 00 00 02"));
     expectNoAnswer(robot.id);
     ASSERT_EQ(display.messages.size(), 1u);
@@ -291,8 +294,8 @@ TEST_F(Requests, SayPlacesTheTextAboveTheRobotForFiveSeconds) {
     EXPECT_EQ(shown.text, "abc");
     EXPECT_EQ(shown.x, 1.0f);
     EXPECT_EQ(shown.y, 2.0f + 0.2f);
-    EXPECT_GE(shown.expiresAt, before + 5);
-    EXPECT_LE(shown.expiresAt, std::time(nullptr) + 5);
+    EXPECT_EQ(shown.expiresAt, 1234 + 5000);
+    world.setClock(ProcessClock::instance());
 }
 
 TEST_F(Requests, EventReportCarriesTheQueueOldestFirstAndEmptiesIt) {
@@ -435,7 +438,7 @@ TEST_F(Requests, AScanDrivenByRequestsReportsAnOpenSweep) {
     net::NetMessage cells;
     int frames = 0;
     do {
-        world::stepAllRobots(world, canvas, display);
+        world::testing::stepAllRobots(world, canvas, display);
         serve(robotRequest(MessageType::GetScanCells, robot.id));
         cells = receive();
         ++frames;

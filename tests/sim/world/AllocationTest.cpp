@@ -9,6 +9,7 @@
 #include <new>
 
 #include "sim/graphics/Canvas.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "sim/world/Simulation.h"
 #include "sim/world/TrackFile.h"
 #include "sim/world/sensors/IR.h"
@@ -46,11 +47,11 @@ TEST(Allocation, StepsAndSensorReportsAllocateNothing) {
     graphics::NullCanvas canvas;
     InfoDisplay display;
     display.framesPerSecond = 20;
-    stepAllRobots(world, canvas, display);  // the indexes take their memory here
+    testing::stepAllRobots(world, canvas, display);  // the indexes take their memory here
 
     const long before = support::allocationCount();
     for (int frame = 0; frame < 200; ++frame) {
-        stepAllRobots(world, canvas, display);
+        testing::stepAllRobots(world, canvas, display);
         for (const auto& robot : world.robots) {
             for (const auto& sensor : robot->sensors) {
                 sensor->update(world, robot->x, robot->y, robot->heading, robot->id);

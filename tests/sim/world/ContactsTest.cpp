@@ -57,7 +57,7 @@ TEST(Contacts, CollectEntityTakesTheFirstInReach) {
     }
     const int32_t before = processClockMs();
     Entity out;
-    ASSERT_TRUE(collectEntity(entities, 0, 0, 0.125f, out));
+    ASSERT_TRUE(collectEntity(entities, 0, 0, 0.125f, out, ProcessClock::instance()));
     EXPECT_EQ(out.value, 8);
     EXPECT_FALSE(out.alive);
     EXPECT_GE(out.respawnTimer.deadline, before + 1000);
@@ -65,11 +65,11 @@ TEST(Contacts, CollectEntityTakesTheFirstInReach) {
     EXPECT_TRUE(entities[2].alive);
     EXPECT_TRUE(entities[0].alive);
 
-    ASSERT_TRUE(collectEntity(entities, 0, 0, 0.125f, out));
+    ASSERT_TRUE(collectEntity(entities, 0, 0, 0.125f, out, ProcessClock::instance()));
     EXPECT_EQ(out.value, 9);
     Entity untouched;
     untouched.value = 42;
-    EXPECT_FALSE(collectEntity(entities, 0, 0, 0.125f, untouched));
+    EXPECT_FALSE(collectEntity(entities, 0, 0, 0.125f, untouched, ProcessClock::instance()));
     EXPECT_EQ(untouched.value, 42);
 }
 

@@ -14,6 +14,7 @@
 #include "sim/graphics/Line.h"
 #include "sim/graphics/RecordingCanvas.h"
 #include "sim/graphics/Triangle.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "sim/world/Scanner.h"
 #include "sim/world/Simulation.h"
 #include "sim/world/TrackFile.h"
@@ -298,11 +299,11 @@ TEST(Determinism, IndexedStepMatchesTheReferenceFrameByFrame) {
                 // Robot by robot through the public single-robot step.
                 for (const auto& robot : indexed.robots) {
                     if (robot) {
-                        stepRobot(indexed, *robot, canvasA, display);
+                        testing::stepRobot(indexed, *robot, canvasA, display);
                     }
                 }
             } else {
-                stepAllRobots(indexed, canvasA, display);
+                testing::stepAllRobots(indexed, canvasA, display);
             }
             reference::stepAllRobots(plain, canvasB, display);
             const std::string a = stateOf(indexed), b = stateOf(plain);

@@ -29,34 +29,67 @@ TEST(InfoDisplay, CountsFramesPerCalendarSecond) {
     EXPECT_EQ(display.framesThisSecond, 0);
 }
 
-TEST(InfoDisplay, MessagesExpireFiveSecondsLater) {
+TEST(InfoDisplay, MessagesExpireFiveSecondsLaterOnTheWorldClock) {
     InfoDisplay display;
     display.addMessage("abc", 1, 2.2f, 1000);
     display.addMessage("", 0, 0, 1001);
     ASSERT_EQ(display.messages.size(), 2u);
     EXPECT_EQ(display.messages[0].text, "abc");
-    EXPECT_EQ(display.messages[0].expiresAt, 1005);
+    EXPECT_EQ(display.messages[0].expiresAt, 6000);
     EXPECT_EQ(display.messages[0].x, 1);
     EXPECT_EQ(display.messages[0].y, 2.2f);
-    EXPECT_EQ(display.messages[1].expiresAt, 1006);
+    EXPECT_EQ(display.messages[1].expiresAt, 6001);
     EXPECT_EQ(&InfoDisplay::instance(), &InfoDisplay::instance());
 }
 
+// At most one message retires per frame: it is shown once more in the frame its time came,
+// together with the messages before it, and removed by the next frame's advance.
+TEST(InfoDisplay, AdvanceRetiresOneMessagePerFrame) {
+    InfoDisplay display;
+    display.addMessage("first", 0, 0, 0);
+    display.addMessage("second", 0, 0, 0);
+    display.addMessage("later", 0, 0, 3000);
+    display.advanceMessages(4999);
+    EXPECT_EQ(display.messagesShown, 3u);
+    display.advanceMessages(5000);
+    EXPECT_EQ(display.messagesShown, 1u);  // "first" retires and hides the rest this frame
+    EXPECT_TRUE(display.messages[0].retiring);
+    display.advanceMessages(5000);
+    ASSERT_EQ(display.messages.size(), 2u);
+    EXPECT_EQ(display.messages[0].text, "second");
+    EXPECT_EQ(display.messagesShown, 1u);
+    display.advanceMessages(5000);
+    display.advanceMessages(5000);
+    ASSERT_EQ(display.messages.size(), 1u);
+    EXPECT_EQ(display.messagesShown, 1u);
+    EXPECT_FALSE(display.messages[0].retiring);
+}
+
+// The entity tests' hand on time.
+ManualClock clock;
+
 Entity makeEntity(int value, int lifetime) {
+    clock.set(5000);
     Entity e;
     e.x = 1;
     e.y = 2;
     e.value = value;
     e.lifetime = lifetime;
     e.lifeTimer = DeadlineTimer(lifetime);
-    e.lifeTimer.start();
+    e.lifeTimer.start(clock);
     e.respawnTimer = DeadlineTimer(100);
-    e.respawnTimer.start();
+    e.respawnTimer.start(clock);
     return e;
 }
 
 void expire(DeadlineTimer& timer) {
-    timer.deadline = processClockMs() - 1;
+    clock.set(timer.deadline);
+}
+
+// One frame of the entity: its life cycle, then its drawing.
+void refresh(Entity& e, RecordingCanvas& canvas) {
+    advanceEntity(e, clock);
+    drawEntity(canvas, e);
 }
 
 TEST(Entity, LifeCycle) {
@@ -71,7 +104,7 @@ TEST(Entity, LifeCycle) {
 
     canvas.clear();
     expire(e.lifeTimer);
-    const int32_t now = processClockMs();
+    const int32_t now = clock.nowMs();
     refresh(e, canvas);
     EXPECT_FALSE(e.alive);
     EXPECT_GE(e.respawnTimer.deadline, now + 100);

@@ -206,7 +206,11 @@ void drawSensor(robot::Sensor& sensor, graphics::Canvas& canvas, const World& wo
         graphics::Circle(px, py, light ? 0.05f : 0.07f).draw(canvas, 0, 0, 0);
         canvas.setColor(1, 1, 1, 1);
     } else if (dynamic_cast<robot::ProximitySensor*>(&sensor) == nullptr) {
-        sensor.draw(canvas, world, display, x, y, heading, ownId);
+        // Another kind measures in its advance and draws what that found.
+        sensor.advance(world, x, y, heading, ownId,
+                       FrameTime::fixed(static_cast<float>(display.framesPerSecond),
+                                        display.speedFactor));
+        sensor.draw(canvas, x, y, heading);
     }
 }
 
@@ -226,7 +230,7 @@ void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas, const InfoD
     robot.robotCollision = anyRobot(world, candidate, robot.id);
 
     Entity collected;
-    if (collectEntity(world.entities, robot.x, robot.y, robot.radius, collected)) {
+    if (collectEntity(world.entities, robot.x, robot.y, robot.radius, collected, world.clock())) {
         addEvent(robot, robot.x, robot.y, collected.value, 1);
     }
     if (!wall && !robot.robotCollision) {

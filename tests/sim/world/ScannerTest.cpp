@@ -4,6 +4,7 @@
 
 #include "sim/graphics/Line.h"
 #include "sim/graphics/RecordingCanvas.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "sim/world/ScanMap.h"
 #include "sim/world/Scanner.h"
 #include "sim/world/Simulation.h"
@@ -26,7 +27,7 @@ class ScannerTest : public ::testing::Test {
     // Steps the world until the scanner is idle; returns the frames taken, or -1.
     int runUntilIdle(int maxFrames = 2000) {
         for (int frame = 1; frame <= maxFrames; ++frame) {
-            stepAllRobots(world, canvas, display);
+            testing::stepAllRobots(world, canvas, display);
             if (robot.scanner.state == Scanner::kIdle) {
                 return frame;
             }
@@ -117,7 +118,7 @@ TEST_F(ScannerTest, ChooseDirectionRefusesOutOfRangeAndBusy) {
     startScan(robot);
     NullCanvas canvas;
     for (int frame = 0; frame < 100; ++frame) {
-        stepAllRobots(world, canvas, display);
+        testing::stepAllRobots(world, canvas, display);
     }
     ASSERT_EQ(robot.scanner.state, Scanner::kSweeping);
     const size_t points = robot.scanPoints.size();
@@ -199,7 +200,7 @@ TEST_F(ScannerTest, ScanWaitsUntilEnabled) {
     startScan(robot);
     NullCanvas canvas;
     for (int frame = 0; frame < 5; ++frame) {
-        stepAllRobots(world, canvas, display);
+        testing::stepAllRobots(world, canvas, display);
     }
     EXPECT_EQ(robot.scanner.state, Scanner::kStart);
     enableScanner(robot);

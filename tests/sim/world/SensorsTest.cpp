@@ -8,6 +8,7 @@
 #include "sim/graphics/RecordingCanvas.h"
 #include "sim/graphics/Triangle.h"
 #include "sim/world/InfoDisplay.h"
+#include "sim/world/FrameTime.h"
 #include "sim/world/sensors/IR.h"
 #include "sim/world/sensors/IR360.h"
 #include "sim/world/sensors/LightSensor.h"
@@ -20,6 +21,7 @@ namespace {
 
 using graphics::Primitive;
 using graphics::RecordingCanvas;
+using world::FrameTime;
 using world::InfoDisplay;
 using world::World;
 using world::testing::placeRobot;
@@ -137,10 +139,11 @@ TEST(ProximitySensor, CombinesRobotsAndEntities) {
 // how the ray is sampled.
 TEST(IR, SampleCountsAndHits) {
     World world;
-    InfoDisplay display;
+    const FrameTime frame = FrameTime::fixed(50);
     RecordingCanvas canvas;
     IR shortRay(0, 1);
-    shortRay.draw(canvas, world, display, 0, 0, 0, -1);
+    shortRay.advance(world, 0, 0, 0, -1, frame);
+    shortRay.draw(canvas, 0, 0, 0);
     std::vector<float> v = canvas.vertices();
     ASSERT_EQ(v.size(), 40u);
     EXPECT_FLOAT_EQ(v[2], 0.05f);
@@ -149,7 +152,8 @@ TEST(IR, SampleCountsAndHits) {
 
     canvas.clear();
     IR longRay(0, 1.01f);
-    longRay.draw(canvas, world, display, 0, 0, 0, -1);
+    longRay.advance(world, 0, 0, 0, -1, frame);
+    longRay.draw(canvas, 0, 0, 0);
     EXPECT_EQ(canvas.vertices().size(), 80u);
 
     // A robot whose rim is just beyond the short ray's last probe (0.95 + 0.05).
@@ -161,7 +165,11 @@ TEST(IR, SampleCountsAndHits) {
     EXPECT_EQ(sideways.update(world, 0, 0, -90, -1), 1);
 
     canvas.clear();
-    longRay.draw(canvas, world, display, 0, 0, 0, -1);
+    longRay.draw(canvas, 0, 0, 0);
+    EXPECT_EQ(canvas.vertices().size(), 80u);  // drawing shows the latest advance, not update
+    canvas.clear();
+    longRay.advance(world, 0, 0, 0, -1, frame);
+    longRay.draw(canvas, 0, 0, 0);
     EXPECT_LT(canvas.vertices().size(), 80u);  // stops at the first probe that hits
 }
 
@@ -204,16 +212,17 @@ TEST(IR360, TurnsAtTheFrameRate) {
     EXPECT_EQ(sweeping.targetAngle, 90);
 }
 
-TEST(IR360, DrawTurnsOncePerFrameAndMeasuresHitFraction) {
+TEST(IR360, AdvanceTurnsOncePerFrameAndMeasuresHitFraction) {
     World world;
-    InfoDisplay display;
-    display.framesPerSecond = 50;
     RecordingCanvas canvas;
     IR360 sensor(0, 0.75f, false);
     sensor.setTarget(-10, 0);
-    sensor.draw(canvas, world, display, 0, 0, 0, -1);
+    sensor.advance(world, 0, 0, 0, -1, FrameTime::fixed(50));
     EXPECT_FLOAT_EQ(sensor.angle, -2.05f);
+    sensor.draw(canvas, 0, 0, 0);
     EXPECT_EQ(canvas.vertices().size(), 60u);  // 30 points
+    EXPECT_EQ(canvas.vertices()[2], 0.025f);    // along the angle it measured at, before turning
+    EXPECT_EQ(canvas.vertices()[3], 0.0f);
     EXPECT_EQ(canvas.calls().front().op, RecordingCanvas::Op::Color);
     EXPECT_EQ(canvas.calls().front().v[1], 1);  // yellow
     EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));

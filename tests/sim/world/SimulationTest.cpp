@@ -5,6 +5,7 @@
 #include "sim/graphics/Line.h"
 #include "sim/graphics/RecordingCanvas.h"
 #include "sim/graphics/Triangle.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "sim/world/Scanner.h"
 #include "sim/world/Simulation.h"
 #include "sim/world/TrackFile.h"
@@ -40,16 +41,16 @@ TEST(Simulation, MotionScalesWithTheFrameRate) {
         const InfoDisplay display = displayAt(c.framesPerSecond);
         Robot& robot = placeRobot(world, 0, 0, 0);
         setMoveCommand(robot, kMoveForward, 0);
-        stepAllRobots(world, canvas, display);
+        testing::stepAllRobots(world, canvas, display);
         EXPECT_FLOAT_EQ(robot.x, c.move);
         EXPECT_EQ(robot.y, 0);
         setMoveCommand(robot, kTurnLeft, 0);
-        stepAllRobots(world, canvas, display);
+        testing::stepAllRobots(world, canvas, display);
         EXPECT_FLOAT_EQ(robot.heading, c.turn);
         EXPECT_FLOAT_EQ(robot.x, c.move);
         setMoveCommand(robot, kTurnRight, 0);
-        stepAllRobots(world, canvas, display);
-        stepAllRobots(world, canvas, display);
+        testing::stepAllRobots(world, canvas, display);
+        testing::stepAllRobots(world, canvas, display);
         EXPECT_FLOAT_EQ(robot.heading, -c.turn);  // never normalised
     }
 }
@@ -77,7 +78,7 @@ int driveUntilStopped(World& world, Robot& robot, const InfoDisplay& display) {
     NullCanvas canvas;
     for (int step = 0; step < 1000; ++step) {
         const float before = robot.x;
-        stepAllRobots(world, canvas, display);
+        testing::stepAllRobots(world, canvas, display);
         if (robot.x == before) {
             return step;
         }
@@ -102,13 +103,13 @@ TEST(Simulation, StopsBeforeAWallAndKeepsTurning) {
     robot.turn = 1;
     const float x = robot.x;
     NullCanvas canvas;
-    stepAllRobots(world, canvas, display);
+    testing::stepAllRobots(world, canvas, display);
     EXPECT_FLOAT_EQ(robot.heading, 0.5f);
     EXPECT_EQ(robot.x, x);
     EXPECT_TRUE(robot.trackCollision);
     // Once clear of the wall the flag is not cleared by the step: only a sensor report does.
     setMoveCommand(robot, kMoveBackward, 0);
-    stepAllRobots(world, canvas, display);
+    testing::stepAllRobots(world, canvas, display);
     EXPECT_LT(robot.x, x);
     EXPECT_TRUE(robot.trackCollision);
 }
@@ -140,7 +141,7 @@ TEST(Simulation, StandingStillAgainstAWall) {
     world.shapes.push_back(std::make_unique<graphics::Line>(0.1f, -1, 0.1f, 1));
     Robot& robot = placeRobot(world, 0, 0, 0);
     NullCanvas canvas;
-    stepAllRobots(world, canvas, displayAt(50));
+    testing::stepAllRobots(world, canvas, displayAt(50));
     EXPECT_TRUE(robot.trackCollision);
 }
 
@@ -154,7 +155,7 @@ TEST(Simulation, TwoRobotsStopAtEachOther) {
     NullCanvas canvas;
     int touching = 0;
     for (int step = 0; step < 400; ++step) {
-        stepAllRobots(world, canvas, display);
+        testing::stepAllRobots(world, canvas, display);
         const float gap = std::hypot(a.x - b.x, a.y - b.y);
         EXPECT_GT(gap, 0.25f);
         if (a.robotCollision) {
@@ -168,7 +169,7 @@ TEST(Simulation, TwoRobotsStopAtEachOther) {
     // Backing away clears the flag in the next step.
     setMoveCommand(a, kMoveBackward, 0);
     setMoveCommand(b, kMoveStop, 0);
-    stepAllRobots(world, canvas, display);
+    testing::stepAllRobots(world, canvas, display);
     EXPECT_FALSE(a.robotCollision);
 }
 
@@ -181,7 +182,7 @@ TEST(Simulation, CollectsOneEntityPerStepFromThePositionBeforeTheMove) {
     world.entities.push_back(testing::entityAt(0.4f, 0, 9));  // would be in reach only after a move
     robot.forward = 1;
     NullCanvas canvas;
-    stepAllRobots(world, canvas, displayAt(1));
+    testing::stepAllRobots(world, canvas, displayAt(1));
     ASSERT_EQ(robot.events.size(), 1u);
     const RobotEvent& e = robot.events.front();
     EXPECT_EQ(e.code, 3);
@@ -300,7 +301,7 @@ TEST(Simulation, DrawsOutlineAndSensorsAtThePose) {
     robot.bodyShapes.push_back(std::make_unique<graphics::Triangle>(0, 0, 0.2f, 0.3f));
     robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0));
     RecordingCanvas canvas;
-    stepAllRobots(world, canvas, displayAt(50));
+    testing::stepAllRobots(world, canvas, displayAt(50));
     const std::vector<float> v = canvas.vertices();
     ASSERT_GE(v.size(), 6u);
     EXPECT_NEAR(v[0], 0.9f, 1e-6f);  // base end to the left of heading 90
@@ -348,7 +349,7 @@ TEST(Simulation, ShippedSceneIsReproducible) {
     NullCanvas canvas;
     const InfoDisplay display = displayAt(50);
     for (int frame = 0; frame < 150; ++frame) {
-        stepAllRobots(world, canvas, display);
+        testing::stepAllRobots(world, canvas, display);
     }
     uint64_t hash = 14695981039346656037ull;
     for (const auto& robot : world.robots) {

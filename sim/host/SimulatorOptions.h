@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ORVEX::host {
+
+// The simulator's command line, parsed once. With no options at all a run is the plain window
+// run: the shipped track in the working directory, port 50010, motion by the measured frame
+// time, the random generator seeded with the calendar time.
+struct SimulatorOptions {
+    static constexpr int kDefaultPort = 50010;
+    static constexpr const char* kDefaultTrackFile = "Data/Track/track1.txt";
+    static constexpr double kDefaultHeadlessRate = 50;
+    static constexpr int32_t kDefaultGraceMs = 250;
+
+    bool headless = false;   // no window: advance and serve only
+    int port = kDefaultPort;  // 0: any free port
+    bool portGiven = false;
+    std::string trackFile = kDefaultTrackFile;
+    std::string robotDirectory;  // empty: data/Robot in the working directory
+    double rate = 0;             // fixed frames per second; 0: measured frame time (window)
+    double speed = 1;            // simulated seconds per wall second; 0: no pacing (max)
+    bool seedGiven = false;
+    uint32_t seed = 0;
+    bool lockstep = false;
+    int32_t graceMs = kDefaultGraceMs;  // wall milliseconds a silent controller holds a frame
+    int64_t frames = 0;                 // end after this many frames; 0: no limit
+    double seconds = 0;                 // end after this many simulated seconds; 0: no limit
+    bool endOnDisconnect = false;
+    std::string stateFile;  // JSON of the final world; empty: none
+
+    // True when the frames follow a fixed simulated step (headless or --rate).
+    bool fixedStep() const { return rate > 0; }
+    // True when the first line of standard output names the port.
+    bool announcesPort() const { return headless || portGiven; }
+};
+
+enum class ParseOutcome { Run, Help, Error };
+
+// Parses argv[1 .. argc-1] into `options`. Help: --help was given. Error: `error` holds one
+// line naming the bad option or value. Fills in the defaults that depend on other options
+// (the headless rate).
+ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorOptions& options,
+                                   std::string& error);
+
+// The text --help prints.
+std::string simulatorUsage();
+
+}  // namespace ORVEX::host
