@@ -1,6 +1,8 @@
 #include "sim/protocol/ControllerService.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,10 @@ constexpr int32_t kEventFixedSize = 4 + 4 + 4 + 4 + 4 + 1 + 4 + 1;
 constexpr int32_t kSnapshotPairSize = 8;
 // The Say text sits this far above the robot's centre, world units.
 constexpr float kSayOffset = 0.2f;
+// Largest SetDrive factor taken: even this moves a robot only linearly, so its position
+// stays finite however long it drives, where a factor near the float limit overflows in a
+// few frames.
+constexpr float kMaxDriveFactor = 1e6f;
 // A Signal's pulse grows to at most this radius, world units.
 constexpr float kMaxPulseRadius = 1.0f;
 
@@ -47,6 +53,18 @@ struct Request {
 
 int8_t popSigned(NetMessage& message) {
     return static_cast<int8_t>(message.popByte());
+}
+
+// True when every value is a finite number. A request carrying NaN or an infinity would put
+// the robot, its sensors or its pulse at a place no later request could bring back, so such a
+// request is refused as a whole: answered NotFound (bad number) and nothing of it done.
+bool allFinite(std::initializer_list<float> values) {
+    for (float value : values) {
+        if (!std::isfinite(value)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Finishes the answer with the tail byte and sends it on the request's slot. A failed send
@@ -83,32 +101,38 @@ void createRobot(Request& request) {
 
 // Builds the sensor an AddSensor request describes, taking its parameters off the message in
 // the reverse of their writing order. Returns nullptr for a kind outside 1 .. 5.
-std::unique_ptr<robot::Sensor> takeSensor(NetMessage& message, int kind) {
+std::unique_ptr<robot::Sensor> takeSensor(NetMessage& message, int kind, bool& finite) {
+    finite = true;
     switch (kind) {
         case 1: {
             const float range = message.popFloat();
             const float angle = message.popFloat();
+            finite = allFinite({range, angle});
             return std::make_unique<robot::IR>(angle, range);
         }
         case 2: {
             const float range = message.popFloat();
             const float angle = message.popFloat();
             const bool sweeping = message.popByte() != 0;
+            finite = allFinite({range, angle});
             return std::make_unique<robot::IR360>(angle, range, sweeping);
         }
         case 3: {
             const float angle = message.popFloat();
             const float distance = message.popFloat();
+            finite = allFinite({angle, distance});
             return std::make_unique<robot::LightSensor>(distance, angle);
         }
         case 4: {
             const int32_t sector = message.popInt();
             const float range = message.popFloat();
+            finite = allFinite({range});
             return std::make_unique<robot::ProximitySensor>(range, sector);
         }
         case 5: {
             const float angle = message.popFloat();
             const float distance = message.popFloat();
+            finite = allFinite({angle, distance});
             return std::make_unique<robot::LineSensor>(distance, angle);
         }
         default:
@@ -126,8 +150,13 @@ void addSensor(Request& request) {
         return;
     }
     const int kind = request.message.popByte();
-    std::unique_ptr<robot::Sensor> sensor = takeSensor(request.message, kind);
+    bool finite = true;
+    std::unique_ptr<robot::Sensor> sensor = takeSensor(request.message, kind, finite);
     if (!sensor) {
+        return;
+    }
+    if (!finite) {
+        answerNotFound(request, NotFoundCode::BadNumber);
         return;
     }
     const int sensorId = robot->addSensor(std::move(sensor));
@@ -200,6 +229,10 @@ void setSensorTarget(Request& request) {
     }
     const float second = request.message.popFloat();
     const float first = request.message.popFloat();
+    if (!allFinite({first, second})) {
+        answerNotFound(request, NotFoundCode::BadNumber);
+        return;
+    }
     sensor->setTarget(first, second);
 }
 
@@ -239,6 +272,10 @@ void signal(Request& request) {
     const float blue = message.popFloat();
     const float green = message.popFloat();
     const float red = message.popFloat();
+    if (!allFinite({reach, blue, green, red})) {
+        answerNotFound(request, NotFoundCode::BadNumber);
+        return;
+    }
     const float radius = reach > kMaxPulseRadius ? kMaxPulseRadius : reach;
     world::addPulse(request.world, robot->x, robot->y, radius, red, green, blue);
     world::broadcastEvent(request.world, robot->x, robot->y, code, reach, robot->id, creator);
@@ -250,8 +287,15 @@ void setDrive(Request& request) {
     if (robot == nullptr) {
         return;
     }
-    robot->turn = request.message.popFloat();
-    robot->forward = request.message.popFloat();
+    const float turn = request.message.popFloat();
+    const float forward = request.message.popFloat();
+    if (!allFinite({turn, forward}) || std::fabs(turn) > kMaxDriveFactor ||
+        std::fabs(forward) > kMaxDriveFactor) {
+        answerNotFound(request, NotFoundCode::BadNumber);
+        return;
+    }
+    robot->turn = turn;
+    robot->forward = forward;
 }
 
 void say(Request& request) {
@@ -263,7 +307,7 @@ void say(Request& request) {
     std::string text;
     request.message.popString(text);
     request.display.addMessage(std::move(text), robot->x, robot->y + kSayOffset,
-                               request.world.clock().nowMs());
+                               request.world.clock().nowMs(), robot->id);
 }
 
 int32_t eventSize(const world::RobotEvent& event) {
@@ -315,6 +359,22 @@ void pollEvents(Request& request) {
         ++count;
     }
     answer.pushInt(count);
+    answer.pushInt(requestNumber);
+    sendAnswer(request);
+}
+
+// How many events wait in the robot's queue and how many a full queue has pushed out since
+// the robot was made, so a controller can tell it has missed some.
+void eventQueueStatus(Request& request) {
+    const int32_t requestNumber = request.message.popInt();
+    Robot* robot = takeRobot(request);
+    if (robot == nullptr) {
+        return;
+    }
+    NetMessage& answer = request.message;
+    answer.begin(MessageType::EventQueueStatus);
+    answer.pushInt(static_cast<int32_t>(robot->events.size()));
+    answer.pushInt(robot->droppedEvents);
     answer.pushInt(requestNumber);
     sendAnswer(request);
 }
@@ -394,6 +454,7 @@ constexpr Handler kHandlers[] = {
     {MessageType::SetDrive, setDrive},
     {MessageType::Say, say},
     {MessageType::PollEvents, pollEvents},
+    {MessageType::EventQueueStatus, eventQueueStatus},
     {MessageType::EnableScanner, enableScanner},
     {MessageType::StartScan, startScan},
     {MessageType::GetScanCells, getScanCells},

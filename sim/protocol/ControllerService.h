@@ -13,6 +13,7 @@ enum class NotFoundCode : uint8_t {
     UnknownRobot = 1,   // no robot has the robot id of the request
     UnknownSensor = 2,  // the robot has no sensor with the sensor id (SetSensorTarget)
     SensorLimit = 3,    // AddSensor: the robot already carries Robot::kMaxSensors sensors
+    BadNumber = 4,      // a float field is NaN or infinite, or a drive factor is too large
 };
 
 // Serves the controllers for one frame: polls `server` (accepting, receiving, keep-alives on
