@@ -45,8 +45,8 @@ class Connection {
     int32_t completedTransfers = 0;  // incoming transfers that received all their chunks
     int32_t transferBytes = 0;       // what `incoming` holds, counted against kTransferBudget
 
-    bool endOfStream = false;  // the peer has closed its sending side (a read returned 0)
-    bool readFailed = false;   // a read reported an error: nothing more will arrive
+    bool endOfStream = false;    // the peer has closed its sending side (a read returned 0)
+    bool readFailed = false;     // a read reported an error: nothing more will arrive
     uint64_t bytesReceived = 0;  // every byte read since the socket was opened
     int32_t sendTimeoutMs = kSendTimeoutMs;
     int32_t replyWaitMs = kReplyWaitMs;  // used by awaitReply; tests shorten it

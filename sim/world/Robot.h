@@ -50,13 +50,13 @@ class Robot {
     // outline and sensors at the first while the robot has not turned since.
     float measuredHeading = 0;
     float advancedHeading = 0;
-    float turn = 0;     // heading changes by turn * 50 * speedFactor degrees per second
+    float turn = 0;  // heading changes by turn * 50 * speedFactor degrees per second
     float radius = 0.25f;
     float forward = 0;  // moves forward * 0.3 * speedFactor units per second
     int lastMove = 0;
     int lastMoveParam = 0;
     int id = 0;
-    int type = 0;  // the robot type it was created as
+    int type = 0;                 // the robot type it was created as
     bool trackCollision = false;  // touched a wall since the last sensor report
     bool robotCollision = false;  // touched another robot in the latest step
     std::vector<int> storedListA;

@@ -95,8 +95,8 @@ class World {
     std::string dataDirectory;
     // Folder of the robot definition files; when empty, dataDirectory + "data/Robot".
     std::string robotDirectory;
-    int64_t frameCount = 0;         // frames advanced since the world was made
-    double simulatedSeconds = 0;    // simulated time those frames stood for
+    int64_t frameCount = 0;       // frames advanced since the world was made
+    double simulatedSeconds = 0;  // simulated time those frames stood for
     Random& random;
     // Where the world reports data files it cannot use (one line each); null for silence.
     std::ostream* warnings;

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "ServiceFixture.h"
-#include "tests/sim/world/StepAndDraw.h"
 #include "sim/graphics/Canvas.h"
 #include "sim/world/Scanner.h"
 #include "sim/world/Simulation.h"
@@ -14,6 +13,7 @@
 #include "sim/world/sensors/LightSensor.h"
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
+#include "tests/sim/world/StepAndDraw.h"
 
 namespace ORVEX::protocol::testing {
 namespace {
@@ -346,15 +346,13 @@ TEST_F(Requests, FullEventQueuesDropTheOldestAndCountThem) {
     EXPECT_EQ(listener.droppedEvents, 250);
 
     serve(pollRequest(MessageType::EventQueueStatus, listener.id, 31));
-    EXPECT_EQ(toHex(bytesOf(receive())),
-              "16 00 00 00 12 00 00 03 E8 00 00 00 FA 00 00 00 1F 02 ");
+    EXPECT_EQ(toHex(bytesOf(receive())), "16 00 00 00 12 00 00 03 E8 00 00 00 FA 00 00 00 1F 02 ");
     const EventReport report = pollEvents(listener.id);
     ASSERT_FALSE(report.events.empty());
     EXPECT_EQ(report.events.front().code, 250);
     EXPECT_EQ(listener.events.size() + report.events.size(), limit);
     serve(pollRequest(MessageType::EventQueueStatus, sender.id, 32));
-    EXPECT_EQ(toHex(bytesOf(receive())),
-              "16 00 00 00 12 00 00 00 00 00 00 00 00 00 00 00 20 02 ");
+    EXPECT_EQ(toHex(bytesOf(receive())), "16 00 00 00 12 00 00 00 00 00 00 00 00 00 00 00 20 02 ");
 }
 
 // A float field that is NaN or infinite (or a drive factor past 1e6) refuses the whole
@@ -366,7 +364,8 @@ TEST_F(Requests, NonFiniteNumbersAreRefused) {
     const float bad[] = {NAN, INFINITY, -INFINITY};
     for (float value : bad) {
         SCOPED_TRACE(value);
-        auto withRobot = [&](MessageType type, const std::function<void(net::NetMessage&)>& fields) {
+        auto withRobot = [&](MessageType type,
+                             const std::function<void(net::NetMessage&)>& fields) {
             net::NetMessage m = request(type);
             fields(m);
             m.pushInt(robot.id);
