@@ -238,7 +238,8 @@ struct Poller {
                 }
                 if (measuring) {
                     ++answers;
-                    const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+                    const double gap =
+                        std::chrono::duration<double, std::milli>(now - last).count();
                     if (gap > longestGapMs) {
                         longestGapMs = gap;
                     }
@@ -277,7 +278,7 @@ void flood(const std::string& mode, int index, const std::atomic<bool>& stop,
         }
     };
     if (mode == "slowloris") {
-        sendAll(fd, {11, 0, 0});  // the start of a PollSensors
+        sendAll(fd, {11, 0, 0, 0, 0x80});  // the header of a 128-byte PollSensors
         while (!stop) {
             if (!sendAll(fd, {0})) {
                 break;
@@ -303,7 +304,7 @@ void flood(const std::string& mode, int index, const std::atomic<bool>& stop,
     const Bytes chunk = message(0, chunkPayload, 3);
     while (!stop) {
         Bytes request;
-        const int32_t robot = mode == "nan"      ? gPollerRobot
+        const int32_t robot = mode == "nan"    ? gPollerRobot
                               : robots.empty() ? 0
                                                : robots[turn % robots.size()];
         if (mode == "signal") {
@@ -422,9 +423,21 @@ int main(int argc, char** argv) {
     const auto floodStart = Clock::now();
     poller.measuring = true;
     long peakKb = startKb;
+    double servedAfter = -1;  // seconds into the flood when a new controller was first served
     while (secondsSince(floodStart) < floodSeconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         peakKb = std::max(peakKb, residentKb(pid));
+        if (mode == "slowloris" && servedAfter < 0 && secondsSince(floodStart) > 1) {
+            const int probe = connectToSimulator();
+            Bytes probeInbox;
+            Bytes answer;
+            if (probe >= 0 && ask(probe, probeInbox, message(1, {0}), answer) && answer[0] == 1) {
+                servedAfter = secondsSince(floodStart);
+            }
+            if (probe >= 0) {
+                ::close(probe);
+            }
+        }
     }
     poller.measuring = false;
     const double floodRate = static_cast<double>(poller.answers.exchange(0)) / floodSeconds;
@@ -448,19 +461,28 @@ int main(int argc, char** argv) {
 
     std::printf("mode %s: %d flooders for %.0f s, %ld flood messages sent\n", mode.c_str(),
                 flooders, floodSeconds, sent.load());
-    std::printf("  RSS: start %.1f MB, peak %.1f MB (+%.1f), %.0f s after the flood %.1f MB "
-                "(%+.1f from start)\n",
-                startKb / 1024.0, peakKb / 1024.0, (peakKb - startKb) / 1024.0, kRecoverySeconds,
-                endKb / 1024.0, (endKb - startKb) / 1024.0);
-    std::printf("  poller: %.1f answers/s before, %.1f during (%.0f%%); longest gap %.1f ms "
-                "before, %.1f ms during%s\n",
-                baseRate, floodRate, baseRate > 0 ? 100.0 * floodRate / baseRate : 0.0, baseGap,
-                floodGap, poller.lost ? "; the poller was disconnected" : "");
+    std::printf(
+        "  RSS: start %.1f MB, peak %.1f MB (+%.1f), %.0f s after the flood %.1f MB "
+        "(%+.1f from start)\n",
+        startKb / 1024.0, peakKb / 1024.0, (peakKb - startKb) / 1024.0, kRecoverySeconds,
+        endKb / 1024.0, (endKb - startKb) / 1024.0);
+    std::printf(
+        "  poller: %.1f answers/s before, %.1f during (%.0f%%); longest gap %.1f ms "
+        "before, %.1f ms during%s\n",
+        baseRate, floodRate, baseRate > 0 ? 100.0 * floodRate / baseRate : 0.0, baseGap, floodGap,
+        poller.lost ? "; the poller was disconnected" : "");
     std::printf("  poller pose at the end: %g, %g, heading %g (%s)\n", poller.x, poller.y,
                 poller.heading,
                 std::isfinite(poller.x) && std::isfinite(poller.y) && std::isfinite(poller.heading)
                     ? "finite"
                     : "NOT FINITE");
+    if (mode == "slowloris") {
+        std::printf("  a new controller during the flood: %s",
+                    servedAfter < 0 ? "never served\n" : "");
+        if (servedAfter >= 0) {
+            std::printf("first served %.1f s into the flood\n", servedAfter);
+        }
+    }
     std::printf("  a new controller after the flood: %s\n",
                 freshServed ? "connected and served" : "NOT SERVED");
     return 0;

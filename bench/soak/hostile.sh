@@ -18,6 +18,8 @@ BUILD="$(realpath -m "${BUILD_DIR:-$ROOT/build}")"
 MODE="${1:?usage: hostile.sh MODE [SECONDS]}"
 SECONDS_FLOOD="${2:-60}"
 SIM_OPTIONS="${SIM_OPTIONS:---headless --port 0}"
+# Another simulator program (an older build, for figures before a change) may be named here.
+SIMULATOR="${SIMULATOR:-$BUILD/bin/OrvexSimulator}"
 
 if [ "$MODE" = all ]; then
     for mode in signal say transfer slowloris nan robotfile; do
@@ -50,7 +52,7 @@ with open(sys.argv[1], "w") as f:
 PY
 fi
 # shellcheck disable=SC2086
-(cd "$work" && exec "$BUILD/bin/OrvexSimulator" $SIM_OPTIONS >"$work/stdout.txt" 2>"$work/stderr.txt") &
+(cd "$work" && exec "$SIMULATOR" $SIM_OPTIONS >"$work/stdout.txt" 2>"$work/stderr.txt") &
 simulator=$!
 cleanup() {
     kill "$simulator" 2>/dev/null || true
