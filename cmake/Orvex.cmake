@@ -9,17 +9,31 @@ function(orvex_add_subdirs)
     endforeach()
 endfunction()
 
-# orvex_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [PROPERTIES <ctest properties...>])
+# orvex_test(<name> SOURCES <files...> LIBS <targets...> [GUI | GUI_FILTER <pattern>]
+#            [PROPERTIES <ctest properties...>])
 # Builds a GoogleTest executable and registers each of its tests with CTest.
-# GUI tests start the real simulator: they share TCP port 50010 and so run one at a time,
-# and Mesa's driver leaks a few bytes at unload, so leak detection is off for them only.
+# GUI tests start the real simulator's window or need port 50010: they share that port and so
+# run one at a time, and Mesa's driver leaks a few bytes at unload, so leak detection is off for
+# them only. GUI makes every test of the executable one; GUI_FILTER only those matching the
+# GoogleTest filter pattern, the others (headless simulators on free ports) run in parallel.
 function(orvex_test name)
-    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(T "GUI" "GUI_FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
     set(props ${T_PROPERTIES})
+    if(T_GUI_FILTER)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${T_GUI_FILTER}"
+            PROPERTIES ${props} RESOURCE_LOCK port50010 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+        if(props)
+            gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${T_GUI_FILTER}"
+                PROPERTIES ${props})
+        else()
+            gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${T_GUI_FILTER}")
+        endif()
+        return()
+    endif()
     if(T_GUI)
         list(APPEND props RESOURCE_LOCK port50010 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endif()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "sim/graphics/Canvas.h"
 #include "sim/graphics/Circle.h"
@@ -36,6 +37,19 @@ void messagePass(graphics::Canvas& canvas, const world::InfoDisplay& display) {
         const world::ScreenMessage& message = display.messages[i];
         canvas.text(message.x, message.y, message.text);
     }
+}
+
+void labelPass(graphics::Canvas& canvas, const world::World& world) {
+    if (world.robots.empty()) {
+        return;
+    }
+    canvas.setColor(1, 1, 0, 1);
+    for (const auto& robot : world.robots) {
+        // The text's baseline a little below the centre puts the 13-pixel glyphs about level
+        // with the robot at the start view.
+        canvas.text(robot->x + robot->radius + 0.04f, robot->y - 0.04f, std::to_string(robot->id));
+    }
+    canvas.setColor(1, 1, 1, 1);
 }
 
 void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, float dy) {
@@ -74,10 +88,13 @@ void drawPulse(graphics::Canvas& canvas, const world::Pulse& pulse) {
 }
 
 void drawScene(graphics::Canvas& canvas, const world::World& world,
-               const world::InfoDisplay& display, bool paused) {
+               const world::InfoDisplay& display, bool paused, bool labels) {
     entityPass(canvas, world);
     worldPass(canvas, world);
     world::drawRobots(canvas, world);
+    if (labels) {
+        labelPass(canvas, world);
+    }
     if (paused) {
         canvas.screenText(kPausedTextColumn, kPausedTextRow, kPausedText);
     }

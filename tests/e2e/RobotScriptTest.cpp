@@ -1,5 +1,6 @@
-// Scripts driving the real simulator: OrvexSimulator under the test's X server in a temporary
-// working directory with a small track, and a shell fed a script on standard input.
+// Scripts driving the real simulator: OrvexSimulator without a window on a free port, in a
+// temporary working directory with a small track, and a shell fed a script on standard input
+// with ORVEX_PORT naming that port.
 
 #include <gtest/gtest.h>
 
@@ -100,21 +101,24 @@ void expectTranscript(const std::string& output, const std::vector<Line>& lines)
 
 class RobotScripts : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (run under xvfb-run)";
-        writeTrackFiles(directory, kTrack, {kOutline, kOutline});
-    }
+    void SetUp() override { writeTrackFiles(directory, kTrack, {kOutline, kOutline}); }
 
     ::testing::AssertionResult startSimulator() {
         std::string why;
-        if (simulator.start(why)) {
+        if (simulator.startHeadless(why)) {
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << why;
     }
 
+    // Runs the shell with `script` on standard input; with a simulator started, its
+    // orvex::connect 0 reaches that one.
     ProgramRun run(const std::string& program, const std::string& script) {
-        return support::runProgram({program}, directory.path(), script, kScriptTimeoutMs, "shell");
+        std::vector<std::string> argv{program};
+        if (simulator.running()) {
+            argv = {"env", "ORVEX_PORT=" + std::to_string(simulator.port()), program};
+        }
+        return support::runProgram(argv, directory.path(), script, kScriptTimeoutMs, "shell");
     }
 
     TempDirectory directory;
@@ -215,7 +219,7 @@ TEST_F(RobotScripts, SignalReachesAnotherRobotWithItsBearing) {
 
     // Robots 0 (sender) and 1 (receiver) stand where they were placed; ask for their poses.
     Controller controller;
-    ASSERT_TRUE(controller.connect(0));
+    ASSERT_TRUE(controller.connect(0, simulator.port()));
     Controller::Pose sender;
     Controller::Pose receiver;
     ASSERT_TRUE(controller.pollPose(0, sender));
@@ -239,7 +243,8 @@ TEST_F(RobotScripts, SignalReachesAnotherRobotWithItsBearing) {
     EXPECT_EQ(word, robotlib::directionWord(direction));
 }
 
-TEST_F(RobotScripts, ConnectWithoutSimulatorFails) {
+// Needs port 50010 to itself, so it runs with the window tests.
+TEST_F(RobotScripts, DefaultPortConnectWithoutSimulatorFails) {
     ASSERT_TRUE(SimulatorRun::waitForFreePort(60000)) << "port 50010 stays in use";
     const std::vector<Line> lines = {
         {"orvex::connect 0", "closing socket.\n" + kZero},

@@ -24,7 +24,6 @@
 #include "net/MessageType.h"
 #include "net/NetMessage.h"
 #include "net/TcpServer.h"
-#include "tests/sim/world/StepAndDraw.h"
 #include "sim/graphics/BoldLine.h"
 #include "sim/graphics/Canvas.h"
 #include "sim/graphics/Circle.h"
@@ -37,6 +36,7 @@
 #include "sim/world/sensors/IR.h"
 #include "sim/world/sensors/LightSensor.h"
 #include "sim/world/sensors/LineSensor.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "util/Random.h"
 
 namespace {

@@ -23,7 +23,6 @@
 #include <memory>
 #include <string>
 
-#include "tests/sim/world/StepAndDraw.h"
 #include "sim/graphics/BoldLine.h"
 #include "sim/graphics/Canvas.h"
 #include "sim/graphics/Line.h"
@@ -38,6 +37,7 @@
 #include "sim/world/sensors/LightSensor.h"
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "util/Random.h"
 #include "util/Tokenizer.h"
 

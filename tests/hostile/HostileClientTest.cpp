@@ -1,5 +1,5 @@
-// Hostile and faulty clients against the real OrvexSimulator under the test's X server. After
-// each of them a well-behaved probe controller must still be served, the simulator must still
+// Hostile and faulty clients against the real OrvexSimulator, without a window on a free port.
+// After each of them a well-behaved probe controller must still be served, the simulator must still
 // run, and no slot or file descriptor may stay taken: once dead connections are noticed (by
 // the keep-alive, every 2 s) the descriptor count is back to what it was, nine more clients
 // can connect and are served, and an eleventh is turned away without a line.
@@ -81,14 +81,12 @@ size_t countOf(const std::string& text, const std::string& part) {
 class HostileClients : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (run under xvfb-run)";
-        RawClient other;
-        ASSERT_FALSE(other.connect(0)) << "another program listens on port 50010";
         ASSERT_FALSE(directory.path().empty());
         support::writeTrackFiles(directory, kTrack, {support::kRoundRobot});
         std::string why;
-        ASSERT_TRUE(simulator.start(why)) << why;
-        ASSERT_TRUE(probe.connect(kStartMs)) << "the simulator never listened";
+        ASSERT_TRUE(simulator.startHeadless(why)) << why;
+        RawClient::setSimulatorPort(simulator.port());
+        ASSERT_TRUE(probe.connect(kStartMs, simulator.port())) << "the simulator never listened";
         ASSERT_TRUE(simulator.running()) << "the simulator ended at start-up";
         probe.connection.replyWaitMs = kStartMs;
         robot = probe.createRobot(0);
@@ -126,7 +124,7 @@ class HostileClients : public ::testing::Test {
         }
         std::array<Probe, kSlots - 1> others;
         for (Probe& other : others) {
-            ASSERT_TRUE(other.connect(kAnswerMs));
+            ASSERT_TRUE(other.connect(kAnswerMs, simulator.port()));
             other.connection.replyWaitMs = kAnswerMs;
             EXPECT_TRUE(other.scanStatus(robot)) << "a free slot did not serve its client";
         }

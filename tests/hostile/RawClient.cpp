@@ -22,10 +22,12 @@ int64_t nowMs() {
         .count();
 }
 
+int targetPort = support::kSimulatorPort;
+
 sockaddr_in simulatorAddress() {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(support::kSimulatorPort);
+    address.sin_port = htons(static_cast<uint16_t>(targetPort));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
 }
@@ -54,6 +56,10 @@ long readBefore(int fd, int64_t deadline, uint8_t* buffer, size_t size) {
 }
 
 }  // namespace
+
+void RawClient::setSimulatorPort(int port) {
+    targetPort = port;
+}
 
 RawClient::~RawClient() {
     close();

@@ -9,6 +9,9 @@ namespace ORVEX::hostile {
 // that break the protocol. Closed on destruction.
 class RawClient {
   public:
+    // The port of 127.0.0.1 every raw client of the process connects to (default 50010).
+    static void setSimulatorPort(int port);
+
     RawClient() = default;
     ~RawClient();
     RawClient(const RawClient&) = delete;

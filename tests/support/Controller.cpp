@@ -15,10 +15,14 @@ using net::MessageType;
 using net::NetMessage;
 
 bool Controller::connect(int timeoutMs) {
+    return connect(timeoutMs, kSimulatorPort);
+}
+
+bool Controller::connect(int timeoutMs, int port) {
     DeadlineTimer timer(timeoutMs);
     timer.start();
     for (;;) {
-        if (net::connect(connection, "127.0.0.1", kSimulatorPort)) {
+        if (net::connect(connection, "127.0.0.1", port)) {
             return true;
         }
         if (timer.expired()) {

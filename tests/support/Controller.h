@@ -29,6 +29,8 @@ class Controller {
     // Connects, retrying for up to `timeoutMs` while nothing listens (0: one attempt). False
     // when nothing accepted.
     bool connect(int timeoutMs);
+    // The same against a simulator on `port` of 127.0.0.1.
+    bool connect(int timeoutMs, int port);
     // CreateRobot of `type`; the new robot's id, or -1 without an answer.
     int createRobot(int type);
     // PollSensors: the robot's pose into `pose`; false without the report of this request.

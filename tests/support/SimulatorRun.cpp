@@ -3,8 +3,8 @@
 #include <dirent.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -48,7 +48,8 @@ void writeTrackFiles(const TempDirectory& directory, const std::string& track,
     }
 }
 
-SimulatorRun::SimulatorRun(const std::string& workingDirectory) : directory_(workingDirectory) {}
+SimulatorRun::SimulatorRun(const std::string& workingDirectory, const std::string& name)
+    : directory_(workingDirectory), name_(name) {}
 
 std::string SimulatorRun::program() {
     return std::string(ORVEX_BINARY_DIR) + "/bin/OrvexSimulator";
@@ -93,7 +94,8 @@ bool SimulatorRun::start(std::string& why) {
         if (!waitForFreePort(static_cast<int>(until - nowMs()))) {
             break;
         }
-        process_ = std::make_unique<ChildProcess>(std::vector<std::string>{program()}, directory_);
+        process_ =
+            std::make_unique<ChildProcess>(std::vector<std::string>{program()}, directory_, name_);
         const int64_t upBy = nowMs() + kStartMs;
         while (nowMs() < upBy && process_->running()) {
             if (!portFree()) {
@@ -123,7 +125,7 @@ bool SimulatorRun::start(std::string& why) {
 bool SimulatorRun::startHeadless(std::string& why, const std::vector<std::string>& options) {
     std::vector<std::string> command{program(), "--headless", "--port", "0"};
     command.insert(command.end(), options.begin(), options.end());
-    process_ = std::make_unique<ChildProcess>(command, directory_);
+    process_ = std::make_unique<ChildProcess>(command, directory_, name_);
     const std::string prefix = "Listening on port ";
     const int64_t upBy = nowMs() + kStartMs;
     while (nowMs() < upBy) {
@@ -139,8 +141,8 @@ bool SimulatorRun::startHeadless(std::string& why, const std::vector<std::string
         }
         if (!process_->running()) {
             why = "the simulator ended at start-up with status " +
-                  std::to_string(process_->waitExit(0)) + "; it wrote: " +
-                  process_->standardError();
+                  std::to_string(process_->waitExit(0)) +
+                  "; it wrote: " + process_->standardError();
             return false;
         }
         sleepMs(10);

@@ -28,7 +28,9 @@ void writeTrackFiles(const TempDirectory& directory, const std::string& track,
 // OrvexSimulator.err there. Killed by its process id on destruction.
 class SimulatorRun {
   public:
-    explicit SimulatorRun(const std::string& workingDirectory);
+    // `name` names the output files, so several runs can share a working directory.
+    explicit SimulatorRun(const std::string& workingDirectory,
+                          const std::string& name = "OrvexSimulator");
 
     // The program file of this build.
     static std::string program();
@@ -64,6 +66,7 @@ class SimulatorRun {
 
   private:
     std::string directory_;
+    std::string name_;
     std::unique_ptr<ChildProcess> process_;
     int port_ = kSimulatorPort;
 };

@@ -56,8 +56,8 @@ void IR360::advance(const world::World& world, float x, float y, float heading, 
                     const world::FrameTime& frame) {
     update(world, x, y, heading, ownId);
     drawnAngle_ = angle;
-    drawnProbes_ = world::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kDrawSteps),
-                                            ownId);
+    drawnProbes_ =
+        world::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kDrawSteps), ownId);
     turn(frame.speedFactor, frame.rate);
 }
 

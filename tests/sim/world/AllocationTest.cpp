@@ -9,7 +9,6 @@
 #include <new>
 
 #include "sim/graphics/Canvas.h"
-#include "tests/sim/world/StepAndDraw.h"
 #include "sim/world/Simulation.h"
 #include "sim/world/TrackFile.h"
 #include "sim/world/sensors/IR.h"
@@ -17,6 +16,7 @@
 #include "sim/world/sensors/LightSensor.h"
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "tests/sim/world/WorldTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 

@@ -207,9 +207,9 @@ void drawSensor(robot::Sensor& sensor, graphics::Canvas& canvas, const World& wo
         canvas.setColor(1, 1, 1, 1);
     } else if (dynamic_cast<robot::ProximitySensor*>(&sensor) == nullptr) {
         // Another kind measures in its advance and draws what that found.
-        sensor.advance(world, x, y, heading, ownId,
-                       FrameTime::fixed(static_cast<float>(display.framesPerSecond),
-                                        display.speedFactor));
+        sensor.advance(
+            world, x, y, heading, ownId,
+            FrameTime::fixed(static_cast<float>(display.framesPerSecond), display.speedFactor));
         sensor.draw(canvas, x, y, heading);
     }
 }

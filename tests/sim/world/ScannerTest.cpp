@@ -4,10 +4,10 @@
 
 #include "sim/graphics/Line.h"
 #include "sim/graphics/RecordingCanvas.h"
-#include "tests/sim/world/StepAndDraw.h"
 #include "sim/world/ScanMap.h"
 #include "sim/world/Scanner.h"
 #include "sim/world/Simulation.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "tests/sim/world/WorldTestSupport.h"
 
 namespace ORVEX::world {

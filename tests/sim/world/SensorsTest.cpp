@@ -7,8 +7,8 @@
 #include "sim/graphics/Line.h"
 #include "sim/graphics/RecordingCanvas.h"
 #include "sim/graphics/Triangle.h"
-#include "sim/world/InfoDisplay.h"
 #include "sim/world/FrameTime.h"
+#include "sim/world/InfoDisplay.h"
 #include "sim/world/sensors/IR.h"
 #include "sim/world/sensors/IR360.h"
 #include "sim/world/sensors/LightSensor.h"
@@ -221,7 +221,7 @@ TEST(IR360, AdvanceTurnsOncePerFrameAndMeasuresHitFraction) {
     EXPECT_FLOAT_EQ(sensor.angle, -2.05f);
     sensor.draw(canvas, 0, 0, 0);
     EXPECT_EQ(canvas.vertices().size(), 60u);  // 30 points
-    EXPECT_EQ(canvas.vertices()[2], 0.025f);    // along the angle it measured at, before turning
+    EXPECT_EQ(canvas.vertices()[2], 0.025f);   // along the angle it measured at, before turning
     EXPECT_EQ(canvas.vertices()[3], 0.0f);
     EXPECT_EQ(canvas.calls().front().op, RecordingCanvas::Op::Color);
     EXPECT_EQ(canvas.calls().front().v[1], 1);  // yellow

@@ -5,7 +5,6 @@
 #include "sim/graphics/Line.h"
 #include "sim/graphics/RecordingCanvas.h"
 #include "sim/graphics/Triangle.h"
-#include "tests/sim/world/StepAndDraw.h"
 #include "sim/world/Scanner.h"
 #include "sim/world/Simulation.h"
 #include "sim/world/TrackFile.h"
@@ -13,6 +12,7 @@
 #include "sim/world/sensors/IR360.h"
 #include "sim/world/sensors/LineSensor.h"
 #include "sim/world/sensors/ProximitySensor.h"
+#include "tests/sim/world/StepAndDraw.h"
 #include "tests/sim/world/WorldTestSupport.h"
 
 namespace ORVEX::world {
