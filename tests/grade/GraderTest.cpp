@@ -137,10 +137,16 @@ TEST(Grader, ScriptsThatMisbehaveFailWithTheirReasonAndTheBatchGoesOn) {
     EXPECT_EQ(by["quiet.txt"].problem, "the script never connected to the simulator");
     EXPECT_EQ(by["stuck.txt"].problem, "the script never connected to the simulator");
     EXPECT_LT(by["stuck.txt"].wallSeconds, 12);
-    // A script that floods moves or goes quiet still lets the simulated time run out; its
-    // goals decide.
-    EXPECT_EQ(by["flood.txt"].problem, "");
-    EXPECT_EQ(by["flood.txt"].endReason, "time limit");
+    // A flood of moves either uses up the simulated time (each message is a frame) or, when
+    // it outruns the simulator by far, gets its connection dropped: which comes first depends
+    // on the machine, but either is reported for what it is.
+    if (by["flood.txt"].endReason == "disconnect") {
+        EXPECT_EQ(by["flood.txt"].problem, "the simulator dropped the script's connection");
+    } else {
+        EXPECT_EQ(by["flood.txt"].endReason, "time limit");
+        EXPECT_EQ(by["flood.txt"].problem, "");
+    }
+    // A script that goes quiet lets the simulated time run out; its goals decide.
     EXPECT_EQ(by["idle.txt"].problem, "");
     EXPECT_EQ(by["idle.txt"].endReason, "time limit");
     EXPECT_EQ(failedGoals(by["idle.txt"]), std::set<std::string>{"visit"});
