@@ -8,7 +8,9 @@
 
 #include "interp/CommandLibrary.h"
 #include "interp/Console.h"
+#if ORVEX_LINE_EDITING
 #include "interp/EditLineReader.h"
+#endif
 #include "interp/LineReader.h"
 #include "interp/ScriptInterpreter.h"
 #include "interp/Shell.h"
@@ -30,9 +32,12 @@ int main() {
         }
         vesk::interp::Console& console = vesk::interp::Console::standardInput();
         std::unique_ptr<vesk::interp::LineReader> reader;
+#if ORVEX_LINE_EDITING
         if (console.isTerminal() && ::isatty(STDOUT_FILENO) == 1) {
             reader = std::make_unique<vesk::interp::EditLineReader>("OrvexInterpreter");
-        } else {
+        }
+#endif
+        if (reader == nullptr) {
             reader = std::make_unique<vesk::interp::ConsoleLineReader>(console, std::cout);
         }
         vesk::interp::Shell shell(interpreter, libraries, std::cout);

@@ -6,6 +6,7 @@
 
 #include "net/TcpServer.h"
 #include "sim/host/GlCanvas.h"
+#include "sim/host/MessageBox.h"
 #include "sim/host/ScenePasses.h"
 #include "sim/host/StopSignal.h"
 
@@ -18,7 +19,7 @@ Simulator::Simulator(world::World& world, world::InfoDisplay& display, net::TcpS
 int Simulator::run() {
     std::string error;
     if (!driver_.startServer(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        startupFailure(error);
         return 1;
     }
     if (!window_.create(*this)) {
@@ -29,7 +30,7 @@ int Simulator::run() {
     if (!driver_.loadTrack(error)) {
         font_.destroy();
         window_.destroy();
-        std::fprintf(stderr, "%s\n", error.c_str());
+        startupFailure(error);
         return 1;
     }
     GlCanvas canvas(font_);
