@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ class Console {
     static Console& standardInput();
 
     int fd() const { return fd_; }
+    // While `flag` is non-zero, a read that a signal interrupts gives up (as at the end of
+    // input) instead of reading on. Not owned; null (the default): reads always go on.
+    void setInterruptFlag(const volatile std::sig_atomic_t* flag) { interruptFlag_ = flag; }
     bool isTerminal() const { return terminal_; }
 
     // Reads one line into `line`, without its line end ("\n", and a "\r" before it). Only
@@ -46,11 +50,13 @@ class Console {
     // One byte read directly with the terminal out of line mode; -1 when none arrives.
     int readRawKey(bool echo, bool wait);
     bool buffered() const { return pos_ < buffer_.size(); }
+    bool interrupted() const { return interruptFlag_ != nullptr && *interruptFlag_ != 0; }
 
     int fd_;
     bool terminal_;
     std::string buffer_;
     size_t pos_ = 0;
+    const volatile std::sig_atomic_t* interruptFlag_ = nullptr;
 #ifdef _WIN32
     struct PipeReader;  // shared with the reader thread, which may outlive the Console
     // Starts the reader thread on the first read from a pipe or a file.
