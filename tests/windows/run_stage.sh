@@ -3,8 +3,9 @@
 #   tests/windows/run_stage.sh [WINDOWS_BUILD [LINUX_BIN]]
 # 1. the unit tests of the Windows build, through CTest (which runs them with wine);
 # 2. end to end, against the Windows simulator without a window: the Windows interpreter, the
-#    Windows module shell with OrvexModule.dll loaded, and the Linux interpreter of LINUX_BIN
-#    (default build/bin; skipped when it is not built);
+#    Windows module shell with OrvexModule.dll loaded, the Linux interpreter of LINUX_BIN
+#    (default build/bin; skipped when it is not built) and the Python client; start-up
+#    failures;
 # 3. the Windows simulator's window under Xvfb, its picture compared with the Linux
 #    simulator's window of the same scene.
 # Exit status 0 when every check passed.
@@ -165,6 +166,21 @@ else
     log "skipped: the Linux interpreter ($LINUX_BIN/OrvexInterpreter is not built)"
 fi
 
+# The Python client (clients/python) drives the square of examples/python against the
+# Windows simulator.
+python_client_drives_windows_simulator() {
+    local dir="$WORK/python"
+    make_data_folder "$dir"
+    start_headless "$dir" --lockstep --speed max --end-on-disconnect --state state.json
+    (cd "$dir" && ORVEX_PORT="$SIM_PORT" PYTHONPATH="$ROOT/clients/python/src" timeout 120 \
+        python3 "$ROOT/examples/python/square.py")
+    wait_simulator
+    grep -q '"id": 0, "type": 0' "$dir/state.json"
+}
+if [ -d "$ROOT/clients/python/src" ] && command -v python3 >/dev/null; then
+    check python-client-drives-windows-simulator python_client_drives_windows_simulator
+fi
+
 # The module shell has no robot commands of its own: they come from OrvexModule.dll, loaded
 # by its bare name (the ".dll" is added) from the shell's own folder. An error thrown inside
 # the DLL is caught by the shell, and the robot moves in the Windows simulator.
@@ -214,6 +230,34 @@ startup_failures() {
     [ "$status" -eq 1 ] && grep -q "$SIM_PORT" "$dir/err2.txt"
 }
 check startup-failures startup_failures
+
+# The package of ./orvex windows (ORVEX_WINDOWS_ZIP), unpacked into a folder with a blank in
+# its name: its simulator finds its track and robots there, and its interpreter, started there,
+# runs the packed square example and loads the packed OrvexModule.dll by its bare name.
+package_runs_where_unpacked() {
+    local dir="$WORK/un packed" folder
+    mkdir -p "$dir"
+    unzip -q "$ORVEX_WINDOWS_ZIP" -d "$dir"
+    folder="$(find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1)"
+    (cd "$folder" && exec wine ./OrvexSimulator.exe --headless --port 0 --lockstep \
+        --speed max --end-on-disconnect) >"$WORK/package-simulator.log" 2>&1 &
+    SIM_PID=$!
+    SIM_PORT=""
+    for _ in $(seq 300); do
+        SIM_PORT="$(sed -n '1s/^Listening on port \([0-9]*\)\r\?$/\1/p' "$WORK/package-simulator.log")"
+        [ -n "$SIM_PORT" ] && break
+        sleep 0.1
+    done
+    printf 'load_module OrvexModule\nfile "examples\\square.txt"\nexit\n' |
+        (cd "$folder" && ORVEX_PORT="$SIM_PORT" timeout 120 wine ./OrvexInterpreter.exe) |
+        tr -d '\r' | tee "$WORK/package-out.txt"
+    wait_simulator
+    grep -q '^square: done' "$WORK/package-out.txt"
+    ! grep -q 'Cannot load module' "$WORK/package-out.txt"
+}
+if [ -n "${ORVEX_WINDOWS_ZIP:-}" ]; then
+    check package-runs-where-unpacked package_runs_where_unpacked
+fi
 
 # --- 3. the window -------------------------------------------------------------------------
 
