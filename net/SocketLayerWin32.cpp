@@ -233,8 +233,7 @@ void limitBuffers(int fd, int bytes) {
 int localPort(int fd) {
     sockaddr_in address{};
     int size = sizeof address;
-    if (fd < 0 ||
-        ::getsockname(handleOf(fd), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (fd < 0 || ::getsockname(handleOf(fd), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         return -1;
     }
     return ntohs(address.sin_port);
@@ -250,8 +249,7 @@ bool connectIPv4(int fd, const std::string& dottedAddress, int port) {
     if (address.sin_addr.s_addr == INADDR_NONE && dottedAddress != "255.255.255.255") {
         return false;
     }
-    if (::connect(handleOf(fd), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
-        0) {
+    if (::connect(handleOf(fd), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         return true;
     }
     if (::WSAGetLastError() != WSAEWOULDBLOCK) {

@@ -84,9 +84,9 @@ bool Window::create(WindowListener& listener) {
     classRegistered_ = true;
 
     ::AdjustWindowRectEx(&rect, kStyle, FALSE, kExtendedStyle);
-    HWND hwnd = ::CreateWindowExA(kExtendedStyle, kClassName, "Orvex", kStyle, 0, 0,
-                                  rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                                  nullptr, instance, this);
+    HWND hwnd =
+        ::CreateWindowExA(kExtendedStyle, kClassName, "Orvex", kStyle, 0, 0, rect.right - rect.left,
+                          rect.bottom - rect.top, nullptr, nullptr, instance, this);
     if (hwnd == nullptr) {
         destroy();
         creationError("Window Creation Error.");
@@ -243,8 +243,7 @@ bool Window::handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_
         case WM_MOUSEWHEEL:
             // The first parameter read as a signed 32-bit number: 0 or more is the wheel
             // turned away from the user (its high word is the signed turn).
-            listener_->wheel(static_cast<int32_t>(static_cast<uint32_t>(wParam)) >= 0 ? 1.0
-                                                                                       : -1.0);
+            listener_->wheel(static_cast<int32_t>(static_cast<uint32_t>(wParam)) >= 0 ? 1.0 : -1.0);
             return false;
         default:
             return false;

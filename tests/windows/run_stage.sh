@@ -90,6 +90,7 @@ unit_tests() {
     ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)" --timeout 120
 }
 check unit-tests unit_tests
+log "$(grep -h 'tests passed' "$WORK/unit-tests.log" || true)"
 
 # --- 2. end to end without a window --------------------------------------------------------
 
