@@ -266,9 +266,4 @@ bool connectIPv4(int fd, const std::string& dottedAddress, int port) {
            error == 0;
 }
 
-void writeDiagnostic(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
 }  // namespace ORVEX::net::sockets
