@@ -208,31 +208,4 @@ bool connectIPv4(int fd, const std::string& dottedAddress, int port) {
     return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
-namespace {
-
-// The stream of the innermost DiagnosticRedirect, or null for standard output.
-std::ostream*& diagnosticStream() {
-    static std::ostream* stream = nullptr;
-    return stream;
-}
-
-}  // namespace
-
-void writeDiagnostic(const std::string& text) {
-    if (std::ostream* out = diagnosticStream()) {
-        *out << text << std::flush;
-        return;
-    }
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
-DiagnosticRedirect::DiagnosticRedirect(std::ostream& out) : previous_(diagnosticStream()) {
-    diagnosticStream() = &out;
-}
-
-DiagnosticRedirect::~DiagnosticRedirect() {
-    diagnosticStream() = previous_;
-}
-
 }  // namespace ORVEX::net::sockets

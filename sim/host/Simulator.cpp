@@ -8,6 +8,7 @@
 
 #include "net/TcpServer.h"
 #include "sim/host/GlCanvas.h"
+#include "sim/host/MessageBox.h"
 #include "sim/host/ScenePasses.h"
 #include "sim/host/StopSignal.h"
 
@@ -28,7 +29,7 @@ int Simulator::run() {
     }
     std::string error;
     if (!driver_.startServer(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        startupFailure(error);
         return 1;
     }
     if (!window_.create(*this)) {
@@ -39,7 +40,7 @@ int Simulator::run() {
     if (!driver_.loadTrack(error)) {
         font_.destroy();
         window_.destroy();
-        std::fprintf(stderr, "%s\n", error.c_str());
+        startupFailure(error);
         return 1;
     }
     GlCanvas canvas(font_);

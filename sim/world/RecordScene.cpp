@@ -1,11 +1,12 @@
 #include "sim/world/RecordScene.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 
 #include "sim/world/Simulation.h"
 #include "sim/world/TrackFile.h"
@@ -18,27 +19,34 @@ namespace {
 class TextFile {
   public:
     explicit TextFile(const std::string& text) {
-        const char* folder = std::getenv("TMPDIR");
-        name_ = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                "/orvex-scene.XXXXXX";
-        const int fd = mkstemp(name_.data());
-        if (fd < 0) {
-            name_.clear();
+        namespace fs = std::filesystem;
+        static std::atomic<unsigned> counter{0};
+        std::error_code error;
+        const fs::path folder = fs::temp_directory_path(error);
+        if (error) {
             return;
         }
-        size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = write(fd, text.data() + written, text.size() - written);
-            if (n <= 0) {
-                break;
+        // Unique within the process by the counter, between processes by the clock and the
+        // address of this object; an existing file of that name is never written over.
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
+            const fs::path candidate = folder / ("orvex-scene-" + std::to_string(stamp) + "-" +
+                                                 std::to_string(reinterpret_cast<uintptr_t>(this)) +
+                                                 "-" + std::to_string(counter++) + ".txt");
+            if (fs::exists(candidate, error)) {
+                continue;
             }
-            written += static_cast<size_t>(n);
+            std::ofstream out(candidate, std::ios::binary);
+            out << text;
+            if (out) {
+                name_ = candidate.string();
+            }
         }
-        close(fd);
     }
     ~TextFile() {
         if (!name_.empty()) {
-            unlink(name_.c_str());
+            std::error_code ignored;
+            std::filesystem::remove(name_, ignored);
         }
     }
     TextFile(const TextFile&) = delete;
