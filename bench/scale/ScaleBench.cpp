@@ -1,9 +1,11 @@
 // Steps per second of the headless world (advanceWorld, no drawing) in scale scenes
 // (ScaleScene.h): 10 to 10 000 robots with two infra-red rays or with every sensor kind, and
 // 1000 robots among 10 to 10 000 walls. Times are the thread's CPU time, so a busy machine
-// slows the figures less; each figure is the median of several runs.
+// slows the figures less; each figure is the median of runs over the scene's first simulated
+// seconds (see stepsPerSecond).
 //
-//   scale_bench [seconds per figure (default 1)] [runs per figure (default 5)]
+//   scale_bench [seconds per figure (default 1)] [steps per run (default 50)]
+//               [robots ir2|all walls]   (that one figure only, for profiling)
 //
 // Besides the table, each figure is one line for scripts:
 //   scale: robots=N sensors=ir2|all walls=W steps_per_s=X
@@ -30,35 +32,38 @@ double cpuSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-// Median steps per second of `runs` runs of about `seconds` / `runs` each.
-double stepsPerSecond(world::World& world, double seconds, int runs) {
-    world::InfoDisplay display;
-    const world::FrameTime frame = world::FrameTime::fixed(50, display.speedFactor);
-    for (int i = 0; i < 3; ++i) {
-        world::advanceWorld(world, display, frame);
-    }
+constexpr int kRuns = 5;
+
+// Median steps per second of runs of `steps` steps: kRuns runs one after the other from a
+// freshly built scene, over again until `seconds` of runs have passed. Every figure so covers
+// the same simulated seconds of the scene (robots drive into walls and each other as time
+// goes on, which changes the cost of a step).
+double stepsPerSecond(const bench::ScaleOptions& options, int steps, double seconds) {
     std::vector<double> rates;
-    for (int run = 0; run < runs; ++run) {
-        const double start = cpuSeconds();
-        double elapsed = 0;
-        int steps = 0;
-        while (steps < 3 || elapsed < seconds / runs) {
-            world::advanceWorld(world, display, frame);
-            ++steps;
-            elapsed = cpuSeconds() - start;
+    double spent = 0;
+    do {
+        Random random(7);
+        world::World world(random);
+        world.dataDirectory = std::string(ORVEX_SOURCE_DIR) + "/assets/";
+        bench::buildScaleScene(world, options);
+        world::InfoDisplay display;
+        const world::FrameTime frame = world::FrameTime::fixed(50, display.speedFactor);
+        for (int run = 0; run < kRuns; ++run) {
+            const double start = cpuSeconds();
+            for (int i = 0; i < steps; ++i) {
+                world::advanceWorld(world, display, frame);
+            }
+            const double elapsed = cpuSeconds() - start;
+            spent += elapsed;
+            rates.push_back(steps / elapsed);
         }
-        rates.push_back(steps / elapsed);
-    }
+    } while (spent < seconds);
     std::sort(rates.begin(), rates.end());
     return rates[rates.size() / 2];
 }
 
-void measure(int robots, bool allSensors, int walls, double seconds, int runs) {
-    Random random(7);
-    world::World world(random);
-    world.dataDirectory = std::string(ORVEX_SOURCE_DIR) + "/assets/";
-    bench::buildScaleScene(world, {robots, allSensors, walls, 1});
-    const double rate = stepsPerSecond(world, seconds, runs);
+void measure(int robots, bool allSensors, int walls, int steps, double seconds) {
+    const double rate = stepsPerSecond({robots, allSensors, walls, 1}, steps, seconds);
     const char* sensors = allSensors ? "all" : "ir2";
     std::printf("%8d %8s %8d %14.1f %16.3f\n", robots, sensors, walls, rate, 1e6 / rate / robots);
     std::printf("scale: robots=%d sensors=%s walls=%d steps_per_s=%.1f\n", robots, sensors, walls,
@@ -70,16 +75,21 @@ void measure(int robots, bool allSensors, int walls, double seconds, int runs) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int steps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
     std::printf("%8s %8s %8s %14s %16s\n", "robots", "sensors", "walls", "steps/s",
                 "us/robot-step");
+    if (argc > 5) {
+        measure(std::atoi(argv[3]), std::string(argv[4]) == "all", std::atoi(argv[5]), steps,
+                seconds);
+        return 0;
+    }
     for (const bool all : {false, true}) {
         for (const int robots : {10, 100, 1000, 10000}) {
-            measure(robots, all, 10, seconds, runs);
+            measure(robots, all, 10, steps, seconds);
         }
     }
     for (const int walls : {10, 1000, 10000}) {
-        measure(1000, false, walls, seconds, runs);
+        measure(1000, false, walls, steps, seconds);
     }
     return 0;
 }
