@@ -31,6 +31,19 @@ bool visitCellsNearSegment(double ax, double ay, double bx, double by, double re
     const double perY = ay != by ? 1 / (by - ay) : 0;
     const long long r0 = std::max(minRow, cellIndex(std::min(ay, by) - w - originY));
     const long long r1 = std::min(maxRow, cellIndex(std::max(ay, by) + w - originY));
+    const long long c0 = std::max(minColumn, cellIndex(std::min(ax, bx) - w - originX));
+    const long long c1 = std::min(maxColumn, cellIndex(std::max(ax, bx) + w - originX));
+    if (c1 - c0 < 3 || r1 - r0 < 3) {
+        // A box of three cells across or less: the band would leave out little.
+        for (long long row = r0; row <= r1; ++row) {
+            for (long long column = c0; column <= c1; ++column) {
+                if (!visit(column, row)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
     for (long long row = r0; row <= r1; ++row) {
         // The part of the segment within the row's band widened by w, then its x extent
         // widened by w: every point within w of the segment that lies in the row is in it.
@@ -50,9 +63,9 @@ bool visitCellsNearSegment(double ax, double ay, double bx, double by, double re
             low = std::min(x0, x1);
             high = std::max(x0, x1);
         }
-        const long long c0 = std::max(minColumn, cellIndex(low - w - originX));
-        const long long c1 = std::min(maxColumn, cellIndex(high + w - originX));
-        for (long long column = c0; column <= c1; ++column) {
+        const long long first = std::max(c0, cellIndex(low - w - originX));
+        const long long last = std::min(c1, cellIndex(high + w - originX));
+        for (long long column = first; column <= last; ++column) {
             if (!visit(column, row)) {
                 return false;
             }

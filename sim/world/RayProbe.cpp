@@ -1,5 +1,6 @@
 #include "sim/world/RayProbe.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/world/ContactIndex.h"
@@ -10,7 +11,6 @@ namespace ORVEX::world {
 
 namespace {
 
-constexpr int kMaxProbes = 64;
 constexpr double kUnitRoundoff = 5.9604644775390625e-08;  // 2^-24
 
 // Probe by probe, as the plain test does.
@@ -48,6 +48,7 @@ void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, Ray
         !std::isfinite(last.x) || !std::isfinite(last.y)) {
         return;
     }
+    out.spread = spread;
     out.wallReach = index.track.solidFindingReach(ray.radius);
     out.wallCount = index.track.gatherSolid(first.x, first.y, last.x, last.y, spread, ray.radius,
                                             out.walls, RayObstacles::kCapacity);
@@ -72,7 +73,7 @@ int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
     if (ray.count <= 0) {
         return ray.count;
     }
-    if (!obstacles.complete || ray.count > kMaxProbes) {
+    if (!obstacles.complete) {
         const ContactScope scope(world);
         return walkProbes(world, ray, ownId);
     }
@@ -81,42 +82,51 @@ int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
     }
     // The first blocked probe is the least, over the obstacles, of the first probe each one
     // blocks. A probe can only touch an obstacle whose reach along the ray's direction covers
-    // the probe's position along it (the projection shortens distances), which leaves few
-    // probes to test per obstacle.
-    graphics::Disc probes[kMaxProbes];
-    double along[kMaxProbes];
+    // the probe's position along it (a projection shortens distances). Probe i lies at about
+    // i steps along the ray, off by at most the obstacles' spread, so one probe more on either
+    // side of the window covers the rounding as long as a step is longer than that.
     const graphics::Disc first = ray.probe(0);
     const graphics::Disc last = ray.probe(ray.count - 1);
     double ux = static_cast<double>(last.x) - first.x;
     double uy = static_cast<double>(last.y) - first.y;
     const double length = std::sqrt(ux * ux + uy * uy);
-    if (length > 0) {
+    const double step = ray.count > 1 ? length / (ray.count - 1) : 0;
+    const bool windowed = step > 4 * obstacles.spread && std::isfinite(step);
+    if (windowed) {
         ux /= length;
         uy /= length;
-    } else {
-        ux = 1;  // all probes in one place: any direction will do
-        uy = 0;
     }
+    // Covers the double rounding of the projections, far below it for coordinates below 1e6.
+    const double slack =
+        obstacles.spread + 1e-9 * (1 + std::fabs(first.x) + std::fabs(first.y) + length);
+    // The probes from `low` up to (not including) `high` that can meet an obstacle whose
+    // projection lies within `reach` of [a, b].
+    const auto window = [&](double a, double b, double reach, int limit, int& low, int& high) {
+        low = 0;
+        high = limit;
+        if (!windowed) {
+            return;
+        }
+        const double from = (std::min(a, b) - reach - slack) / step - 1;
+        const double to = (std::max(a, b) + reach + slack) / step + 1;
+        if (!(from <= to)) {
+            return;  // not finite: every probe
+        }
+        low = static_cast<int>(std::ceil(std::clamp(from, 0.0, static_cast<double>(limit))));
+        high =
+            std::min(limit, static_cast<int>(std::floor(std::clamp(to, -1.0, double(limit)))) + 1);
+    };
     const auto project = [&](double px, double py) {
         return (px - first.x) * ux + (py - first.y) * uy;
     };
-    for (int i = 0; i < ray.count; ++i) {
-        probes[i] = ray.probe(i);
-        along[i] = project(probes[i].x, probes[i].y);
-    }
-    // Covers the double rounding of the projections, far below it for coordinates below 1e6.
-    const double slack = 1e-9 * (1 + std::fabs(first.x) + std::fabs(first.y) + length);
     int best = ray.count;
     for (int k = 0; k < obstacles.wallCount && best > 0; ++k) {
         const TrackIndex::Segment& wall = *obstacles.walls[k];
-        const double a = project(wall.x1, wall.y1), b = project(wall.x2, wall.y2);
-        const double reach = obstacles.wallReach + slack;
-        double low = std::min(a, b) - reach, high = std::max(a, b) + reach;
-        if (!std::isfinite(low) || !std::isfinite(high)) {
-            low = -HUGE_VAL, high = HUGE_VAL;  // no window for a wall far out of range
-        }
-        for (int i = 0; i < best; ++i) {
-            if (along[i] >= low && along[i] <= high && wall.touches(probes[i])) {
+        int low, high;
+        window(project(wall.x1, wall.y1), project(wall.x2, wall.y2), obstacles.wallReach, best, low,
+               high);
+        for (int i = low; i < high; ++i) {
+            if (wall.touches(ray.probe(i))) {
                 best = i;
                 break;
             }
@@ -125,14 +135,11 @@ int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
     for (int k = 0; k < obstacles.robotCount && best > 0; ++k) {
         const RobotDisc& robot = obstacles.robots[k];
         const double centre = project(robot.x, robot.y);
-        const double reach =
-            (static_cast<double>(robot.radius) + ray.radius) * (1 + 1e-6) + 1e-9 + slack;
-        double low = centre - reach, high = centre + reach;
-        if (!std::isfinite(low) || !std::isfinite(high)) {
-            low = -HUGE_VAL, high = HUGE_VAL;
-        }
-        for (int i = 0; i < best; ++i) {
-            if (along[i] >= low && along[i] <= high && discTouchesDisc(probes[i], robot)) {
+        const double reach = (static_cast<double>(robot.radius) + ray.radius) * (1 + 1e-6) + 1e-9;
+        int low, high;
+        window(centre, centre, reach, best, low, high);
+        for (int i = low; i < high; ++i) {
+            if (discTouchesDisc(ray.probe(i), robot)) {
                 best = i;
                 break;
             }

@@ -37,6 +37,7 @@ struct RayObstacles {
     int wallCount = 0;
     int robotCount = 0;
     double wallReach = 0;  // a wall farther than this from a probe's centre cannot touch it
+    double spread = 0;     // how far a probe may lie from the segment of the first and last
     const TrackIndex::Segment* walls[kCapacity];
     RobotDisc robots[kCapacity];
 };

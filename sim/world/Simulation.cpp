@@ -121,7 +121,7 @@ void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime&
     robot.robotCollision = touchesOtherRobot(world, candidate, robot.id);
 
     Entity collected;
-    if (collectEntity(world.entities, robot.x, robot.y, robot.radius, collected, world.clock())) {
+    if (collectWorldEntity(world, robot.x, robot.y, robot.radius, collected)) {
         addEvent(robot, robot.x, robot.y, collected.value, 1);
     }
 

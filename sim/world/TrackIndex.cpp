@@ -264,7 +264,12 @@ double findingReach(double maxLength, double maxMagnitude, float radius) {
 
 double TrackIndex::solidFindingReach(float radius) const {
     const Layer& layer = layers_[1];
-    return findingReach(layer.maxLength, layer.maxMagnitude, radius);
+    if (!layer.hasFound || radius != layer.foundRadius) {
+        layer.found = findingReach(layer.maxLength, layer.maxMagnitude, radius);
+        layer.foundRadius = radius;
+        layer.hasFound = true;
+    }
+    return layer.found;
 }
 
 const TrackIndex::CellLists* TrackIndex::cellsWithin(const Layer& layer, double reach) const {
@@ -291,7 +296,7 @@ int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double s
     if (!layer.others.empty()) {
         return -1;
     }
-    const double found = findingReach(layer.maxLength, layer.maxMagnitude, radius);
+    const double found = solidFindingReach(radius);
     if (found < 0 || !(spread >= 0)) {
         return -1;
     }

@@ -74,6 +74,10 @@ class TrackIndex {
         mutable uint32_t query = 0;
         // cellsFor of the latest radius asked, which hardly ever changes.
         mutable float coveredRadius = 0;
+        // solidFindingReach of the latest radius asked.
+        mutable bool hasFound = false;
+        mutable float foundRadius = 0;
+        mutable double found = 0;
         mutable const CellLists* covering = nullptr;
     };
     // What refresh compares to decide whether the list changed.
