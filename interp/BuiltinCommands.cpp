@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "interp/Console.h"
+#include "interp/ScriptSource.h"
 #include "interp/Syntax.h"
 
 namespace vesk::interp {
@@ -55,6 +56,48 @@ BuiltinCommands::Handler BuiltinCommands::find(const std::string& word) {
     return it == keywords.end() ? nullptr : it->second;
 }
 
+const CommandInfoList& BuiltinCommands::info() {
+    // Argument counts are not checked for keywords; -1 means "any".
+    static const CommandInfoList table = {
+        {"global", "global STATEMENT", "run with every declaration in the global scope", 1, 1},
+        {"begin", "begin STATEMENT...", "run statements in order; the last one's value", 1, -1},
+        {"while", "while CONDITION STATEMENT...", "loop while the condition is not 0", 1, -1},
+        {"if", "if CONDITION THEN [ELSE]", "THEN when the condition is not 0, else ELSE", 2, 3},
+        {"case", "case VALUE LABEL STATEMENT...", "the statement of the first equal label", 1, -1},
+        {"cond", "cond TEST STATEMENT...", "the statement of the first test that is not 0", 1, -1},
+        {"nop", "nop ANYTHING", "do nothing (also NOP; used for comments)", 0, -1},
+        {"NOP", "NOP ANYTHING", "do nothing", 0, -1},
+        {"path", "path DIRECTORY", "also look for files and modules in DIRECTORY", 1, 1},
+        {"file", "file NAME", "run the script file NAME", 1, 1},
+        {"load_module", "load_module NAME", "load a command library", 1, 1},
+        {"print", "print VALUE", "write the value with its type and a line end", 1, 1},
+        {"print_new_line", "print_new_line 0", "write a line end", 0, -1},
+        {"print_one_line", "print_one_line VALUE", "write the value alone, no line end", 1, 1},
+        {"integer", "integer TEXT", "the whole number written in TEXT", 1, 1},
+        {"double", "double TEXT", "the number written in TEXT", 1, 1},
+        {"string", "string TEXT", "TEXT as it is written", 1, 1},
+        {"+", "+ A B", "add", 2, 2},
+        {"-", "- A B", "subtract", 2, 2},
+        {"*", "* A B", "multiply", 2, 2},
+        {"/", "/ A B", "divide (whole numbers: towards zero)", 2, 2},
+        {"comp.eq", "comp.eq A B", "1 when equal, else 0 (also ==)", 2, 2},
+        {"==", "== A B", "1 when equal, else 0", 2, 2},
+        {"comp.lt", "comp.lt A B", "1 when A < B, else 0 (also <)", 2, 2},
+        {"<", "< A B", "1 when A < B, else 0", 2, 2},
+        {"comp.gt", "comp.gt A B", "1 when A > B, else 0 (also >)", 2, 2},
+        {">", "> A B", "1 when A > B, else 0", 2, 2},
+        {"not", "not A", "1 when A is 0, else 0", 1, 1},
+        {"and", "and A B...", "bitwise and of whole numbers", 1, -1},
+        {"or", "or A B...", "bitwise or of whole numbers", 1, -1},
+        {"get", "get NAME", "the value of a variable", 1, 1},
+        {"set", "set NAME VALUE", "give a variable a new value", 2, 2},
+        {"user.input", "user.input integer|string|char|kbhit", "read from the keyboard", 1, 1},
+        {"index", "index NAME PART...", "the name NAME.PART... (for arrays)", 1, -1},
+        {"new", "new TYPE NAME | new array NAME TYPE SIZE", "make a variable", 2, 4},
+    };
+    return table;
+}
+
 void BuiltinCommands::runLibraryCommand(Statement& s) {
     for (CommandLibrary* library : s.libraries) {
         if (library != nullptr && library->interfaceVersion() <= 1 &&
@@ -74,6 +117,7 @@ void BuiltinCommands::runLibraryCommand(Statement& s) {
         }
     }
     s.out() << "Syntax error '" << s.text() << "'\n";
+    s.interpreter.statementFailed();
 }
 
 void BuiltinCommands::path(Statement& s) {
@@ -86,16 +130,16 @@ void BuiltinCommands::path(Statement& s) {
 // with the "file" statement unless it runs inside "global".
 void BuiltinCommands::file(Statement& s) {
     const std::string name = s.token(1);
-    std::string text;
-    if (!readScriptFile(name, s.interpreter.searchPaths, text)) {
+    ScriptSource source;
+    if (!source.load(name, s.interpreter.searchPaths)) {
         s.out() << "Cannot open file '" << name << "'\n";
+        s.interpreter.statementFailed();
         return;
     }
-    if (text.empty()) {
+    if (source.text().empty()) {
         return;
     }
-    normalizeStatement(text);
-    s.interpreter.execute(text, s.local, s.result, s.libraries, s.global, false);
+    s.interpreter.runSource(source, s.local, s.result, s.libraries, s.global);
 }
 
 void BuiltinCommands::loadModule(Statement& s) {
@@ -164,6 +208,7 @@ void compare(Statement& s, Comparison comparison) {
 
 void notIntegerMessage(Statement& s) {
     s.out() << "Syntax error '" << s.text() << "'; 'and' argument not integer.\n";
+    s.interpreter.statementFailed();
 }
 
 // Bitwise "and" / "or" over all arguments, each evaluated; a String in the last position
@@ -248,6 +293,7 @@ void BuiltinCommands::userInput(Statement& s) {
             << std::flush;
         std::string line;
         console.readLine(line, kMaxLine);
+        s.interpreter.checkInterrupt();  // Ctrl-C while waiting: no value
         if (kind == "integer") {
             s.result.setInteger(atoiValue(line));
         } else {
@@ -256,6 +302,7 @@ void BuiltinCommands::userInput(Statement& s) {
     } else if (kind == "char") {
         out << "\nPlease press a key: " << std::flush;
         const int key = console.readKey();
+        s.interpreter.checkInterrupt();
         out << "\n";
         s.result.setInteger(key < 0 ? 0 : key);
     } else if (kind == "kbhit") {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "interp/CommandInfo.h"
 #include "interp/CommandLibrary.h"
 #include "interp/Object.h"
 #include "interp/ParsedStatement.h"
@@ -79,6 +80,8 @@ struct BuiltinCommands {
 
     // The handler of keyword `word` (whole and case-sensitive), or null.
     static Handler find(const std::string& word);
+    // Every keyword with its arguments and what it does, in the order they are compared.
+    static const CommandInfoList& info();
 
     // Offers the statement to the built-in libraries, then to the loaded modules, and
     // writes the syntax-error message when none runs it.

@@ -24,7 +24,7 @@ bool Console::fill() {
     char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && errno == EINTR && !interrupted()) {
             continue;
         }
         if (n <= 0) {
@@ -86,7 +86,7 @@ int Console::readRawKey(bool echo, bool wait) {
     ssize_t n;
     do {
         n = ::read(fd_, &c, 1);
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && errno == EINTR && !interrupted());
     ::tcsetattr(fd_, TCSANOW, &saved);
     return n == 1 ? c : -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <string>
 
 namespace vesk::interp {
@@ -21,6 +22,9 @@ class Console {
     static Console& standardInput();
 
     int fd() const { return fd_; }
+    // While `flag` is non-zero, a read that a signal interrupts gives up (as at the end of
+    // input) instead of reading on. Not owned; null (the default): reads always go on.
+    void setInterruptFlag(const volatile std::sig_atomic_t* flag) { interruptFlag_ = flag; }
     bool isTerminal() const { return terminal_; }
 
     // Reads one line into `line`, without its line end ("\n", and a "\r" before it). Only
@@ -43,11 +47,13 @@ class Console {
     // One byte read directly with the terminal out of line mode; -1 when none arrives.
     int readRawKey(bool echo, bool wait);
     bool buffered() const { return pos_ < buffer_.size(); }
+    bool interrupted() const { return interruptFlag_ != nullptr && *interruptFlag_ != 0; }
 
     int fd_;
     bool terminal_;
     std::string buffer_;
     size_t pos_ = 0;
+    const volatile std::sig_atomic_t* interruptFlag_ = nullptr;
 };
 
 }  // namespace vesk::interp

@@ -58,6 +58,7 @@ void BuiltinCommands::whileLoop(Statement& s) {
         s.run(1, condition, false);
         if (!condition->is(ObjectType::Integer)) {
             s.out() << "Syntax error; condition of while loop not integer\n";
+            s.interpreter.statementFailed();
             return;
         }
         if (condition->getInteger() == 0) {
@@ -123,6 +124,7 @@ void BuiltinCommands::newVariable(Statement& s) {
     const std::string& variable = name.getString();
     if (variable == kTemporaryName) {
         s.out() << "Illegal name of variable; on line '" << s.text() << "'\n";
+        s.interpreter.statementFailed();
         return;
     }
     if (typeName != "array") {
@@ -182,6 +184,7 @@ void BuiltinCommands::index(Statement& s) {
             }
         } else {
             s.out() << "Syntax error '" << s.text() << "'; index not integer or string.\n";
+            s.interpreter.statementFailed();
             return;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "interp/CommandLibrary.h"
 #include "interp/ModuleRecord.h"
 #include "interp/Object.h"
+#include "interp/ScriptError.h"
 #include "interp/StateList.h"
 
 namespace vesk::interp {
@@ -38,6 +40,15 @@ class Interpreter {
     // write theirs here too, so that they appear in order with the interpreter's.
     std::ostream& output() { return *out_; }
 
+    // Throws ScriptError "Interrupted." once the user has asked to stop the running
+    // statement (Ctrl-C in the shell). The interpreter checks before every statement; a
+    // command that waits a long time (a library's loop) calls it while it waits.
+    void checkInterrupt() const {
+        if (interruptFlag != nullptr && *interruptFlag != 0) {
+            throw ScriptError("Interrupted.");
+        }
+    }
+
     // The global scope, listed by "!store" and emptied by "!clear".
     StateList globals;
     // Modules loaded with "load_module", in load order; their library objects are owned.
@@ -46,6 +57,9 @@ class Interpreter {
     std::vector<std::string> searchPaths;
     // The shared-library handle of each loaded module, in the same order as `modules`.
     std::vector<void*> moduleHandles;
+    // Set (non-zero) by whoever hosts the interpreter to stop the running statement; not
+    // owned. Null: never interrupted.
+    volatile std::sig_atomic_t* interruptFlag = nullptr;
 
   protected:
     explicit Interpreter(std::ostream& out) : out_(&out) {}

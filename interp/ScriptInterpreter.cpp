@@ -6,8 +6,10 @@
 #include "interp/BuiltinCommands.h"
 #include "interp/Console.h"
 #include "interp/ScriptError.h"
+#include "interp/ScriptSource.h"
 #include "interp/SharedLibrary.h"
 #include "interp/Syntax.h"
+#include "util/DataPaths.h"
 
 namespace vesk::interp {
 
@@ -30,7 +32,7 @@ class DepthGuard {
 ScriptInterpreter::ScriptInterpreter() : ScriptInterpreter(std::cout, Console::standardInput()) {}
 
 ScriptInterpreter::ScriptInterpreter(std::ostream& out, Console& console)
-    : Interpreter(out), console_(&console) {}
+    : Interpreter(out), console_(&console), errors_(&std::cerr) {}
 
 ScriptInterpreter::~ScriptInterpreter() {
     for (ModuleRecord& module : modules) {
@@ -107,10 +109,15 @@ void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateLis
                                       Object& result, const LibraryList& libraries, bool global,
                                       bool newScope) {
     result.release();
+    if (depth_ == 0) {
+        failureReported_ = false;
+    }
+    checkInterrupt();
     if (depth_ >= kMaxDepth) {
         throw ScriptError("Statements nested too deeply.");
     }
     const DepthGuard level(depth_);
+    enterLevel(statement.text());
     if (statement.count() == 1) {
         statement.storeLiteral(result);
         return;
@@ -124,12 +131,17 @@ void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateLis
 void ScriptInterpreter::executeText(const std::string& text, StateList& parent, Object& result,
                                     const LibraryList& libraries, bool global, bool newScope) {
     result.release();
+    if (depth_ == 0) {
+        failureReported_ = false;
+    }
+    checkInterrupt();
     if (depth_ >= kMaxDepth) {
         throw ScriptError("Statements nested too deeply.");
     }
     const DepthGuard level(depth_);
     ORVEX::Tokenizer& tokens = tokenizerAt(depth_ - 1);
     tokens.setText(text);
+    enterLevel(tokens.getText());
     if (beforeStatement) {
         beforeStatement(tokens);
     }
@@ -151,6 +163,11 @@ void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement
             BuiltinCommands::runLibraryCommand(running);
         }
     } catch (...) {
+        // The innermost statement the error leaves is the one that failed.
+        if (!failureReported_) {
+            failureReported_ = true;
+            statementFailed();
+        }
         // The shell shows the value as it stands after an error, so it must survive too.
         try {
             running.local.clearKeeping(running.result);
@@ -161,6 +178,38 @@ void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement
     running.local.clearKeeping(running.result);
 }
 
+void ScriptInterpreter::runSource(const ScriptSource& source, StateList& parent, Object& result,
+                                  const LibraryList& libraries, bool global) {
+    files_.push_back(FileFrame{&source, depth_ + 1});
+    try {
+        execute(source.text(), parent, result, libraries, global, false);
+    } catch (...) {
+        files_.pop_back();
+        throw;
+    }
+    files_.pop_back();
+}
+
+// Follows the running statements from the file's statement inwards, finding each in the
+// text of the one that runs it, and so arrives at the line of the innermost one.
+void ScriptInterpreter::statementFailed() {
+    if (files_.empty() || depth_ < 1) {
+        return;
+    }
+    const FileFrame& file = files_.back();
+    if (file.level > depth_ || texts_.size() < static_cast<size_t>(depth_)) {
+        return;
+    }
+    size_t offset = 0;
+    for (int level = file.level + 1; level <= depth_; ++level) {
+        offset = file.source->locate(*texts_[static_cast<size_t>(level - 1)], offset);
+    }
+    const std::string& text = *texts_[static_cast<size_t>(depth_ - 1)];
+    *errors_ << file.source->path() << ":" << file.source->lineAt(offset) << ": "
+             << text.substr(0, 60) << "\n"
+             << std::flush;
+}
+
 void ScriptInterpreter::loadModule(const std::string& name) {
     for (const ModuleRecord& module : modules) {
         if (module.name == name) {
@@ -168,9 +217,16 @@ void ScriptInterpreter::loadModule(const std::string& name) {
             return;
         }
     }
+    // After the script's own search paths: the modules installed with the program.
+    std::vector<std::string> paths = searchPaths;
+    const std::string installed =
+        ORVEX::DataPaths::moduleDirectory(ORVEX::DataPaths::installPrefix());
+    if (!installed.empty()) {
+        paths.push_back(installed);
+    }
     void* handle = nullptr;
     for (const std::string& file :
-         SharedLibrary::candidates(name, SharedLibrary::programDirectory(), searchPaths)) {
+         SharedLibrary::candidates(name, SharedLibrary::programDirectory(), paths)) {
         handle = SharedLibrary::open(file);
         if (handle != nullptr) {
             break;

@@ -13,6 +13,7 @@
 namespace vesk::interp {
 
 class Console;
+class ScriptSource;
 struct BuiltinCommands;
 
 // Runs statements of the command language. A statement stays text: `execute` splits it,
@@ -82,6 +83,18 @@ class ScriptInterpreter : public Interpreter {
     // Loads the command library NAME ("load_module"); reports its outcome on the output.
     void loadModule(const std::string& name);
 
+    // Where failures of statements from script files are pointed out: standard error unless
+    // set otherwise. Must outlive the interpreter.
+    void setErrorOutput(std::ostream& errors) { errors_ = &errors; }
+    // Runs `source`'s statement (the "file" command) from a statement at the running level;
+    // while it runs, statements of it that fail are pointed out on the error output.
+    void runSource(const ScriptSource& source, StateList& parent, Object& result,
+                   const LibraryList& libraries, bool global);
+    // Called when the running statement fails by a message it writes itself: when it comes
+    // from a script file, writes "FILE:LINE: " and its first 60 characters to the error
+    // output.
+    void statementFailed();
+
     // When set, called with the split statement before every statement runs, literals and
     // nested statements included; it may throw ScriptError to refuse the statement.
     // Unset in the program. Test harnesses use it to keep scripts away from files, modules
@@ -112,8 +125,28 @@ class ScriptInterpreter : public Interpreter {
     }
     bool isExactlyScriptInterpreter() const;
 
+    // Records the text of the statement at the running level (see statementFailed).
+    void enterLevel(const std::string& text) {
+        if (texts_.size() < static_cast<size_t>(depth_)) {
+            texts_.resize(static_cast<size_t>(depth_));
+        }
+        texts_[static_cast<size_t>(depth_ - 1)] = &text;
+    }
+
+    // A script file being run: its source, and the level of the statement that is its text.
+    struct FileFrame {
+        const ScriptSource* source;
+        int level;
+    };
+
     Console* console_;
+    std::ostream* errors_;
     int depth_ = 0;
+    // The text of the running statement of each level (index = level - 1); entries past
+    // depth_ are stale.
+    std::vector<const std::string*> texts_;
+    std::vector<FileFrame> files_;
+    bool failureReported_ = false;  // the error now leaving the statements was pointed out
     std::vector<std::unique_ptr<ORVEX::Tokenizer>> tokenizers_;
     ORVEX::Tokenizer splitter_ = ORVEX::Tokenizer::forStatement();  // for new splits
     ParseCache parses_;

@@ -1,7 +1,9 @@
 #include "interp/Shell.h"
 
+#include <iomanip>
 #include <ostream>
 
+#include "interp/BuiltinCommands.h"
 #include "interp/Interpreter.h"
 #include "interp/LineReader.h"
 #include "interp/ScriptError.h"
@@ -33,7 +35,14 @@ bool Shell::runLine(const std::string& line) {
     }
     try {
         interpreter_.execute(statement, interpreter_.globals, result_, libraries_, false, true);
+        // Ctrl-C that came while the last command waited (for input, say) stops it too.
+        interpreter_.checkInterrupt();
     } catch (const ScriptError& error) {
+        if (interpreter_.interruptFlag != nullptr && *interpreter_.interruptFlag != 0) {
+            *interpreter_.interruptFlag = 0;
+            out_ << "Interrupted.\n\n" << std::flush;
+            return true;
+        }
         out_ << "Error: " << error.what() << "\n";
     }
     if (result_.isNull()) {
@@ -61,12 +70,49 @@ bool Shell::runShellCommand(const std::string& line) {
             for (const std::string& path : interpreter_.searchPaths) {
                 out_ << path << "\n";
             }
+        } else if (command == "!help") {
+            writeHelp();
         }
     } catch (const ScriptError& error) {
         out_ << "Error: " << error.what() << "\n";
     }
     out_ << "\n\n";
     return true;
+}
+
+namespace {
+
+// The shell's own commands, for "!help".
+const CommandInfo kShellCommands[] = {
+    {"!help", "!help", "this list", 0, 0},
+    {"!store", "!store", "list the global variables", 0, 0},
+    {"!clear", "!clear", "remove every global variable", 0, 0},
+    {"!path", "!path", "list the search paths added with path", 0, 0},
+    {"!exit", "!exit", "leave the shell (also exit, or Ctrl-D)", 0, 0},
+};
+
+void writeInfo(std::ostream& out, const CommandInfo& info) {
+    out << "  " << std::left << std::setw(44) << info.usage << " " << info.summary << "\n";
+}
+
+}  // namespace
+
+void Shell::writeHelp() {
+    out_ << "Commands of the language:\n";
+    for (const CommandInfo& info : BuiltinCommands::info()) {
+        writeInfo(out_, info);
+    }
+    if (libraryCommands_ != nullptr && !libraryCommands_->empty()) {
+        out_ << "Robot commands:\n";
+        for (const CommandInfo& info : *libraryCommands_) {
+            writeInfo(out_, info);
+        }
+    }
+    out_ << "Shell commands:\n";
+    for (const CommandInfo& info : kShellCommands) {
+        writeInfo(out_, info);
+    }
+    out_ << "Ctrl-C stops the running statement; the variables stay.\n";
 }
 
 }  // namespace vesk::interp

@@ -12,7 +12,13 @@
 
 namespace vesk::interp {
 
-void normalizeStatement(std::string& text) {
+namespace {
+
+// normalizeStatement's walk; records origins only when `origins` is given.
+void normalize(std::string& text, std::vector<size_t>* origins) {
+    if (origins != nullptr) {
+        origins->clear();
+    }
     const size_t last = text.find_last_not_of(' ');
     if (last == std::string::npos) {
         text.clear();
@@ -27,6 +33,9 @@ void normalizeStatement(std::string& text) {
         const char c = text[i];
         if (c == '(' && inWord && blanksSeen == 0) {
             out += ' ';
+            if (origins != nullptr) {
+                origins->push_back(i);
+            }
         }
         if (c != ' ') {
             inWord = true;
@@ -36,6 +45,9 @@ void normalizeStatement(std::string& text) {
         }
         if (inWord && (c != ' ' || !afterOpen)) {
             out += c;
+            if (origins != nullptr) {
+                origins->push_back(i);
+            }
         }
         if (c == ' ') {
             ++blanksSeen;
@@ -45,6 +57,16 @@ void normalizeStatement(std::string& text) {
         }
     }
     text.swap(out);
+}
+
+}  // namespace
+
+void normalizeStatement(std::string& text) {
+    normalize(text, nullptr);
+}
+
+void normalizeStatement(std::string& text, std::vector<size_t>& origins) {
+    normalize(text, &origins);
 }
 
 int atoiValue(const std::string& text) {
@@ -106,13 +128,26 @@ bool readFile(const std::string& path, std::string& text) {
 
 }  // namespace
 
+bool readScriptBytes(const std::string& name, const std::vector<std::string>& searchPaths,
+                     std::string& text, std::string& openedPath) {
+    if (readFile(name, text)) {
+        openedPath = name;
+        return true;
+    }
+    for (const std::string& path : searchPaths) {
+        const std::string candidate = path + "/" + name;
+        if (readFile(candidate, text)) {
+            openedPath = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool readScriptFile(const std::string& name, const std::vector<std::string>& searchPaths,
                     std::string& text) {
-    bool opened = readFile(name, text);
-    for (size_t i = 0; !opened && i < searchPaths.size(); ++i) {
-        opened = readFile(searchPaths[i] + "/" + name, text);
-    }
-    if (!opened) {
+    std::string openedPath;
+    if (!readScriptBytes(name, searchPaths, text, openedPath)) {
         return false;
     }
     std::replace(text.begin(), text.end(), '\n', ' ');

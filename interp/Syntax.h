@@ -12,6 +12,9 @@ class Object;
 // blank is put before a "(" that directly follows a word ("f(x)" becomes "f (x)"). TABs
 // stay and quotes are not respected. Never applied to nested statements.
 void normalizeStatement(std::string& text);
+// The same, also giving for every character of the result the index in the original text
+// it came from (a blank put before "(" gets the index of that "(").
+void normalizeStatement(std::string& text, std::vector<size_t>& origins);
 
 // Stores the value of a single-token statement in `result`: the empty String for an empty
 // text; an Integer (leading decimal prefix, as atoi reads it) or a Double (as atof reads
@@ -28,5 +31,8 @@ int atoiValue(const std::string& text);
 // Returns false when no candidate opens as a regular file.
 bool readScriptFile(const std::string& name, const std::vector<std::string>& searchPaths,
                     std::string& text);
+// The same without turning line ends into blanks; `openedPath` receives the path that opened.
+bool readScriptBytes(const std::string& name, const std::vector<std::string>& searchPaths,
+                     std::string& text, std::string& openedPath);
 
 }  // namespace vesk::interp

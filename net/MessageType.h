@@ -23,6 +23,7 @@ enum class MessageType : int8_t {
     GetScanCells = 52,  // answer: same type (cell report), or NotFound
     ChooseDirection = 53,
     GetScanStatus = 54,  // answer: same type (status report), or NotFound
+    GetClock = 60,       // answer: same type (the simulated time); no robot involved
 };
 
 // The value of `type` as returned by Connection::nextMessage, for comparisons and switches.

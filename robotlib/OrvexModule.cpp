@@ -1,8 +1,10 @@
 #include "robotlib/OrvexModule.h"
 
+#include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "interp/Interpreter.h"
@@ -51,6 +53,10 @@ class CommandCall {
     }
 
     Object& result() { return result_; }
+    // Throws "Interrupted." when the user has asked to stop (a command that waits long).
+    void checkInterrupt() { interpreter_.checkInterrupt(); }
+    // Where the command's messages go: the interpreter's output.
+    std::ostream& out() { return interpreter_.output(); }
 
     // Stores a success flag as the Integer 1 or 0.
     void setFlag(bool value) { result_.setInteger(value ? 1 : 0); }
@@ -82,6 +88,53 @@ const SensorKindText kSensorKinds[] = {
     {"IR", SensorKind::IR, 2},                // range, angle
     {"IR360", SensorKind::IR360, 3},          // range, angle, sweeping
     {"PROXIMITY", SensorKind::Proximity, 2},  // range, sector
+    {"LINE", SensorKind::Line, 2},            // distance, angle
+    {"LIGHT", SensorKind::Light, 2},          // distance, angle
+};
+
+// A number argument of the newer commands: a Double, or an Integer taken as one. Any other
+// value throws the Double accessor's message, as the older commands do.
+double numberOf(const Object& value) {
+    if (value.is(vesk::interp::ObjectType::Integer)) {
+        return value.getInteger();
+    }
+    return const_cast<Object&>(value).getDouble();
+}
+
+// The text of a value as "print_one_line" shows it: Strings as they are, numbers in their
+// printed form. Any other value throws the String accessor's message.
+std::string textOf(Object& value) {
+    if (value.is(vesk::interp::ObjectType::Integer) || value.is(vesk::interp::ObjectType::Double)) {
+        std::ostringstream text;
+        value.print(text, false);
+        return text.str();
+    }
+    return value.getString();
+}
+
+// "orvex::add_sensor": the kind text, when written as a literal word, says how many
+// parameters follow the sensor name.
+int addSensorArguments(const std::vector<std::string>& tokens) {
+    if (tokens.size() < 3) {
+        return -1;
+    }
+    for (const SensorKindText& kind : kSensorKinds) {
+        if (tokens[2] == kind.text) {
+            return 3 + kind.parameterCount;
+        }
+    }
+    return -1;
+}
+
+// Pose field names of "orvex::get_pose".
+struct PoseName {
+    const char* name;
+    PoseField field;
+};
+const PoseName kPoseNames[] = {
+    {"x", PoseField::X},
+    {"y", PoseField::Y},
+    {"heading", PoseField::Heading},
 };
 
 // The fields "orvex::event::get" can read, in the order they are compared.
@@ -116,7 +169,61 @@ const OrvexModule::Command OrvexModule::kCommands[] = {
     {"orvex::events_exist", &OrvexModule::eventsExist},
     {"orvex::get_next_event", &OrvexModule::getNextEvent},
     {"orvex::event::get", &OrvexModule::eventGet},
+    {"orvex::get_pose", &OrvexModule::getPose},
+    {"orvex::set_drive", &OrvexModule::setDrive},
+    {"orvex::say", &OrvexModule::say},
+    {"orvex::set_target", &OrvexModule::setTarget},
+    {"orvex::scan_enable", &OrvexModule::scanEnable},
+    {"orvex::scan_start", &OrvexModule::scanStart},
+    {"orvex::scan_status", &OrvexModule::scanStatus},
+    {"orvex::scan_cell", &OrvexModule::scanCell},
+    {"orvex::scan_choose", &OrvexModule::scanChoose},
+    {"orvex::time", &OrvexModule::time},
+    {"orvex::wait", &OrvexModule::wait},
 };
+
+const vesk::interp::CommandInfoList& OrvexModule::commandInfo() {
+    static const vesk::interp::CommandInfoList info = {
+        {"orvex::connect", "orvex::connect 0 | orvex::connect ADDRESS PORT",
+         "connect to the simulator (ORVEX_HOST, ORVEX_PORT or 127.0.0.1:50010)", 1, 2},
+        {"orvex::disconnect", "orvex::disconnect 0", "close the connection, forget all robots", 1,
+         1},
+        {"orvex::add_robot", "orvex::add_robot ROBOT TYPE", "make a robot of a type", 2, 2},
+        {"orvex::add_sensor", "orvex::add_sensor ROBOT IR|IR360|PROXIMITY|LINE|LIGHT SENSOR ...",
+         "give a robot a sensor", 5, 6, &addSensorArguments},
+        {"orvex::poll_sensors", "orvex::poll_sensors ROBOT",
+         "fetch readings, collision flags and pose", 1, 1},
+        {"orvex::poll_events", "orvex::poll_events ROBOT", "fetch the robot's events", 1, 1},
+        {"orvex::create_event", "orvex::create_event ROBOT REACH CREATOR CODE RED GREEN BLUE",
+         "send a signal to the robots nearby", 7, 7},
+        {"orvex::get_sensor", "orvex::get_sensor ROBOT SENSOR",
+         "latest reading of a sensor, or collision", 2, 2},
+        {"orvex::move_command", "orvex::move_command ROBOT CODE",
+         "0 stop, 1 forward, 2 back, 3 left, 4 right", 2, 2},
+        {"orvex::events_exist", "orvex::events_exist ROBOT", "1 when a fetched event waits", 1, 1},
+        {"orvex::get_next_event", "orvex::get_next_event ROBOT", "take the next fetched event", 1,
+         1},
+        {"orvex::event::get", "orvex::event::get EVENT FIELD", "read a field of an event", 2, 2},
+        {"orvex::get_pose", "orvex::get_pose ROBOT x|y|heading",
+         "the robot's pose from its latest poll", 2, 2},
+        {"orvex::set_drive", "orvex::set_drive ROBOT FORWARD TURN",
+         "drive at units/s and turn at degrees/s", 3, 3},
+        {"orvex::say", "orvex::say ROBOT TEXT", "show a text beside the robot", 2, 2},
+        {"orvex::set_target", "orvex::set_target ROBOT SENSOR A B",
+         "turn an IR360 sensor to angle A", 4, 4},
+        {"orvex::scan_enable", "orvex::scan_enable ROBOT", "switch the robot's scanner on", 1, 1},
+        {"orvex::scan_start", "orvex::scan_start ROBOT", "start a sweep of the scanner", 1, 1},
+        {"orvex::scan_status", "orvex::scan_status ROBOT", "1 idle, 2 busy, 3 stopped by a wall", 1,
+         1},
+        {"orvex::scan_cell", "orvex::scan_cell ROBOT K",
+         "cell K (0 .. 8) of the last sweep: 0 blocked, 1 near, 2 free", 2, 2},
+        {"orvex::scan_choose", "orvex::scan_choose ROBOT K", "turn towards cell K and drive", 2, 2},
+        {"orvex::time", "orvex::time 0", "simulated seconds since the simulator started", 1, 1},
+        {"orvex::wait", "orvex::wait SECONDS", "wait until that much simulated time has passed", 1,
+         1},
+    };
+    return info;
+}
 
 bool OrvexModule::runCommand(ORVEX::Tokenizer& tokens, vesk::interp::StateList& scope,
                              Object& result, vesk::interp::Interpreter& interpreter,
@@ -236,6 +343,13 @@ void OrvexModule::addSensor(CommandCall& call) {
         case SensorKind::Proximity:
             parameters.sector = more[1].getInteger();
             break;
+        case SensorKind::Light:
+        case SensorKind::Line:
+            // Written as DISTANCE ANGLE, like the IR kinds' RANGE ANGLE.
+            parameters.distance = parameters.range;
+            parameters.range = 0.0f;
+            parameters.angle = static_cast<float>(more[1].getDouble());
+            break;
     }
     call.setFlag(client_.addSensor(robotName, kind->kind, sensorName, parameters));
 }
@@ -302,7 +416,7 @@ void OrvexModule::eventGet(CommandCall& call) {
     std::vector<Object> args = call.evaluate(1, 2);
     const vesk::interp::UserObject& value = args[0].getUserObject();
     if (value.typeName != kEventTypeName) {
-        std::cout << "Syntax error; first argument of 'get' should be of type orvex::Event\n";
+        call.out() << "Syntax error; first argument of 'get' should be of type orvex::Event\n";
         return;
     }
     const EventData event = static_cast<const EventType&>(value).data;
@@ -313,7 +427,132 @@ void OrvexModule::eventGet(CommandCall& call) {
             return;
         }
     }
-    std::cout << "Syntax error; type not recognized.\n";
+    call.out() << "Syntax error; type not recognized.\n";
+}
+
+// orvex::get_pose ROBOT x|y|heading: a Double from the latest sensor report; 0.0 for an
+// unknown robot; NULL with a message for another field name.
+void OrvexModule::getPose(CommandCall& call) {
+    std::vector<Object> args = call.evaluate(1, 2);
+    const std::string robotName = args[0].getString();
+    const std::string fieldName = args[1].getString();
+    for (const PoseName& candidate : kPoseNames) {
+        if (fieldName == candidate.name) {
+            double value = 0.0;
+            client_.pose(robotName, candidate.field, value);
+            call.result().setDouble(value);
+            return;
+        }
+    }
+    call.out() << "Syntax error; pose field not recognized (x, y or heading).\n";
+}
+
+// orvex::set_drive ROBOT FORWARD TURN (units per second, degrees per second)
+void OrvexModule::setDrive(CommandCall& call) {
+    std::vector<Object> args = call.evaluate(1, 3);
+    const std::string name = args[0].getString();
+    const double forward = numberOf(args[1]);
+    const double turn = numberOf(args[2]);
+    call.setFlag(client_.sendDrive(name, forward, turn));
+}
+
+// orvex::say ROBOT TEXT
+void OrvexModule::say(CommandCall& call) {
+    std::vector<Object> args = call.evaluate(1, 2);
+    const std::string name = args[0].getString();
+    const std::string text = textOf(args[1]);
+    call.setFlag(client_.sendSay(name, text));
+}
+
+// orvex::set_target ROBOT SENSOR A B
+void OrvexModule::setTarget(CommandCall& call) {
+    std::vector<Object> args = call.evaluate(1, 4);
+    const std::string robotName = args[0].getString();
+    const std::string sensorName = args[1].getString();
+    const double first = numberOf(args[2]);
+    const double second = numberOf(args[3]);
+    call.setFlag(std::isfinite(first) && std::isfinite(second) &&
+                 client_.sendSensorTarget(robotName, sensorName, static_cast<float>(first),
+                                          static_cast<float>(second)));
+}
+
+// orvex::scan_enable ROBOT
+void OrvexModule::scanEnable(CommandCall& call) {
+    Object name = call.evaluate(1);
+    call.setFlag(client_.enableScanner(name.getString()));
+}
+
+// orvex::scan_start ROBOT
+void OrvexModule::scanStart(CommandCall& call) {
+    Object name = call.evaluate(1);
+    call.setFlag(client_.startScan(name.getString()));
+}
+
+// orvex::scan_status ROBOT: 1 idle, 2 busy, 3 idle after a drive a wall stopped; 0 failed.
+void OrvexModule::scanStatus(CommandCall& call) {
+    Object name = call.evaluate(1);
+    call.result().setInteger(static_cast<int32_t>(client_.scanStatus(name.getString())));
+}
+
+// orvex::scan_cell ROBOT K: cell K of the last sweep; 0 (blocked) when it cannot be read.
+void OrvexModule::scanCell(CommandCall& call) {
+    std::vector<Object> args = call.evaluate(1, 2);
+    const std::string name = args[0].getString();
+    const int32_t k = args[1].getInteger();
+    int32_t value = 0;
+    if (!client_.scanCell(name, k, value)) {
+        value = 0;
+    }
+    call.result().setInteger(value);
+}
+
+// orvex::scan_choose ROBOT K
+void OrvexModule::scanChoose(CommandCall& call) {
+    std::vector<Object> args = call.evaluate(1, 2);
+    const std::string name = args[0].getString();
+    const int32_t k = args[1].getInteger();
+    call.setFlag(client_.chooseDirection(name, k));
+}
+
+// orvex::time PLACEHOLDER: simulated seconds as a Double; 0.0 without an answer.
+void OrvexModule::time(CommandCall& call) {
+    double seconds = 0.0;
+    if (!client_.clock(seconds)) {
+        seconds = 0.0;
+    }
+    call.result().setDouble(seconds);
+}
+
+// orvex::wait SECONDS: returns 1 once the simulator's clock has advanced by SECONDS (at once
+// for zero or less); 0 as soon as the clock cannot be read. It asks for the clock over and
+// over, so in a lockstep run each question lets one frame pass and the wait ends on the
+// same frame on every machine.
+void OrvexModule::wait(CommandCall& call) {
+    Object argument = call.evaluate(1);
+    const double seconds = numberOf(argument);
+    if (std::isnan(seconds)) {
+        call.setFlag(false);
+        return;
+    }
+    if (seconds <= 0.0) {
+        call.setFlag(true);
+        return;
+    }
+    double start = 0.0;
+    if (!client_.clock(start)) {
+        call.setFlag(false);
+        return;
+    }
+    const double end = start + seconds;
+    double now = start;
+    while (now < end) {
+        call.checkInterrupt();
+        if (!client_.clock(now)) {
+            call.setFlag(false);
+            return;
+        }
+    }
+    call.setFlag(true);
 }
 
 }  // namespace ORVEX::robotlib

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "interp/CommandInfo.h"
 #include "interp/CommandLibrary.h"
 #include "robotlib/RobotClient.h"
 
@@ -9,9 +10,10 @@ namespace ORVEX::robotlib {
 
 class CommandCall;
 
-// The robot command library: the twelve "orvex::" commands through which a script connects
-// to the simulator, creates robots and sensors, moves them, sends signals, polls readings and
-// events and reads them, and the value type "orvex::Event".
+// The robot command library: the "orvex::" commands through which a script connects to the
+// simulator, creates robots and sensors, moves and steers them, sends signals, polls
+// readings, the pose and events and reads them, drives with the scanner, reads the simulated
+// clock and waits on it, and the value type "orvex::Event".
 //
 // Each object has its own RobotClient, so the interpreter's built-in instance and one loaded
 // from the shared library keep independent connections and robot lists. A command runs and
@@ -33,6 +35,9 @@ class OrvexModule : public vesk::interp::CommandLibrary {
 
     RobotClient& client() { return client_; }
 
+    // Every command of the library with its arguments, in the order the words are compared.
+    static const vesk::interp::CommandInfoList& commandInfo();
+
   private:
     // One handler per command word; see the command table in OrvexModule.cpp.
     void connect(CommandCall& call);
@@ -47,6 +52,17 @@ class OrvexModule : public vesk::interp::CommandLibrary {
     void eventsExist(CommandCall& call);
     void getNextEvent(CommandCall& call);
     void eventGet(CommandCall& call);
+    void getPose(CommandCall& call);
+    void setDrive(CommandCall& call);
+    void say(CommandCall& call);
+    void setTarget(CommandCall& call);
+    void scanEnable(CommandCall& call);
+    void scanStart(CommandCall& call);
+    void scanStatus(CommandCall& call);
+    void scanCell(CommandCall& call);
+    void scanChoose(CommandCall& call);
+    void time(CommandCall& call);
+    void wait(CommandCall& call);
 
     struct Command {
         const char* word;

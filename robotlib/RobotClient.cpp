@@ -1,5 +1,7 @@
 #include "robotlib/RobotClient.h"
 
+#include <cmath>
+
 #include "net/Client.h"
 #include "util/DeadlineTimer.h"
 #include "util/NextId.h"
@@ -111,6 +113,11 @@ bool RobotClient::addSensor(const std::string& robotName, SensorKind kind,
         case SensorKind::Proximity:
             message.pushFloat(parameters.range);
             message.pushInt(parameters.sector);
+            break;
+        case SensorKind::Light:
+        case SensorKind::Line:
+            message.pushFloat(parameters.distance);
+            message.pushFloat(parameters.angle);
             break;
     }
     message.pushByte(static_cast<uint8_t>(kind));
@@ -288,6 +295,170 @@ void RobotClient::takeEvent(const std::string& robotName, EventData& out) {
     }
     out = std::move(entry->events.front());
     entry->events.pop_front();
+}
+
+bool RobotClient::pose(const std::string& robotName, PoseField field, double& value) {
+    const RobotEntry* entry = findEntry(robotName);
+    if (entry == nullptr) {
+        return false;
+    }
+    switch (field) {
+        case PoseField::X:
+            value = entry->x;
+            break;
+        case PoseField::Y:
+            value = entry->y;
+            break;
+        case PoseField::Heading:
+            value = entry->heading;
+            break;
+    }
+    return true;
+}
+
+bool RobotClient::sendDrive(const std::string& robotName, double forward, double turn) {
+    const RobotEntry* entry = findEntry(robotName);
+    if (entry == nullptr || !std::isfinite(forward) || !std::isfinite(turn)) {
+        return false;
+    }
+    NetMessage message;
+    message.begin(MessageType::SetDrive);
+    message.pushFloat(static_cast<float>(forward / kUnitsPerSecondAtForward1));
+    message.pushFloat(static_cast<float>(turn / kDegreesPerSecondAtTurn1));
+    message.pushInt(entry->robotId);
+    message.pushByte(NetMessage::kTail);
+    send(message);
+    return true;
+}
+
+bool RobotClient::sendSay(const std::string& robotName, const std::string& text) {
+    const RobotEntry* entry = findEntry(robotName);
+    if (entry == nullptr) {
+        return false;
+    }
+    NetMessage message;
+    message.begin(MessageType::Say);
+    message.pushString(text);  // the first 127 characters
+    message.pushInt(entry->robotId);
+    message.pushByte(NetMessage::kTail);
+    send(message);
+    return true;
+}
+
+bool RobotClient::sendSensorTarget(const std::string& robotName, const std::string& sensorName,
+                                   float first, float second) {
+    const RobotEntry* entry = findEntry(robotName);
+    if (entry == nullptr) {
+        return false;
+    }
+    const SensorEntry* sensor = nullptr;
+    for (const SensorEntry& candidate : entry->sensors) {
+        if (candidate.name == sensorName) {
+            sensor = &candidate;
+            break;
+        }
+    }
+    if (sensor == nullptr) {
+        return false;
+    }
+    NetMessage message;
+    message.begin(MessageType::SetSensorTarget);
+    message.pushFloat(first);
+    message.pushFloat(second);
+    message.pushInt(sensor->id);
+    message.pushInt(entry->robotId);
+    message.pushByte(NetMessage::kTail);
+    send(message);
+    return true;
+}
+
+bool RobotClient::sendRobotRequest(const std::string& robotName, MessageType type) {
+    const RobotEntry* entry = findEntry(robotName);
+    if (entry == nullptr) {
+        return false;
+    }
+    NetMessage message;
+    message.begin(type);
+    message.pushInt(entry->robotId);
+    message.pushByte(NetMessage::kTail);
+    send(message);
+    return true;
+}
+
+bool RobotClient::enableScanner(const std::string& robotName) {
+    return sendRobotRequest(robotName, MessageType::EnableScanner);
+}
+
+bool RobotClient::startScan(const std::string& robotName) {
+    return sendRobotRequest(robotName, MessageType::StartScan);
+}
+
+bool RobotClient::chooseDirection(const std::string& robotName, int32_t k) {
+    const RobotEntry* entry = findEntry(robotName);
+    if (entry == nullptr || k < 0) {
+        return false;
+    }
+    NetMessage message;
+    message.begin(MessageType::ChooseDirection);
+    message.pushInt(k);
+    message.pushInt(entry->robotId);
+    message.pushByte(NetMessage::kTail);
+    send(message);
+    return true;
+}
+
+ScanState RobotClient::scanStatus(const std::string& robotName) {
+    NetMessage message;
+    if (!sendRobotRequest(robotName, MessageType::GetScanStatus) ||
+        !net::awaitReply(connection_, message, MessageType::GetScanStatus)) {
+        return ScanState::NoAnswer;
+    }
+    const bool idle = message.popByte() == 1;
+    const bool blocked = message.popByte() == 1;
+    if (!idle) {
+        return ScanState::Busy;
+    }
+    return blocked ? ScanState::Blocked : ScanState::Idle;
+}
+
+bool RobotClient::scanCell(const std::string& robotName, int32_t k, int32_t& value) {
+    NetMessage message;
+    if (!sendRobotRequest(robotName, MessageType::GetScanCells) ||
+        !net::awaitReply(connection_, message, MessageType::GetScanCells)) {
+        return false;
+    }
+    if (message.popByte() != 1) {
+        return false;  // a sweep is in progress
+    }
+    const int32_t count = message.popInt();
+    // The cells follow, cell 0 first; a count the message cannot hold is not believed.
+    if (k < 0 || k >= count || count > (message.length - NetMessage::kHeaderSize) / 4) {
+        return false;
+    }
+    for (int32_t i = 0; i < k; ++i) {
+        message.popInt();
+    }
+    value = message.popInt();
+    return true;
+}
+
+bool RobotClient::clock(double& seconds) {
+    const int32_t requestNumber = nextId();
+    NetMessage message;
+    message.begin(MessageType::GetClock);
+    message.pushInt(requestNumber);
+    message.pushByte(NetMessage::kTail);
+    send(message);
+    if (!awaitReport(message, MessageType::GetClock, requestNumber)) {
+        return false;
+    }
+    const int32_t micros = message.popInt();
+    const int32_t whole = message.popInt();
+    if (whole < 0 || micros < 0 || micros >= 1000000) {
+        return false;
+    }
+    seconds = whole + micros / 1e6;
+    return true;
 }
 
 }  // namespace ORVEX::robotlib

@@ -13,16 +13,34 @@
 namespace ORVEX::robotlib {
 
 // Sensor kinds a script can add, with their code in the AddSensor request.
-enum class SensorKind : uint8_t { IR = 1, IR360 = 2, Proximity = 4 };
+enum class SensorKind : uint8_t { IR = 1, IR360 = 2, Light = 3, Proximity = 4, Line = 5 };
 
 // The parameters of an AddSensor request; each kind uses its own subset
-// (IR: angle, range; IR360: sweeping, angle, range; Proximity: range, sector).
+// (IR: angle, range; IR360: sweeping, angle, range; Proximity: range, sector;
+// Light and Line: distance, angle).
 struct SensorParameters {
-    float range = 0.0f;  // world units
-    float angle = 0.0f;  // degrees from the robot's heading
+    float range = 0.0f;     // world units
+    float angle = 0.0f;     // degrees from the robot's heading
+    float distance = 0.0f;  // world units from the robot's centre, along `angle`
     bool sweeping = false;
     int32_t sector = 0;
 };
+
+// A robot's pose as its latest sensor report gave it.
+enum class PoseField { X, Y, Heading };
+
+// What a scanner status request reports, as a script reads it.
+enum class ScanState : int32_t {
+    NoAnswer = 0,  // unknown robot, or no proper answer in time
+    Idle = 1,      // no sweep, turn or drive in progress
+    Busy = 2,      // sweeping, turning towards a direction or driving
+    Blocked = 3,   // idle, and the last drive was ended by a wall
+};
+
+// How SetDrive's values relate to motion: `forward` 1 moves a robot this many world units per
+// second, `turn` 1 turns it this many degrees per second.
+constexpr double kUnitsPerSecondAtForward1 = 0.15;
+constexpr double kDegreesPerSecondAtTurn1 = 25.0;
 
 // The controller's side of the conversation with the simulator: one connection and a record
 // for every robot created through it. Robots and sensors are named by the script; requests
@@ -76,12 +94,42 @@ class RobotClient {
     // none or the robot is unknown.
     void takeEvent(const std::string& robotName, EventData& out);
 
+    // The robot's x, y (world units) or heading (degrees) from its latest sensor report;
+    // false for an unknown robot. No traffic.
+    bool pose(const std::string& robotName, PoseField field, double& value);
+    // SetDrive: `forward` in world units per second, `turn` in degrees per second
+    // (counter-clockwise). Fire-and-forget like sendMove; false for an unknown robot or a
+    // value that is not finite.
+    bool sendDrive(const std::string& robotName, double forward, double turn);
+    // Say: shows the first 127 characters of `text` beside the robot for five seconds.
+    bool sendSay(const std::string& robotName, const std::string& text);
+    // SetSensorTarget for the robot's sensor labelled `sensorName` (an IR360 turns to angle
+    // `first`). False for an unknown robot or sensor name.
+    bool sendSensorTarget(const std::string& robotName, const std::string& sensorName, float first,
+                          float second);
+    // EnableScanner, StartScan and ChooseDirection: fire-and-forget; false for an unknown
+    // robot (and, for chooseDirection, a negative k).
+    bool enableScanner(const std::string& robotName);
+    bool startScan(const std::string& robotName);
+    bool chooseDirection(const std::string& robotName, int32_t k);
+    // GetScanStatus, waited for.
+    ScanState scanStatus(const std::string& robotName);
+    // GetScanCells, waited for: cell k of the last sweep into `value`. False for an unknown
+    // robot, no proper answer, a scanner that is busy, or k outside the cells.
+    bool scanCell(const std::string& robotName, int32_t k, int32_t& value);
+    // GetClock, waited for: the simulator's simulated seconds since it started. False without
+    // a proper answer in time (a simulator that does not know the request never answers).
+    bool clock(double& seconds);
+
     const std::vector<RobotEntry>& robots() const { return robots_; }
     net::Connection& connection() { return connection_; }
 
   private:
     // Sends `message` when the connection is open; the result is not looked at.
     void send(net::NetMessage& message);
+    // Builds and sends a request of `type` that carries only the robot id of `robotName`;
+    // false (nothing sent) for an unknown robot.
+    bool sendRobotRequest(const std::string& robotName, net::MessageType type);
     // Waits for the report of type `type` that echoes `requestNumber`, dropping reports of
     // that type with other numbers, all within one reply wait. On success the request
     // number has been taken off `out`.

@@ -162,20 +162,34 @@ double pingPong(double seconds) {
 bool sendMove(support::Controller& controller, int robot, int code) {
     net::NetMessage m;
     m.begin(net::MessageType::Move);
-    m.pushInt(robot);
-    m.pushByte(0);
+    // Fields are taken from the end: the last one pushed is read first.
     m.pushByte(static_cast<uint8_t>(code));
+    m.pushByte(0);  // the move parameter
+    m.pushInt(robot);
     m.pushByte(net::NetMessage::kTail);
     return controller.connection.send(m);
 }
 
 // Degrees per wall second that a robot turning at 25 degrees per second turns in the real
 // window over `seconds`, optionally with `loaders` busy threads switching on and off every
-// 300 ms so that the frame rate swings. -1 when the window could not be had.
+// second so that the frame rate swings from one second to the next. -1 when the window could not be
+// had.
 double windowTurnRate(double seconds, int loaders) {
     support::TempDirectory directory;
-    support::ChildProcess window(command({"--port", "0"}), directory.path(), "window");
-    int port = -1;
+    // ORVEX_BENCH_OLD_SIMULATOR: a build without options (port 50010, files in the working
+    // directory), for the figure before a change.
+    const char* old = std::getenv("ORVEX_BENCH_OLD_SIMULATOR");
+    if (old != nullptr) {
+        ::symlink((kAssets + "/Data").c_str(), (directory.path() + "/Data").c_str());
+        ::symlink((kAssets + "/data").c_str(), (directory.path() + "/data").c_str());
+    }
+    support::ChildProcess window(
+        old != nullptr ? std::vector<std::string>{old} : command({"--port", "0"}), directory.path(),
+        "window");
+    int port = old != nullptr ? 50010 : -1;
+    if (old != nullptr) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // it learns its frame rate
+    }
     for (int i = 0; i < 300 && port < 0; ++i) {
         const std::string out = window.standardOutput();
         if (out.find('\n') != std::string::npos) {
@@ -200,10 +214,10 @@ double windowTurnRate(double seconds, int loaders) {
             while (!stop) {
                 const auto phase = WallClock::now();
                 volatile double x = 1;
-                while (secondsSince(phase) < 0.3) {
+                while (secondsSince(phase) < 1.0) {
                     x = x * 1.0000001 + 1e-9;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             }
         });
     }
@@ -228,6 +242,13 @@ int main(int argc, char** argv) {
     using namespace ORVEX;
     const double pacingSeconds = argc > 1 ? std::atof(argv[1]) : 20;
 
+    if (argc > 2 && std::string(argv[2]) == "window") {
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        std::printf("  turning: load=idle degrees_per_s=%.2f\n", windowTurnRate(10, 0));
+        std::printf("  turning: load=swinging(%d threads) degrees_per_s=%.2f\n", cores,
+                    windowTurnRate(10, cores));
+        return 0;
+    }
     std::printf("headless frame loop, --speed max --rate 50, shipped track, 2 IR per robot\n");
     for (int robots : {0, 10, 1000}) {
         std::printf("  frames: robots=%d fps=%.0f\n", robots, headlessFrames(robots, 2.0));

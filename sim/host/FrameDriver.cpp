@@ -11,6 +11,7 @@
 #include "sim/world/Simulation.h"
 #include "sim/world/TrackFile.h"
 #include "sim/world/WorldState.h"
+#include "util/DataPaths.h"
 #include "util/DeadlineTimer.h"
 
 namespace ORVEX::host {
@@ -57,10 +58,29 @@ bool FrameDriver::startServer(std::string& error) {
 
 bool FrameDriver::loadTrack(std::string& error) {
     world_.robotDirectory = options_.robotDirectory;
-    if (!world::loadTrack(world_, options_.trackFile)) {
-        error = "Cannot read track file '" + options_.trackFile + "'";
+    std::string track = options_.trackFile;
+    if (!options_.trackGiven) {
+        // The working directory's track, else the shipped one; the robot definition files
+        // come from the same folder.
+        const DataPaths::Found found =
+            DataPaths::find(SimulatorOptions::kDefaultTrackFile, "", DataPaths::installPrefix());
+        if (!found.found) {
+            error = std::string("Cannot find the track file ") +
+                    SimulatorOptions::kDefaultTrackFile + "; looked in";
+            for (size_t i = 0; i < found.lookedIn.size(); ++i) {
+                error += (i == 0 ? " " : " and ") + found.lookedIn[i];
+            }
+            return false;
+        }
+        world_.dataDirectory = found.directory;
+        track = found.directory + SimulatorOptions::kDefaultTrackFile;
+    }
+    if (!world::loadTrack(world_, track)) {
+        error = "Cannot read track file '" + track + "'";
         return false;
     }
+    std::printf("Loaded track %s\n", track.c_str());
+    std::fflush(stdout);
     return true;
 }
 

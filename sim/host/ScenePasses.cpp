@@ -1,6 +1,7 @@
 #include "sim/host/ScenePasses.h"
 
 #include <algorithm>
+#include <string>
 
 #include "sim/graphics/Canvas.h"
 #include "sim/graphics/Circle.h"
@@ -37,6 +38,19 @@ void messagePass(graphics::Canvas& canvas, const world::InfoDisplay& display) {
     }
 }
 
+void labelPass(graphics::Canvas& canvas, const world::World& world) {
+    if (world.robots.empty()) {
+        return;
+    }
+    canvas.setColor(1, 1, 0, 1);
+    for (const auto& robot : world.robots) {
+        // The text's baseline a little below the centre puts the 13-pixel glyphs about level
+        // with the robot at the start view.
+        canvas.text(robot->x + robot->radius + 0.04f, robot->y - 0.04f, std::to_string(robot->id));
+    }
+    canvas.setColor(1, 1, 1, 1);
+}
+
 void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, float dy) {
     const float ringStep = (light.radius - 0.01f) / 15.0f;
     for (int i = 0; i < 16; ++i) {
@@ -58,10 +72,13 @@ void drawPulse(graphics::Canvas& canvas, const world::Pulse& pulse) {
 }
 
 void drawScene(graphics::Canvas& canvas, const world::World& world,
-               const world::InfoDisplay& display, bool paused) {
+               const world::InfoDisplay& display, bool paused, bool labels) {
     entityPass(canvas, world);
     worldPass(canvas, world);
     world::drawRobots(canvas, world);
+    if (labels) {
+        labelPass(canvas, world);
+    }
     if (paused) {
         canvas.screenText(kPausedTextColumn, kPausedTextRow, kPausedText);
     }

@@ -22,6 +22,10 @@ void worldPass(graphics::Canvas& canvas, const world::World& world);
 // Draws each shown message (display.messagesShown) as one line of bitmap text at its position.
 void messagePass(graphics::Canvas& canvas, const world::InfoDisplay& display);
 
+// Writes each robot's id in yellow beside it, to the right of its rim, so robots can be told
+// apart on screen. White afterwards.
+void labelPass(graphics::Canvas& canvas, const world::World& world);
+
 // The glow of one light displaced by (dx, dy): sixteen concentric circles, innermost first,
 // grey from 0.5 down to 0.001, radius from 0.01 up to the light's radius. White afterwards.
 void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, float dy);
@@ -37,8 +41,9 @@ inline constexpr int kPausedTextColumn = 8;
 inline constexpr int kPausedTextRow = 20;
 
 // Everything of one frame after the camera translation: entityPass, worldPass, the robots with
-// their sensors and scan maps, kPausedText when `paused`, and messagePass, in that order.
+// their sensors and scan maps, labelPass when `labels` is set, kPausedText when `paused`, and
+// messagePass, in that order.
 void drawScene(graphics::Canvas& canvas, const world::World& world,
-               const world::InfoDisplay& display, bool paused);
+               const world::InfoDisplay& display, bool paused, bool labels = false);
 
 }  // namespace ORVEX::host

@@ -13,7 +13,11 @@ namespace ORVEX::host {
 
 Simulator::Simulator(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
                      const SimulatorOptions& options)
-    : world_(world), display_(display), server_(server), driver_(world, display, server, options) {}
+    : world_(world),
+      display_(display),
+      server_(server),
+      driver_(world, display, server, options),
+      labels_(options.labels) {}
 
 int Simulator::run() {
     std::string error;
@@ -68,7 +72,7 @@ bool Simulator::drawFrame(graphics::Canvas& canvas) {
         driver_.advanceFrame(input_.paused);
     }
     window_.beginFrame(input_.camera);
-    drawScene(canvas, world_, display_, input_.paused);
+    drawScene(canvas, world_, display_, input_.paused, labels_);
     display_.countFrame(static_cast<int64_t>(std::time(nullptr)));
     // Last: requests received now act in the next frame's step. Served while paused too.
     if (advance) {

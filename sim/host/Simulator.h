@@ -52,6 +52,7 @@ class Simulator final : public WindowListener {
     world::InfoDisplay& display_;
     net::TcpServer& server_;
     FrameDriver driver_;
+    bool labels_;  // --labels: each robot's id is written beside it
     Window window_;
     BitmapFont font_;
     Input input_;

@@ -54,6 +54,13 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
         if (option == "--help" || option == "-h") {
             return ParseOutcome::Help;
         }
+        if (option == "--version") {
+            return ParseOutcome::Version;
+        }
+        if (option == "--labels") {
+            options.labels = true;
+            continue;
+        }
         if (option == "--headless") {
             options.headless = true;
             continue;
@@ -96,6 +103,7 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
                                   : option == "--robots" ? options.robotDirectory
                                                          : options.stateFile;
             target = value;
+            options.trackGiven = options.trackGiven || option == "--track";
         } else if (option == "--rate") {
             if (!toPositive(value, 100000, options.rate)) {
                 error = badValue(option, "frames per second above 0 (at most 100000)", value);
@@ -144,12 +152,14 @@ std::string simulatorUsage() {
     return "usage: OrvexSimulator [OPTION]...\n"
            "Simulates robots on a track and serves up to ten controllers over TCP.\n"
            "Without options: a window on port 50010 with Data/Track/track1.txt and data/Robot/\n"
-           "of the working directory, in real time.\n"
+           "of the working directory, in real time; without a track there, the shipped one\n"
+           "in share/orvex beside the program's bin folder.\n"
            "\n"
            "  --headless           no window and no display; advance and serve only\n"
            "  --port N             listen on port N (0: any free port); the first line of\n"
            "                       standard output then says 'Listening on port N'\n"
-           "  --track FILE         the track file (default Data/Track/track1.txt)\n"
+           "  --track FILE         the track file (default Data/Track/track1.txt, else the\n"
+           "                       shipped one)\n"
            "  --robots DIR         the folder of robot definition files RobotN.txt\n"
            "                       (default data/Robot)\n"
            "  --rate HZ            every frame advances exactly 1/HZ simulated seconds\n"
@@ -165,6 +175,8 @@ std::string simulatorUsage() {
            "  --seconds S          end after S simulated seconds\n"
            "  --end-on-disconnect  end when the controllers that connected have all gone\n"
            "  --state FILE         at the end, write the world's final state to FILE as JSON\n"
+           "  --labels             write each robot's id beside it in the window\n"
+           "  --version            show the version\n"
            "  --help               show this text\n"
            "\n"
            "Exit codes: 0 after Escape, the close button or an ending option; 1 when the\n"

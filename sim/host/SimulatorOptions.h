@@ -18,6 +18,8 @@ struct SimulatorOptions {
     int port = kDefaultPort;  // 0: any free port
     bool portGiven = false;
     std::string trackFile = kDefaultTrackFile;
+    bool trackGiven = false;     // without --track the shipped track is used when the working
+                                 // directory has none (util/DataPaths.h)
     std::string robotDirectory;  // empty: data/Robot in the working directory
     double rate = 0;             // fixed frames per second; 0: measured frame time (window)
     double speed = 1;            // simulated seconds per wall second; 0: no pacing (max)
@@ -29,6 +31,7 @@ struct SimulatorOptions {
     double seconds = 0;                 // end after this many simulated seconds; 0: no limit
     bool endOnDisconnect = false;
     std::string stateFile;  // JSON of the final world; empty: none
+    bool labels = false;    // the window writes each robot's id beside it
 
     // True when the frames follow a fixed simulated step (headless or --rate).
     bool fixedStep() const { return rate > 0; }
@@ -36,9 +39,10 @@ struct SimulatorOptions {
     bool announcesPort() const { return headless || portGiven; }
 };
 
-enum class ParseOutcome { Run, Help, Error };
+enum class ParseOutcome { Run, Help, Version, Error };
 
-// Parses argv[1 .. argc-1] into `options`. Help: --help was given. Error: `error` holds one
+// Parses argv[1 .. argc-1] into `options`. Help: --help was given. Version: --version was
+// given. Error: `error` holds one
 // line naming the bad option or value. Fills in the defaults that depend on other options
 // (the headless rate).
 ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorOptions& options,

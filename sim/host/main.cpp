@@ -12,6 +12,7 @@
 #include "sim/host/StopSignal.h"
 #include "sim/world/InfoDisplay.h"
 #include "sim/world/World.h"
+#include "util/Version.h"
 
 int main(int argc, char** argv) {
     using namespace ORVEX;
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
     switch (host::parseSimulatorOptions(argc, argv, options, error)) {
         case host::ParseOutcome::Help:
             std::fputs(host::simulatorUsage().c_str(), stdout);
+            return 0;
+        case host::ParseOutcome::Version:
+            std::printf("OrvexSimulator %s\n", kVersion);
             return 0;
         case host::ParseOutcome::Error:
             std::fprintf(stderr, "OrvexSimulator: %s\n", error.c_str());

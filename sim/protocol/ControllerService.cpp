@@ -1,12 +1,15 @@
 #include "sim/protocol/ControllerService.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "net/Connection.h"
 #include "net/MessageType.h"
+#include "net/Messages.h"
 #include "net/NetMessage.h"
 #include "sim/world/Robot.h"
 #include "sim/world/Scanner.h"
@@ -25,12 +28,6 @@ using net::MessageType;
 using net::NetMessage;
 using world::Robot;
 
-// Fixed part of an event report: header, event count, request number and tail.
-constexpr int32_t kEventReportOverhead = NetMessage::kHeaderSize + 4 + 4 + 1;
-// One event without its snapshot: x, y, code, lastMove, lastMoveParam, creator, bearing and
-// the pair count.
-constexpr int32_t kEventFixedSize = 4 + 4 + 4 + 4 + 4 + 1 + 4 + 1;
-constexpr int32_t kSnapshotPairSize = 8;
 // The Say text sits this far above the robot's centre, world units.
 constexpr float kSayOffset = 0.2f;
 // A Signal's pulse grows to at most this radius, world units.
@@ -45,244 +42,185 @@ struct Request {
     net::Connection& client;
 };
 
-int8_t popSigned(NetMessage& message) {
-    return static_cast<int8_t>(message.popByte());
-}
-
-// Finishes the answer with the tail byte and sends it on the request's slot. A failed send
-// is the server's business (it drops the client), so its result is not looked at.
-void sendAnswer(Request& request) {
-    request.message.pushByte(NetMessage::kTail);
+// Encodes `answer` into the working message and sends it on the request's slot. A failed
+// send is the server's business (it drops the client), so its result is not looked at.
+template <typename Answer>
+void sendAnswer(Request& request, const Answer& answer) {
+    net::encode(answer, request.message);
     request.client.send(request.message);
 }
 
-void answerNotFound(Request& request, NotFoundCode code) {
-    request.message.begin(MessageType::NotFound);
-    request.message.pushByte(static_cast<uint8_t>(code));
-    sendAnswer(request);
+void answerNotFound(Request& request, net::NotFoundCode code) {
+    sendAnswer(request, net::NotFoundAnswer{code});
 }
 
-// Takes the robot id off the request and finds the robot. When there is none, answers
-// NotFound (unknown robot) and returns nullptr; the caller then stops.
-Robot* takeRobot(Request& request) {
-    const int32_t id = request.message.popInt();
+// Finds the robot a request names. When there is none, answers NotFound (unknown robot) and
+// returns nullptr; the caller then stops.
+Robot* findRobot(Request& request, int32_t id) {
     Robot* robot = request.world.findRobot(id);
     if (robot == nullptr) {
-        answerNotFound(request, NotFoundCode::UnknownRobot);
+        answerNotFound(request, net::NotFoundCode::UnknownRobot);
     }
     return robot;
 }
 
+// Takes a request that names a robot off the working message and finds the robot, as
+// findRobot. Nothing of the request is acted on before the robot is known.
+template <typename Fields>
+Robot* takeRequest(Request& request, Fields& fields) {
+    net::decode(request.message, fields);
+    return findRobot(request, fields.robotId);
+}
+
 void createRobot(Request& request) {
-    const int type = popSigned(request.message);  // 0 when nothing is left
-    const int id = request.world.createRobot(type);
-    request.message.begin(MessageType::CreateRobot);
-    request.message.pushInt(id);
-    sendAnswer(request);
+    net::CreateRobotRequest fields;
+    net::decode(request.message, fields);  // type 0 when nothing is left
+    sendAnswer(request, net::CreateRobotAnswer{request.world.createRobot(fields.robotType)});
 }
 
-// Builds the sensor an AddSensor request describes, taking its parameters off the message in
-// the reverse of their writing order. Returns nullptr for a kind outside 1 .. 5.
-std::unique_ptr<robot::Sensor> takeSensor(NetMessage& message, int kind) {
-    switch (kind) {
-        case 1: {
-            const float range = message.popFloat();
-            const float angle = message.popFloat();
-            return std::make_unique<robot::IR>(angle, range);
-        }
-        case 2: {
-            const float range = message.popFloat();
-            const float angle = message.popFloat();
-            const bool sweeping = message.popByte() != 0;
-            return std::make_unique<robot::IR360>(angle, range, sweeping);
-        }
-        case 3: {
-            const float angle = message.popFloat();
-            const float distance = message.popFloat();
-            return std::make_unique<robot::LightSensor>(distance, angle);
-        }
-        case 4: {
-            const int32_t sector = message.popInt();
-            const float range = message.popFloat();
-            return std::make_unique<robot::ProximitySensor>(range, sector);
-        }
-        case 5: {
-            const float angle = message.popFloat();
-            const float distance = message.popFloat();
-            return std::make_unique<robot::LineSensor>(distance, angle);
-        }
-        default:
-            return nullptr;
+// Builds the sensor an AddSensor request describes. Returns nullptr for a kind outside 1 .. 5.
+std::unique_ptr<robot::Sensor> makeSensor(const net::AddSensorRequest& fields) {
+    switch (fields.kind) {
+        case net::SensorKind::IR:
+            return std::make_unique<robot::IR>(fields.angle, fields.range);
+        case net::SensorKind::IR360:
+            return std::make_unique<robot::IR360>(fields.angle, fields.range, fields.sweeping);
+        case net::SensorKind::Light:
+            return std::make_unique<robot::LightSensor>(fields.distance, fields.angle);
+        case net::SensorKind::Proximity:
+            return std::make_unique<robot::ProximitySensor>(fields.range, fields.sector);
+        case net::SensorKind::Line:
+            return std::make_unique<robot::LineSensor>(fields.distance, fields.angle);
     }
+    return nullptr;
 }
 
-// The robot is looked up before the kind is read, so an unknown robot gets NotFound whatever
+// The robot is looked up before the kind matters, so an unknown robot gets NotFound whatever
 // the kind. An unknown kind gets no answer. A robot that already carries the most sensors a
 // sensor report can hold takes no more and the request is answered NotFound (sensor limit)
 // at once, rather than leaving the controller to time out or receive unreadable reports.
 void addSensor(Request& request) {
-    Robot* robot = takeRobot(request);
+    net::AddSensorRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    const int kind = request.message.popByte();
-    std::unique_ptr<robot::Sensor> sensor = takeSensor(request.message, kind);
+    std::unique_ptr<robot::Sensor> sensor = makeSensor(fields);
     if (!sensor) {
         return;
     }
     const int sensorId = robot->addSensor(std::move(sensor));
     if (sensorId < 0) {
-        answerNotFound(request, NotFoundCode::SensorLimit);
+        answerNotFound(request, net::NotFoundCode::SensorLimit);
         return;
     }
-    request.message.begin(MessageType::AddSensor);
-    request.message.pushInt(sensorId);
-    sendAnswer(request);
+    sendAnswer(request, net::AddSensorAnswer{sensorId});
 }
 
 // Codes 0 .. 4 set the motion; any other code is only recorded as the last move.
 void move(Request& request) {
-    Robot* robot = takeRobot(request);
+    net::MoveRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    const int param = popSigned(request.message);
-    const int code = popSigned(request.message);
-    if (code >= world::kMoveStop && code <= world::kTurnRight) {
-        world::setMoveCommand(*robot, code, param);
+    if (fields.code >= world::kMoveStop && fields.code <= world::kTurnRight) {
+        world::setMoveCommand(*robot, fields.code, fields.parameter);
     } else {
-        robot->lastMove = code;
-        robot->lastMoveParam = param;
+        robot->lastMove = fields.code;
+        robot->lastMoveParam = fields.parameter;
     }
 }
 
 // Every sensor measures afresh for the report. Both collision flags are cleared once
 // written, so each report covers the time since the previous one.
 void pollSensors(Request& request) {
-    const int32_t requestNumber = request.message.popInt();
-    Robot* robot = takeRobot(request);
+    net::PollRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    NetMessage& answer = request.message;
-    answer.begin(MessageType::PollSensors);
-    int count = 0;
+    net::SensorReport report;
     for (const auto& sensor : robot->sensors) {
-        if (!sensor) {
+        if (!sensor || report.count == net::kMaxReportedSensors) {
             continue;
         }
-        answer.pushInt(
-            sensor->update(request.world, robot->x, robot->y, robot->heading, robot->id));
-        answer.pushInt(sensor->id);
-        ++count;
+        report.readings[report.count].value =
+            sensor->update(request.world, robot->x, robot->y, robot->heading, robot->id);
+        report.readings[report.count].sensorId = sensor->id;
+        ++report.count;
     }
-    answer.pushByte(static_cast<uint8_t>(count));
-    answer.pushByte(robot->trackCollision ? 1 : 0);
-    answer.pushByte(robot->robotCollision ? 1 : 0);
+    report.trackCollision = robot->trackCollision;
+    report.robotCollision = robot->robotCollision;
     robot->trackCollision = false;
     robot->robotCollision = false;
-    answer.pushFloat(robot->x);
-    answer.pushFloat(robot->y);
-    answer.pushFloat(robot->heading);
-    answer.pushInt(requestNumber);
-    sendAnswer(request);
+    report.x = robot->x;
+    report.y = robot->y;
+    report.heading = robot->heading;
+    report.requestNumber = fields.requestNumber;
+    sendAnswer(request, report);
 }
 
 void setSensorTarget(Request& request) {
-    Robot* robot = takeRobot(request);
+    net::SetSensorTargetRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    robot::Sensor* sensor = robot->findSensor(request.message.popInt());
+    robot::Sensor* sensor = robot->findSensor(fields.sensorId);
     if (sensor == nullptr) {
-        answerNotFound(request, NotFoundCode::UnknownSensor);
+        answerNotFound(request, net::NotFoundCode::UnknownSensor);
         return;
     }
-    const float second = request.message.popFloat();
-    const float first = request.message.popFloat();
-    sensor->setTarget(first, second);
+    sensor->setTarget(fields.first, fields.second);
 }
 
-// Replaces `list` with up to `count` signed bytes taken off the message, element 0 first.
-// Only payload bytes are read: a count beyond what the message still holds after its header
-// stops at the header, so no header byte is ever stored as a list element.
-void takeList(NetMessage& message, std::vector<int>& list) {
-    list.clear();
-    const int32_t count = message.popInt();
-    const int32_t present = std::max(message.length - NetMessage::kHeaderSize, 0);
-    const int32_t taken = std::min(count, present);
-    for (int32_t i = 0; i < taken; ++i) {
-        list.push_back(popSigned(message));
-    }
-}
-
-// List B was written last, so it comes off first.
+// The lists are taken into scratch storage kept between requests and copied into the robot's
+// own, so that repeated requests reuse the same buffers instead of allocating.
 void storeLists(Request& request) {
-    Robot* robot = takeRobot(request);
+    static net::StoreListsRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    takeList(request.message, robot->storedListB);
-    takeList(request.message, robot->storedListA);
+    robot->storedListA.assign(fields.listA.begin(), fields.listA.end());
+    robot->storedListB.assign(fields.listB.begin(), fields.listB.end());
 }
 
 // Reach is compared with the squared distance, and is not capped; only the pulse is.
 void signal(Request& request) {
-    Robot* robot = takeRobot(request);
+    net::SignalRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    NetMessage& message = request.message;
-    const int creator = popSigned(message);
-    const float reach = message.popFloat();
-    const int32_t code = message.popInt();
-    const float blue = message.popFloat();
-    const float green = message.popFloat();
-    const float red = message.popFloat();
-    const float radius = reach > kMaxPulseRadius ? kMaxPulseRadius : reach;
-    world::addPulse(request.world, robot->x, robot->y, radius, red, green, blue);
-    world::broadcastEvent(request.world, robot->x, robot->y, code, reach, robot->id, creator);
+    const float radius = fields.reach > kMaxPulseRadius ? kMaxPulseRadius : fields.reach;
+    world::addPulse(request.world, robot->x, robot->y, radius, fields.red, fields.green,
+                    fields.blue);
+    world::broadcastEvent(request.world, robot->x, robot->y, fields.code, fields.reach, robot->id,
+                          fields.creator);
 }
 
 // Sets the motion directly; the last move stays as it was.
 void setDrive(Request& request) {
-    Robot* robot = takeRobot(request);
+    net::SetDriveRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    robot->turn = request.message.popFloat();
-    robot->forward = request.message.popFloat();
+    robot->turn = fields.turn;
+    robot->forward = fields.forward;
 }
 
 void say(Request& request) {
-    Robot* robot = takeRobot(request);
+    net::SayRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    // The text is read straight into the string the display keeps.
-    std::string text;
-    request.message.popString(text);
-    request.display.addMessage(std::move(text), robot->x, robot->y + kSayOffset,
+    // The text is moved straight into the string the display keeps.
+    request.display.addMessage(std::move(fields.text), robot->x, robot->y + kSayOffset,
                                request.world.clock().nowMs());
-}
-
-int32_t eventSize(const world::RobotEvent& event) {
-    return kEventFixedSize + kSnapshotPairSize * static_cast<int32_t>(event.sensorSnapshot.size());
-}
-
-void pushEvent(NetMessage& answer, const world::RobotEvent& event, size_t pairs) {
-    answer.pushFloat(event.x);
-    answer.pushFloat(event.y);
-    answer.pushInt(event.code);
-    answer.pushInt(event.lastMove);
-    answer.pushInt(event.lastMoveParam);
-    answer.pushByte(static_cast<uint8_t>(event.creator));
-    answer.pushInt(event.bearing);
-    for (size_t i = 0; i < pairs; ++i) {
-        answer.pushInt(event.sensorSnapshot[i].sensorId);
-        answer.pushInt(event.sensorSnapshot[i].reading);
-    }
-    answer.pushByte(static_cast<uint8_t>(pairs));
 }
 
 // Reports as many whole events as fit into one message, oldest first, and removes exactly
@@ -290,90 +228,114 @@ void pushEvent(NetMessage& answer, const world::RobotEvent& event, size_t pairs)
 // its own (its robot carries more sensors than 57) is sent alone with the first snapshot
 // pairs that fit, so the queue can never get stuck behind it.
 void pollEvents(Request& request) {
-    const int32_t requestNumber = request.message.popInt();
-    Robot* robot = takeRobot(request);
+    net::PollRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
     NetMessage& answer = request.message;
-    answer.begin(MessageType::PollEvents);
-    int32_t room = NetMessage::kCapacity - kEventReportOverhead;
+    net::beginEventReport(answer);
+    int32_t room = NetMessage::kCapacity - net::kEventReportOverhead;
     int32_t count = 0;
+    std::array<net::SensorReading, net::kMaxReportedSensors> pairs;
     while (!robot->events.empty()) {
         const world::RobotEvent& event = robot->events.front();
-        size_t pairs = event.sensorSnapshot.size();
-        const int32_t size = eventSize(event);
+        int32_t pairCount = static_cast<int32_t>(
+            std::min(event.sensorSnapshot.size(), static_cast<size_t>(pairs.size())));
+        const int32_t size = net::eventSize(static_cast<int32_t>(event.sensorSnapshot.size()));
         if (size > room) {
             if (count > 0) {
                 break;
             }
-            pairs = static_cast<size_t>((room - kEventFixedSize) / kSnapshotPairSize);
+            pairCount = (room - net::kEventFixedSize) / net::kSnapshotPairSize;
         }
-        pushEvent(answer, event, pairs);
-        room -= kEventFixedSize + kSnapshotPairSize * static_cast<int32_t>(pairs);
+        for (int32_t i = 0; i < pairCount; ++i) {
+            pairs[i] = {event.sensorSnapshot[i].sensorId, event.sensorSnapshot[i].reading};
+        }
+        const net::ReportedEvent fieldsOfEvent{
+            event.x,       event.y,      event.code, event.lastMove, event.lastMoveParam,
+            event.creator, event.bearing};
+        net::appendEvent(answer, fieldsOfEvent, pairs.data(), pairCount);
+        room -= net::eventSize(pairCount);
         robot->events.pop_front();
         ++count;
     }
-    answer.pushInt(count);
-    answer.pushInt(requestNumber);
-    sendAnswer(request);
+    net::finishEventReport(answer, count, fields.requestNumber);
+    request.client.send(answer);
 }
 
 void enableScanner(Request& request) {
-    if (Robot* robot = takeRobot(request)) {
+    net::RobotRequest fields;
+    if (Robot* robot = takeRequest(request, fields)) {
         world::enableScanner(*robot);
     }
 }
 
 void startScan(Request& request) {
-    if (Robot* robot = takeRobot(request)) {
+    net::RobotRequest fields;
+    if (Robot* robot = takeRequest(request, fields)) {
         world::startScan(*robot);
     }
 }
 
-// Busy (a sweep in progress): the single byte 0. Otherwise the 2m + 1 cells, highest index
-// first so that the reader takes cell 0 first, their count and the byte 1. A cell the
-// scanner does not hold reads as 0.
+// Busy (a sweep in progress), or the 2m + 1 cells. A cell the scanner does not hold reads
+// as 0.
 void getScanCells(Request& request) {
-    Robot* robot = takeRobot(request);
+    net::RobotRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
     const std::vector<int>* cells = world::readyScanCells(*robot);
-    NetMessage& answer = request.message;
-    answer.begin(MessageType::GetScanCells);
-    if (cells == nullptr) {
-        answer.pushByte(0);
-    } else {
-        const int last = 2 * robot->scanner.halfCount;
-        for (int k = last; k >= 0; --k) {
-            answer.pushInt(k < static_cast<int>(cells->size()) ? (*cells)[k] : 0);
+    net::ScanCellsAnswer answer;
+    answer.busy = cells == nullptr;
+    if (cells != nullptr) {
+        answer.count = std::min(2 * robot->scanner.halfCount + 1, net::kMaxScanCells);
+        for (int k = 0; k < answer.count; ++k) {
+            answer.cells[k] = k < static_cast<int>(cells->size()) ? (*cells)[k] : 0;
         }
-        answer.pushInt(last + 1);
-        answer.pushByte(1);
     }
-    sendAnswer(request);
+    sendAnswer(request, answer);
 }
 
 // The result of chooseDirection is not reported; GetScanStatus tells whether a drive began.
 void chooseDirection(Request& request) {
-    Robot* robot = takeRobot(request);
+    net::ChooseDirectionRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    world::chooseDirection(*robot, request.message.popInt());
+    world::chooseDirection(*robot, fields.index);
 }
 
 void getScanStatus(Request& request) {
-    Robot* robot = takeRobot(request);
+    net::RobotRequest fields;
+    Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
     const world::ScanStatus status = world::scanStatus(*robot);
-    request.message.begin(MessageType::GetScanStatus);
-    request.message.pushByte(status.blocked ? 1 : 0);
-    request.message.pushByte(status.idle ? 1 : 0);
-    sendAnswer(request);
+    sendAnswer(request, net::ScanStatusAnswer{status.blocked, status.idle});
+}
+
+// The simulated seconds a GetClock answer reports: the world's own clock (in a window run it
+// follows the wall clock).
+double clockSeconds(const world::World& world) {
+    return world.simulatedSeconds;
+}
+
+// GetClock: the simulated time as whole seconds and microseconds, and the echoed request
+// number. No robot is involved, so there is no NotFound.
+void getClock(Request& request) {
+    net::ClockRequest fields;
+    net::decode(request.message, fields);
+    const double seconds = std::max(clockSeconds(request.world), 0.0);
+    const double whole = std::floor(seconds);
+    net::ClockAnswer answer;
+    answer.seconds = static_cast<int32_t>(std::min(whole, 2147483647.0));
+    answer.microseconds = std::min(static_cast<int32_t>((seconds - whole) * 1e6), 999999);
+    answer.requestNumber = fields.requestNumber;
+    sendAnswer(request, answer);
 }
 
 struct Handler {
@@ -399,6 +361,7 @@ constexpr Handler kHandlers[] = {
     {MessageType::GetScanCells, getScanCells},
     {MessageType::ChooseDirection, chooseDirection},
     {MessageType::GetScanStatus, getScanStatus},
+    {MessageType::GetClock, getClock},
 };
 
 // The handler of message type `type` (as returned by nextMessage), or nullptr.

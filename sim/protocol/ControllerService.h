@@ -2,18 +2,15 @@
 
 #include <cstdint>
 
+#include "net/Messages.h"
 #include "net/TcpServer.h"
 #include "sim/world/InfoDisplay.h"
 #include "sim/world/World.h"
 
 namespace ORVEX::protocol {
 
-// The code byte of a NotFound answer.
-enum class NotFoundCode : uint8_t {
-    UnknownRobot = 1,   // no robot has the robot id of the request
-    UnknownSensor = 2,  // the robot has no sensor with the sensor id (SetSensorTarget)
-    SensorLimit = 3,    // AddSensor: the robot already carries Robot::kMaxSensors sensors
-};
+// The code byte of a NotFound answer, defined with the message layouts.
+using NotFoundCode = net::NotFoundCode;
 
 // Serves the controllers for one frame: polls `server` (accepting, receiving, keep-alives on
 // the world's clock), then serveRequests.

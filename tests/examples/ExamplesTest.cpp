@@ -146,17 +146,16 @@ void expectLines(const LauncherRun& run, const std::vector<std::string>& lines) 
 TEST(Examples, SquareDrivesFourMeasuredSidesAndCorners) {
     const LauncherRun run = runExample("square.txt", 200);
     expectFinishedByItself(run);
-    expectLines(run, {"square: pen and post are on the track", "square: corner 4, turned ",
-                      "square: done"});
+    expectLines(run, {"square: pen is on the track", "square: corner 4, turned ", "square: done"});
 
     // Each corner turns a quarter turn, within the measuring step of a degree or two.
-    const std::regex corner("square: corner [1-4], turned ([0-9]+) degrees");
+    const std::regex corner("square: corner [1-4], turned ([0-9.]+) degrees");
     int corners = 0;
     for (std::sregex_iterator it(run.output.begin(), run.output.end(), corner), end; it != end;
          ++it) {
-        const int turned = std::stoi((*it)[1]);
-        EXPECT_GE(turned, 90);
-        EXPECT_LE(turned, 93);
+        const double turned = std::stod((*it)[1]);
+        EXPECT_GE(turned, 89.5);
+        EXPECT_LE(turned, 93.0);
         ++corners;
     }
     EXPECT_EQ(corners, 4);
@@ -178,11 +177,37 @@ TEST(Examples, SquareDrivesFourMeasuredSidesAndCorners) {
     }
 }
 
+TEST(Examples, LineFindsAndFollowsTheFloorLine) {
+    const LauncherRun run = runExample("line.txt", 200);
+    expectFinishedByItself(run);
+    expectLines(run, {"line: tracer is ready", "line: found the line after "});
+    // Following the edge, the sensor is over the line in a good part of its looks.
+    const std::regex summary("tracer was over the line in ([0-9]+) of ([0-9]+) looks");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(run.output, match, summary)) << run.output;
+    EXPECT_GT(std::stoi(match[1]), std::stoi(match[2]) / 4) << run.output;
+}
+
+TEST(Examples, ScanSweepsAndDrivesTowardsFreeCells) {
+    const LauncherRun run = runExample("scan.txt", 250);
+    expectFinishedByItself(run);
+    expectLines(run, {"scan: scout is ready", "scan: sweep 1, cells ", "scan: sweep 8, cells ",
+                      "scan: done after 8 sweeps"});
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("cells( [012]){9}, driving towards cell")))
+        << run.output;
+}
+
 TEST(Examples, WallsRunsItsPassesAndReportsThem) {
     const LauncherRun run = runExample("walls.txt", 250);
     expectFinishedByItself(run);
     expectLines(run, {"walls: rover is ready", "walls: the way is free, forward",
                       "walls: finished after 5000 passes and "});
+    // Every turn lasts at least 30 degrees, so rover cannot dither in a corner: a run has
+    // a few dozen turns, not hundreds.
+    const std::regex summary("finished after 5000 passes and ([0-9]+) turns");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(run.output, match, summary)) << run.output;
+    EXPECT_LT(std::stoi(match[1]), 100) << run.output;
 }
 
 TEST(Examples, FollowSeesTheLeader) {
@@ -269,6 +294,30 @@ TEST(ExamplesWindow, DemoRunsForItsTimeAndLeavesAScreenshotOfTheTrack) {
     }
     EXPECT_GT(white, 1500) << "the walls are missing";
     EXPECT_GT(green, 800) << "the floor line is missing";
+}
+
+// A script runs in its own folder, so "file" finds its neighbours; the checker's findings
+// come first and do not stop the run.
+TEST(Examples, RunChecksAndRunsTheScriptInItsOwnFolder) {
+    TempDirectory directory;
+    const fs::path folder = fs::path(directory.path()) / "exercise";
+    fs::create_directories(folder);
+    {
+        std::FILE* helper = std::fopen((folder / "helper.txt").c_str(), "w");
+        std::fputs("begin (print_one_line (string \"helper: found\")) (print_new_line 0)\n",
+                   helper);
+        std::fclose(helper);
+        std::FILE* main = std::fopen((folder / "main.txt").c_str(), "w");
+        std::fputs("begin\n  (file helper.txt)\n  (print (get nosuch))\n", main);
+        std::fclose(main);
+    }
+    Launcher launcher("run '" + (folder / "main.txt").string() + "' --for 60");
+    launcher.start();
+    const LauncherRun run = launcher.finish();
+    EXPECT_EQ(run.status, 0) << run.output;
+    expectLines(run, {"main.txt:3: variable 'nosuch' is read but never created", "helper: found\n",
+                      "NULL\n"});
+    EXPECT_LT(run.output.find("nosuch' is read"), run.output.find("helper: found"));
 }
 
 TEST(Examples, RunRefusesAMissingScript) {

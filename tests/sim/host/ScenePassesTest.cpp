@@ -178,9 +178,9 @@ class DrawSceneTest : public ::testing::Test {
     }
 
     // One frame of one second: the advance, then the drawing.
-    void frame(bool paused) {
+    void frame(bool paused, bool labels = false) {
         world::advanceWorld(world, display, world::FrameTime::fixed(1), paused);
-        drawScene(canvas, world, display, paused);
+        drawScene(canvas, world, display, paused, labels);
     }
 
     // Index of the first call matching `pred`, or -1.
@@ -257,6 +257,42 @@ TEST_F(DrawSceneTest, PausedHoldsTheRobotsButStillShowsThemWithTheHintInACorner)
     EXPECT_EQ(firstCallOf(Op::Text), hint + 1);
     EXPECT_EQ(canvas.calls().back().text, "hello");
     EXPECT_EQ(world.frameCount, 1);  // time still passes for entities, pulses and messages
+}
+
+TEST_F(DrawSceneTest, LabelsWriteEachRobotsIdBesideItOnlyWhenAsked) {
+    auto second = std::make_unique<world::Robot>();
+    second->id = 7;
+    second->x = -1;
+    second->y = 0.5f;
+    world.robots.push_back(std::move(second));
+    auto texts = [](const RecordingCanvas& recording) {
+        std::vector<RecordingCanvas::Call> found;
+        for (const auto& call : recording.calls()) {
+            if (call.op == Op::Text && call.text != "hello") {
+                found.push_back(call);
+            }
+        }
+        return found;
+    };
+    frame(false);
+    EXPECT_TRUE(texts(canvas).empty());
+
+    canvas = RecordingCanvas();
+    frame(false, true);
+    const std::vector<RecordingCanvas::Call> labels = texts(canvas);
+    ASSERT_EQ(labels.size(), 2u);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const world::Robot& robot = *world.robots[i];
+        EXPECT_EQ(labels[i].text, std::to_string(robot.id));
+        // Right of the rim, about level with the centre.
+        EXPECT_GT(labels[i].v[0], robot.x + robot.radius);
+        EXPECT_LT(labels[i].v[0], robot.x + robot.radius + 0.1f);
+        EXPECT_NEAR(labels[i].v[1], robot.y, 0.1f);
+    }
+    const int outline = firstVertexAt(world.robots[0]->x + 0.1f, world.robots[0]->y);
+    ASSERT_NE(outline, -1);
+    EXPECT_LT(outline, firstCallOf(Op::Text));  // after the robots
+    EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
 }
 
 TEST(DrawScene, EmptyWorldDrawsNothing) {

@@ -129,9 +129,9 @@ TEST_F(SimulatorGui, SecondInstanceOnTheBusyPortFailsAtOnceWithoutAWindow) {
 
 TEST_F(SimulatorGui, MissingTrackFailsNamingTheFile) {
     TempDirectory empty;
-    ChildProcess process({SimulatorRun::program()}, empty.path());
+    ChildProcess process({SimulatorRun::program(), "--track", "none.txt"}, empty.path());
     EXPECT_EQ(process.waitExit(kStartMs), 1);
-    EXPECT_EQ(process.standardError(), "Cannot read track file 'Data/Track/track1.txt'\n");
+    EXPECT_EQ(process.standardError(), "Cannot read track file 'none.txt'\n");
 }
 
 TEST_F(SimulatorGui, WithoutADisplayReportsTheFirstWindowFailureAndFails) {

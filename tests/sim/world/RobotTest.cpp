@@ -95,6 +95,8 @@ TEST(Robot, SensorLimit) {
     EXPECT_EQ(robot.findSensor(lastId + 1000), nullptr);
 }
 
+// The heading must show at a glance: each shipped type has a nose from its centre to the rim
+// that is clearly longer than it is wide.
 TEST(Robot, ShippedDefinitionsGiveBodyAndHeading) {
     World world;
     world.dataDirectory = testing::assetsDirectory();
@@ -106,7 +108,10 @@ TEST(Robot, ShippedDefinitionsGiveBodyAndHeading) {
             if (auto* c = dynamic_cast<const graphics::Circle*>(shape.get())) {
                 body = body || (c->x == 0 && c->y == 0 && c->radius == 0.125f);
             }
-            pointer = pointer || dynamic_cast<const graphics::Triangle*>(shape.get()) != nullptr;
+            if (auto* t = dynamic_cast<const graphics::Triangle*>(shape.get())) {
+                pointer = pointer || (t->x == 0 && t->y == 0 && t->length == 0.125f &&
+                                      t->width <= 0.7f * t->length);
+            }
         }
         EXPECT_TRUE(body) << "type " << type;
         EXPECT_TRUE(pointer) << "type " << type;

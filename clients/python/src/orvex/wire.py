@@ -1,0 +1,834 @@
+"""The wire format of the simulator's controller protocol: framing, field encodings and one
+class per message, each with ``encode`` (to the bytes on the wire) and ``decode`` (from them).
+
+Every message is: the type byte, the total length as a big-endian unsigned 32-bit number, the
+payload fields in writing order, and the tail byte 2. Integers are big-endian, floats are
+little-endian IEEE singles, a string is its bytes last-first followed by a count byte. A reader
+takes the fields off from the end, so it reads them in the reverse order of writing.
+
+The classes and their field names match the protocol vectors file (docs/protocol-vectors.json)
+that the tests check both this module and the simulator's own encoders against.
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import struct
+from dataclasses import dataclass, field
+from enum import IntEnum
+from typing import Any, ClassVar, Dict, List, Tuple, Type, TypeVar
+
+from .errors import ProtocolError
+
+HEADER_SIZE = 5
+TAIL = 2
+MAX_MESSAGE = 500
+KEEP_ALIVE = bytes((0, 0, 0, 0, 6, 0))
+
+_INT = struct.Struct(">i")
+_FLOAT = struct.Struct("<f")
+_LENGTH = struct.Struct(">I")
+
+
+class MessageType(IntEnum):
+    """Byte 0 of an application message."""
+
+    CREATE_ROBOT = 1
+    ADD_SENSOR = 2
+    NOT_FOUND = 3
+    MOVE = 10
+    POLL_SENSORS = 11
+    SET_SENSOR_TARGET = 12
+    STORE_LISTS = 13
+    SIGNAL = 14
+    SET_DRIVE = 15
+    SAY = 20
+    POLL_EVENTS = 21
+    ENABLE_SCANNER = 50
+    START_SCAN = 51
+    GET_SCAN_CELLS = 52
+    CHOOSE_DIRECTION = 53
+    GET_SCAN_STATUS = 54
+    GET_CLOCK = 60
+
+
+class SensorKind(IntEnum):
+    """The kind byte of AddSensor."""
+
+    IR = 1  #: infra-red ray: angle, range
+    IR360 = 2  #: turnable infra-red ray: sweeping, angle, range
+    LIGHT = 3  #: light sensor: distance, angle
+    PROXIMITY = 4  #: proximity sensor: range, sector
+    LINE = 5  #: line sensor: distance, angle
+
+
+class NotFoundCode(IntEnum):
+    """The code byte of a NotFound answer."""
+
+    UNKNOWN_ROBOT = 1
+    UNKNOWN_SENSOR = 2
+    SENSOR_LIMIT = 3
+
+
+class MoveCode(IntEnum):
+    """The code byte of Move."""
+
+    STOP = 0
+    FORWARD = 1
+    BACKWARD = 2
+    LEFT = 3  #: turn counter-clockwise on the spot
+    RIGHT = 4  #: turn clockwise on the spot
+
+
+class Writer:
+    """Builds one message: fields are appended in writing order, ``finish`` adds the tail
+    byte and the length field."""
+
+    __slots__ = ("_data",)
+
+    def __init__(self, message_type: int) -> None:
+        self._data = bytearray((message_type & 0xFF, 0, 0, 0, HEADER_SIZE))
+
+    def byte(self, value: int) -> "Writer":
+        """One byte; -128 .. 255 (negative numbers as their two's complement)."""
+        if not -128 <= value <= 255:
+            raise ValueError(f"{value} does not fit into a byte field")
+        self._data.append(value & 0xFF)
+        return self
+
+    def signed_byte(self, value: int) -> "Writer":
+        """One byte holding a signed number -128 .. 127."""
+        if not -128 <= value <= 127:
+            raise ValueError(f"{value} is outside -128 .. 127")
+        self._data.append(value & 0xFF)
+        return self
+
+    def int32(self, value: int) -> "Writer":
+        """Four bytes, big-endian two's complement."""
+        try:
+            self._data += _INT.pack(value)
+        except struct.error:
+            raise ValueError(f"{value} does not fit into an int32 field") from None
+        return self
+
+    def float32(self, value: float) -> "Writer":
+        """Four bytes, IEEE-754 single precision, little-endian."""
+        try:
+            self._data += _FLOAT.pack(value)
+        except (struct.error, OverflowError):
+            raise ValueError(f"{value} does not fit into a float32 field") from None
+        return self
+
+    def string(self, text: str) -> "Writer":
+        """The UTF-8 bytes of `text` last-first, then their count (at most 127)."""
+        data = text.encode("utf-8")
+        if len(data) > 127:
+            raise ValueError(f"a text field holds at most 127 bytes, not {len(data)}")
+        self._data += data[::-1]
+        self._data.append(len(data))
+        return self
+
+    def finish(self) -> bytes:
+        """The whole message as it goes on the wire."""
+        self._data.append(TAIL)
+        if len(self._data) > MAX_MESSAGE:
+            raise ValueError(f"a message holds at most {MAX_MESSAGE} bytes, not {len(self._data)}")
+        _LENGTH.pack_into(self._data, 1, len(self._data))
+        return bytes(self._data)
+
+
+class Reader:
+    """Takes the fields of one whole message (header included) off from its end. Taking more
+    than the payload holds, or leaving payload behind, raises ProtocolError."""
+
+    __slots__ = ("_data", "_end", "_what")
+
+    def __init__(self, data: bytes, what: str = "message") -> None:
+        self._data = data
+        self._end = len(data)
+        self._what = what
+
+    def _take(self, size: int) -> int:
+        if self._end - size < HEADER_SIZE:
+            raise ProtocolError(f"the {self._what} is too short ({len(self._data)} bytes)")
+        self._end -= size
+        return self._end
+
+    def remaining(self) -> int:
+        """Payload bytes not taken yet."""
+        return self._end - HEADER_SIZE
+
+    def tail(self) -> None:
+        """Takes the tail byte, which must be 2."""
+        value = self.byte()
+        if value != TAIL:
+            raise ProtocolError(f"the {self._what} ends with {value}, not with the tail byte 2")
+
+    def byte(self) -> int:
+        return self._data[self._take(1)]
+
+    def signed_byte(self) -> int:
+        value = self._data[self._take(1)]
+        return value - 256 if value > 127 else value
+
+    def flag(self) -> bool:
+        """A byte that must be 0 or 1."""
+        value = self.byte()
+        if value > 1:
+            raise ProtocolError(f"the {self._what} has {value} where a flag (0 or 1) belongs")
+        return value == 1
+
+    def int32(self) -> int:
+        return _INT.unpack_from(self._data, self._take(4))[0]
+
+    def float32(self) -> float:
+        return _FLOAT.unpack_from(self._data, self._take(4))[0]
+
+    def count(self, item_size: int) -> int:
+        """An int32 count of items of `item_size` bytes that the rest must be able to hold."""
+        value = self.int32()
+        if value < 0 or value * item_size > self.remaining():
+            raise ProtocolError(f"the {self._what} claims {value} items it cannot hold")
+        return value
+
+    def string(self) -> str:
+        size = self.signed_byte()
+        if size <= 0:
+            return ""
+        start = self._take(size)
+        text = self._data[start : start + size][::-1].split(b"\0", 1)[0]
+        return text.decode("utf-8", errors="replace")
+
+    def done(self) -> None:
+        """Checks that every payload byte was taken."""
+        if self._end != HEADER_SIZE:
+            raise ProtocolError(f"the {self._what} has {self.remaining()} bytes too many")
+
+
+M = TypeVar("M", bound="Message")
+
+
+class Message:
+    """Base of every message class: its type, name and direction, and the generic parts of
+    encoding and decoding."""
+
+    TYPE: ClassVar[int]
+    NAME: ClassVar[str]
+    DIRECTION: ClassVar[str]  # "request" (controller to simulator) or "answer"
+
+    def encode(self) -> bytes:
+        """The message as it goes on the wire."""
+        writer = Writer(self.TYPE)
+        self._write(writer)
+        return writer.finish()
+
+    @classmethod
+    def decode(cls: Type[M], data: bytes) -> M:
+        """The message in `data` (one whole message); ProtocolError when it is not one."""
+        if len(data) < HEADER_SIZE + 1 or data[0] != cls.TYPE:
+            raise ProtocolError(f"not a {cls.NAME} {cls.DIRECTION}: {data[:1].hex()}")
+        if _LENGTH.unpack_from(data, 1)[0] != len(data):
+            raise ProtocolError(f"the {cls.NAME} {cls.DIRECTION} has a wrong length field")
+        reader = Reader(data, f"{cls.NAME} {cls.DIRECTION}")
+        reader.tail()
+        message = cls._read(reader)
+        reader.done()
+        return message
+
+    def to_fields(self) -> Dict[str, Any]:
+        """The fields as plain values, as in the protocol vectors file."""
+        return dataclasses.asdict(self)  # type: ignore[call-overload]
+
+    @classmethod
+    def from_fields(cls: Type[M], fields: Dict[str, Any]) -> M:
+        """The message with the given fields (the inverse of to_fields)."""
+        return cls(**fields)
+
+    def _write(self, writer: Writer) -> None:
+        raise NotImplementedError
+
+    @classmethod
+    def _read(cls: Type[M], reader: Reader) -> M:
+        raise NotImplementedError
+
+
+# ---- Requests ----
+
+
+@dataclass
+class CreateRobotRequest(Message):
+    TYPE = MessageType.CREATE_ROBOT
+    NAME = "CreateRobot"
+    DIRECTION = "request"
+    robot_type: int = 0  #: -128 .. 127: the robot's outline file and start point
+
+    def _write(self, writer: Writer) -> None:
+        writer.signed_byte(self.robot_type)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "CreateRobotRequest":
+        return cls(reader.signed_byte())
+
+
+_SENSOR_PARAMETERS: Dict[int, Tuple[str, ...]] = {
+    SensorKind.IR: ("angle", "range"),
+    SensorKind.IR360: ("sweeping", "angle", "range"),
+    SensorKind.LIGHT: ("distance", "angle"),
+    SensorKind.PROXIMITY: ("range", "sector"),
+    SensorKind.LINE: ("distance", "angle"),
+}
+
+
+@dataclass
+class AddSensorRequest(Message):
+    """Each kind writes only its own parameters (see SensorKind)."""
+
+    TYPE = MessageType.ADD_SENSOR
+    NAME = "AddSensor"
+    DIRECTION = "request"
+    kind: int = SensorKind.IR
+    robot_id: int = 0
+    angle: float = 0.0  #: degrees from the robot's heading
+    range: float = 0.0  #: world units
+    distance: float = 0.0  #: world units from the robot's centre
+    sweeping: bool = False
+    sector: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        if self.kind not in _SENSOR_PARAMETERS:
+            raise ValueError(f"unknown sensor kind {self.kind}")
+        for name in _SENSOR_PARAMETERS[self.kind]:
+            value = getattr(self, name)
+            if name == "sweeping":
+                writer.byte(1 if value else 0)
+            elif name == "sector":
+                writer.int32(value)
+            else:
+                writer.float32(value)
+        writer.byte(self.kind).int32(self.robot_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "AddSensorRequest":
+        message = cls(robot_id=reader.int32(), kind=reader.byte())
+        for name in reversed(_SENSOR_PARAMETERS.get(message.kind, ())):
+            if name == "sweeping":
+                message.sweeping = reader.byte() != 0
+            elif name == "sector":
+                message.sector = reader.int32()
+            else:
+                setattr(message, name, reader.float32())
+        return message
+
+    def to_fields(self) -> Dict[str, Any]:
+        fields: Dict[str, Any] = {
+            name: getattr(self, name) for name in _SENSOR_PARAMETERS.get(self.kind, ())
+        }
+        fields.update(kind=int(self.kind), robot_id=self.robot_id)
+        return fields
+
+
+@dataclass
+class MoveRequest(Message):
+    TYPE = MessageType.MOVE
+    NAME = "Move"
+    DIRECTION = "request"
+    code: int = MoveCode.STOP
+    parameter: int = 0  #: recorded with the code; no effect on motion
+    robot_id: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.signed_byte(self.code).signed_byte(self.parameter).int32(self.robot_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "MoveRequest":
+        robot_id = reader.int32()
+        parameter = reader.signed_byte()
+        return cls(reader.signed_byte(), parameter, robot_id)
+
+
+@dataclass
+class _PollRequest(Message):
+    DIRECTION = "request"
+    robot_id: int = 0
+    request_number: int = 0  #: echoed by the answer
+
+    def _write(self, writer: Writer) -> None:
+        writer.int32(self.robot_id).int32(self.request_number)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> Any:
+        request_number = reader.int32()
+        return cls(reader.int32(), request_number)
+
+
+class PollSensorsRequest(_PollRequest):
+    TYPE = MessageType.POLL_SENSORS
+    NAME = "PollSensors"
+
+
+class PollEventsRequest(_PollRequest):
+    TYPE = MessageType.POLL_EVENTS
+    NAME = "PollEvents"
+
+
+@dataclass
+class SetSensorTargetRequest(Message):
+    TYPE = MessageType.SET_SENSOR_TARGET
+    NAME = "SetSensorTarget"
+    DIRECTION = "request"
+    first: float = 0.0  #: a turnable ray's target angle, degrees
+    second: float = 0.0
+    sensor_id: int = 0
+    robot_id: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.float32(self.first).float32(self.second).int32(self.sensor_id)
+        writer.int32(self.robot_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "SetSensorTargetRequest":
+        robot_id = reader.int32()
+        sensor_id = reader.int32()
+        second = reader.float32()
+        return cls(reader.float32(), second, sensor_id, robot_id)
+
+
+def _write_list(writer: Writer, values: List[int]) -> None:
+    for value in reversed(values):
+        writer.signed_byte(value)
+    writer.int32(len(values))
+
+
+def _read_list(reader: Reader) -> List[int]:
+    return [reader.signed_byte() for _ in range(reader.count(1))]
+
+
+@dataclass
+class StoreListsRequest(Message):
+    """Two lists of numbers -128 .. 127 kept on the robot."""
+
+    TYPE = MessageType.STORE_LISTS
+    NAME = "StoreLists"
+    DIRECTION = "request"
+    list_a: List[int] = field(default_factory=list)
+    list_b: List[int] = field(default_factory=list)
+    robot_id: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        _write_list(writer, self.list_a)
+        _write_list(writer, self.list_b)
+        writer.int32(self.robot_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "StoreListsRequest":
+        robot_id = reader.int32()
+        list_b = _read_list(reader)
+        return cls(_read_list(reader), list_b, robot_id)
+
+
+@dataclass
+class SignalRequest(Message):
+    TYPE = MessageType.SIGNAL
+    NAME = "Signal"
+    DIRECTION = "request"
+    red: float = 0.0
+    green: float = 0.0
+    blue: float = 0.0
+    code: int = 0
+    reach: float = 0.0  #: compared with the squared distance; negative reaches every robot
+    creator: int = 0
+    robot_id: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.float32(self.red).float32(self.green).float32(self.blue).int32(self.code)
+        writer.float32(self.reach).signed_byte(self.creator).int32(self.robot_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "SignalRequest":
+        robot_id = reader.int32()
+        creator = reader.signed_byte()
+        reach = reader.float32()
+        code = reader.int32()
+        blue = reader.float32()
+        green = reader.float32()
+        return cls(reader.float32(), green, blue, code, reach, creator, robot_id)
+
+
+@dataclass
+class SetDriveRequest(Message):
+    TYPE = MessageType.SET_DRIVE
+    NAME = "SetDrive"
+    DIRECTION = "request"
+    forward: float = 0.0  #: speed factor (0.15 units per second each)
+    turn: float = 0.0  #: turning factor (25 degrees per second each), counter-clockwise
+    robot_id: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.float32(self.forward).float32(self.turn).int32(self.robot_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "SetDriveRequest":
+        robot_id = reader.int32()
+        turn = reader.float32()
+        return cls(reader.float32(), turn, robot_id)
+
+
+@dataclass
+class SayRequest(Message):
+    TYPE = MessageType.SAY
+    NAME = "Say"
+    DIRECTION = "request"
+    text: str = ""  #: at most 127 bytes of UTF-8
+    robot_id: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.string(self.text).int32(self.robot_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "SayRequest":
+        robot_id = reader.int32()
+        return cls(reader.string(), robot_id)
+
+
+@dataclass
+class _RobotRequest(Message):
+    DIRECTION = "request"
+    robot_id: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.int32(self.robot_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> Any:
+        return cls(reader.int32())
+
+
+class EnableScannerRequest(_RobotRequest):
+    TYPE = MessageType.ENABLE_SCANNER
+    NAME = "EnableScanner"
+
+
+class StartScanRequest(_RobotRequest):
+    TYPE = MessageType.START_SCAN
+    NAME = "StartScan"
+
+
+class GetScanCellsRequest(_RobotRequest):
+    TYPE = MessageType.GET_SCAN_CELLS
+    NAME = "GetScanCells"
+
+
+class GetScanStatusRequest(_RobotRequest):
+    TYPE = MessageType.GET_SCAN_STATUS
+    NAME = "GetScanStatus"
+
+
+@dataclass
+class ChooseDirectionRequest(Message):
+    TYPE = MessageType.CHOOSE_DIRECTION
+    NAME = "ChooseDirection"
+    DIRECTION = "request"
+    index: int = 0  #: the chosen cell
+    robot_id: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.int32(self.index).int32(self.robot_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "ChooseDirectionRequest":
+        robot_id = reader.int32()
+        return cls(reader.int32(), robot_id)
+
+
+@dataclass
+class ClockRequest(Message):
+    TYPE = MessageType.GET_CLOCK
+    NAME = "GetClock"
+    DIRECTION = "request"
+    request_number: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.int32(self.request_number)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "ClockRequest":
+        return cls(reader.int32())
+
+
+# ---- Answers ----
+
+
+@dataclass
+class CreateRobotAnswer(Message):
+    TYPE = MessageType.CREATE_ROBOT
+    NAME = "CreateRobot"
+    DIRECTION = "answer"
+    robot_id: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.int32(self.robot_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "CreateRobotAnswer":
+        return cls(reader.int32())
+
+
+@dataclass
+class AddSensorAnswer(Message):
+    TYPE = MessageType.ADD_SENSOR
+    NAME = "AddSensor"
+    DIRECTION = "answer"
+    sensor_id: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.int32(self.sensor_id)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "AddSensorAnswer":
+        return cls(reader.int32())
+
+
+@dataclass
+class NotFoundAnswer(Message):
+    TYPE = MessageType.NOT_FOUND
+    NAME = "NotFound"
+    DIRECTION = "answer"
+    code: int = NotFoundCode.UNKNOWN_ROBOT
+
+    def _write(self, writer: Writer) -> None:
+        writer.byte(self.code)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "NotFoundAnswer":
+        return cls(reader.byte())
+
+
+@dataclass
+class SensorReading:
+    sensor_id: int = 0
+    value: int = 0
+
+
+@dataclass
+class SensorReport(Message):
+    """The answer to PollSensors; readings in the order the sensors were added."""
+
+    TYPE = MessageType.POLL_SENSORS
+    NAME = "PollSensors"
+    DIRECTION = "answer"
+    readings: List[SensorReading] = field(default_factory=list)
+    track_collision: bool = False
+    robot_collision: bool = False
+    x: float = 0.0
+    y: float = 0.0
+    heading: float = 0.0  #: degrees counter-clockwise from +x, not normalised
+    request_number: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        for reading in self.readings:
+            writer.int32(reading.value).int32(reading.sensor_id)
+        writer.byte(len(self.readings))
+        writer.byte(1 if self.track_collision else 0).byte(1 if self.robot_collision else 0)
+        writer.float32(self.x).float32(self.y).float32(self.heading).int32(self.request_number)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "SensorReport":
+        request_number = reader.int32()
+        heading = reader.float32()
+        y = reader.float32()
+        x = reader.float32()
+        robot_collision = reader.flag()
+        track_collision = reader.flag()
+        count = reader.byte()
+        if count * 8 > reader.remaining():
+            raise ProtocolError(f"the sensor report claims {count} sensors it cannot hold")
+        readings = []
+        for _ in range(count):
+            sensor_id = reader.int32()
+            readings.append(SensorReading(sensor_id, reader.int32()))
+        readings.reverse()
+        return cls(readings, track_collision, robot_collision, x, y, heading, request_number)
+
+    @classmethod
+    def from_fields(cls, fields: Dict[str, Any]) -> "SensorReport":
+        values = dict(fields)
+        values["readings"] = [SensorReading(**r) for r in fields.get("readings", [])]
+        return cls(**values)
+
+
+@dataclass
+class ReportedEvent:
+    x: float = 0.0
+    y: float = 0.0
+    code: int = 0
+    last_move: int = 0
+    last_move_param: int = 0
+    creator: int = 0
+    bearing: int = 0  #: degrees 0 .. 359 counter-clockwise from the robot's heading
+    snapshot: List[SensorReading] = field(default_factory=list)
+
+
+@dataclass
+class EventReport(Message):
+    """The answer to PollEvents; events oldest first."""
+
+    TYPE = MessageType.POLL_EVENTS
+    NAME = "PollEvents"
+    DIRECTION = "answer"
+    events: List[ReportedEvent] = field(default_factory=list)
+    request_number: int = 0
+
+    #: Bytes of one event without its snapshot, and of one snapshot pair.
+    EVENT_SIZE: ClassVar[int] = 26
+    PAIR_SIZE: ClassVar[int] = 8
+
+    def _write(self, writer: Writer) -> None:
+        for event in self.events:
+            writer.float32(event.x).float32(event.y).int32(event.code)
+            writer.int32(event.last_move).int32(event.last_move_param).signed_byte(event.creator)
+            writer.int32(event.bearing)
+            for pair in event.snapshot:
+                writer.int32(pair.sensor_id).int32(pair.value)
+            writer.byte(len(event.snapshot))
+        writer.int32(len(self.events)).int32(self.request_number)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "EventReport":
+        request_number = reader.int32()
+        events = []
+        for _ in range(reader.count(cls.EVENT_SIZE)):
+            pairs = reader.byte()
+            if pairs * cls.PAIR_SIZE > reader.remaining():
+                raise ProtocolError(f"an event claims {pairs} snapshot pairs it cannot hold")
+            snapshot = []
+            for _ in range(pairs):
+                value = reader.int32()
+                snapshot.append(SensorReading(reader.int32(), value))
+            snapshot.reverse()
+            bearing = reader.int32()
+            creator = reader.signed_byte()
+            last_move_param = reader.int32()
+            last_move = reader.int32()
+            code = reader.int32()
+            y = reader.float32()
+            x = reader.float32()
+            events.append(
+                ReportedEvent(x, y, code, last_move, last_move_param, creator, bearing, snapshot)
+            )
+        events.reverse()
+        return cls(events, request_number)
+
+    @classmethod
+    def from_fields(cls, fields: Dict[str, Any]) -> "EventReport":
+        events = []
+        for event in fields.get("events", []):
+            values = dict(event)
+            values["snapshot"] = [SensorReading(**r) for r in event.get("snapshot", [])]
+            events.append(ReportedEvent(**values))
+        return cls(events, fields["request_number"])
+
+
+@dataclass
+class ScanCellsAnswer(Message):
+    """The answer to GetScanCells: busy, or the cells of the last sweep (cell 0 first)."""
+
+    TYPE = MessageType.GET_SCAN_CELLS
+    NAME = "GetScanCells"
+    DIRECTION = "answer"
+    busy: bool = False
+    cells: List[int] = field(default_factory=list)
+
+    def _write(self, writer: Writer) -> None:
+        if self.busy:
+            writer.byte(0)
+            return
+        for cell in reversed(self.cells):
+            writer.int32(cell)
+        writer.int32(len(self.cells)).byte(1)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "ScanCellsAnswer":
+        form = reader.byte()
+        if form == 0:
+            return cls(busy=True)
+        if form != 1:
+            raise ProtocolError(f"the cell report has the form byte {form}")
+        return cls(False, [reader.int32() for _ in range(reader.count(4))])
+
+    def to_fields(self) -> Dict[str, Any]:
+        return {"busy": True} if self.busy else {"busy": False, "cells": list(self.cells)}
+
+
+@dataclass
+class ScanStatusAnswer(Message):
+    TYPE = MessageType.GET_SCAN_STATUS
+    NAME = "GetScanStatus"
+    DIRECTION = "answer"
+    blocked: bool = False  #: the last drive was ended by a wall
+    idle: bool = False  #: no sweep, turn or drive in progress
+
+    def _write(self, writer: Writer) -> None:
+        writer.byte(1 if self.blocked else 0).byte(1 if self.idle else 0)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "ScanStatusAnswer":
+        idle = reader.flag()
+        return cls(reader.flag(), idle)
+
+
+@dataclass
+class ClockAnswer(Message):
+    """The simulated time since the simulator started, whole seconds and microseconds."""
+
+    TYPE = MessageType.GET_CLOCK
+    NAME = "GetClock"
+    DIRECTION = "answer"
+    seconds: int = 0
+    microseconds: int = 0
+    request_number: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.int32(self.seconds).int32(self.microseconds).int32(self.request_number)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "ClockAnswer":
+        request_number = reader.int32()
+        microseconds = reader.int32()
+        return cls(reader.int32(), microseconds, request_number)
+
+    @property
+    def time(self) -> float:
+        """The time in seconds."""
+        return self.seconds + self.microseconds / 1e6
+
+
+#: Every message class by (name, direction), e.g. ("AddSensor", "request").
+MESSAGES: Dict[Tuple[str, str], Type[Message]] = {
+    (cls.NAME, cls.DIRECTION): cls
+    for cls in (
+        CreateRobotRequest,
+        AddSensorRequest,
+        MoveRequest,
+        PollSensorsRequest,
+        SetSensorTargetRequest,
+        StoreListsRequest,
+        SignalRequest,
+        SetDriveRequest,
+        SayRequest,
+        PollEventsRequest,
+        EnableScannerRequest,
+        StartScanRequest,
+        GetScanCellsRequest,
+        ChooseDirectionRequest,
+        GetScanStatusRequest,
+        ClockRequest,
+        CreateRobotAnswer,
+        AddSensorAnswer,
+        NotFoundAnswer,
+        SensorReport,
+        EventReport,
+        ScanCellsAnswer,
+        ScanStatusAnswer,
+        ClockAnswer,
+    )
+}
