@@ -10,8 +10,6 @@
 // Besides the table, each figure is one line for scripts:
 //   scale: robots=N sensors=ir2|all walls=W steps_per_s=X
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,44 +24,8 @@ namespace {
 
 using namespace ORVEX;
 
-double cpuSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-constexpr int kRuns = 5;
-
-// Median steps per second of runs of `steps` steps: kRuns runs one after the other from a
-// freshly built scene, over again until `seconds` of runs have passed. Every figure so covers
-// the same simulated seconds of the scene (robots drive into walls and each other as time
-// goes on, which changes the cost of a step).
-double stepsPerSecond(const bench::ScaleOptions& options, int steps, double seconds) {
-    std::vector<double> rates;
-    double spent = 0;
-    do {
-        Random random(7);
-        world::World world(random);
-        world.dataDirectory = std::string(ORVEX_SOURCE_DIR) + "/assets/";
-        bench::buildScaleScene(world, options);
-        world::InfoDisplay display;
-        const world::FrameTime frame = world::FrameTime::fixed(50, display.speedFactor);
-        for (int run = 0; run < kRuns; ++run) {
-            const double start = cpuSeconds();
-            for (int i = 0; i < steps; ++i) {
-                world::advanceWorld(world, display, frame);
-            }
-            const double elapsed = cpuSeconds() - start;
-            spent += elapsed;
-            rates.push_back(steps / elapsed);
-        }
-    } while (spent < seconds);
-    std::sort(rates.begin(), rates.end());
-    return rates[rates.size() / 2];
-}
-
 void measure(int robots, bool allSensors, int walls, int steps, double seconds) {
-    const double rate = stepsPerSecond({robots, allSensors, walls, 1}, steps, seconds);
+    const double rate = bench::stepsPerSecond({robots, allSensors, walls, 1}, steps, seconds);
     const char* sensors = allSensors ? "all" : "ir2";
     std::printf("%8d %8s %8d %14.1f %16.3f\n", robots, sensors, walls, rate, 1e6 / rate / robots);
     std::printf("scale: robots=%d sensors=%s walls=%d steps_per_s=%.1f\n", robots, sensors, walls,

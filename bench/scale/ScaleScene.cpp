@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
+
+#include <time.h>
 
 #include "sim/graphics/BoldLine.h"
 #include "sim/graphics/Line.h"
 #include "sim/world/Contacts.h"
+#include "sim/world/InfoDisplay.h"
 #include "sim/world/Simulation.h"
 #include "sim/world/sensors/IR.h"
 #include "sim/world/sensors/IR360.h"
@@ -124,6 +129,38 @@ void buildScaleScene(world::World& world, const ScaleOptions& options) {
             robot.addSensor(std::make_unique<robot::ProximitySensor>(1, 4));
         }
     }
+}
+
+double cpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+constexpr int kRuns = 5;
+
+double stepsPerSecond(const ScaleOptions& options, int steps, double seconds) {
+    std::vector<double> rates;
+    double spent = 0;
+    do {
+        Random random(7);
+        world::World world(random);
+        world.dataDirectory = std::string(ORVEX_SOURCE_DIR) + "/assets/";
+        buildScaleScene(world, options);
+        world::InfoDisplay display;
+        const world::FrameTime frame = world::FrameTime::fixed(50, display.speedFactor);
+        for (int run = 0; run < kRuns; ++run) {
+            const double start = cpuSeconds();
+            for (int i = 0; i < steps; ++i) {
+                world::advanceWorld(world, display, frame);
+            }
+            const double elapsed = cpuSeconds() - start;
+            spent += elapsed;
+            rates.push_back(steps / elapsed);
+        }
+    } while (spent < seconds);
+    std::sort(rates.begin(), rates.end());
+    return rates[rates.size() / 2];
 }
 
 }  // namespace ORVEX::bench

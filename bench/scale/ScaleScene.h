@@ -26,4 +26,14 @@ float arenaSide(int robots);
 // looking ahead up to 1.
 void buildScaleScene(world::World& world, const ScaleOptions& options);
 
+// The calling thread's CPU time, seconds.
+double cpuSeconds();
+
+// Median steps per second of the headless world (advanceWorld, no drawing) over runs of
+// `steps` steps: five runs one after the other from a freshly built scene, over again until
+// `seconds` of runs have passed. Every figure so covers the same simulated seconds of the
+// scene (robots drive into walls and each other as time goes on, which changes the cost of a
+// step). The robot definition files come from the shipped assets.
+double stepsPerSecond(const ScaleOptions& options, int steps, double seconds);
+
 }  // namespace ORVEX::bench

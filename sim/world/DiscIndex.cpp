@@ -31,7 +31,8 @@ void DiscIndex::refresh(const std::vector<Entity>& entities) {
 
 void DiscIndex::rebuildIfChanged() {
     if (hasBuilt_ && built_.size() == discs_.size() &&
-        std::memcmp(built_.data(), discs_.data(), discs_.size() * sizeof(Disc)) == 0) {
+        (discs_.empty() ||
+         std::memcmp(built_.data(), discs_.data(), discs_.size() * sizeof(Disc)) == 0)) {
         return;
     }
     built_ = discs_;

@@ -110,6 +110,10 @@ void RobotGrid::build(const RobotList& robots) {
             cellSize_ *= 2;
         }
     }
+    // The grid never has more cells than the cap, so reserving it once keeps later builds
+    // from allocating as the robots spread out.
+    head_.reserve(
+        static_cast<size_t>(std::max<long long>(kMinCells, 4 * static_cast<long long>(n))));
     head_.assign(static_cast<size_t>(columns_ * rows_), -1);
     next_.assign(n, -1);
     cell_.assign(n, -1);
