@@ -7,6 +7,16 @@ namespace ORVEX::graphics {
 // Kinds of vertex blocks a canvas draws.
 enum class Primitive { Lines, Points, Quads };
 
+// The part of the plane z = 0 a canvas shows, world units, and the size of one of its pixels
+// there. Shapes use it to leave out what cannot be seen.
+struct ViewArea {
+    float left = 0;
+    float bottom = 0;
+    float right = 0;
+    float top = 0;
+    float pixel = 0;  // world units per pixel
+};
+
 // The small drawing interface through which everything in the simulation draws itself.
 // Coordinates are world units in the plane z = 0; colours are RGBA floats 0 .. 1.
 // The simulator host implements it with OpenGL immediate mode; tests record the calls;
@@ -30,6 +40,19 @@ class Canvas {
     // Puts on screen whatever the canvas has collected so far (a canvas may hold vertices
     // back to send many at once). The frame calls it when its drawing is done.
     virtual void flush() {}
+
+    // The area this canvas shows, or nullptr when it does not know (recording and null
+    // canvases): then every shape is drawn in full. The window host sets it each frame.
+    const ViewArea* view() const { return hasView_ ? &view_ : nullptr; }
+    void setView(const ViewArea& area) {
+        view_ = area;
+        hasView_ = true;
+    }
+    void clearView() { hasView_ = false; }
+
+  private:
+    ViewArea view_;
+    bool hasView_ = false;
 };
 
 // A canvas that draws nothing.

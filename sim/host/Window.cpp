@@ -1,7 +1,6 @@
 #include "sim/host/Window.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <GLFW/glfw3.h>
 
 #include <cmath>
@@ -131,12 +130,6 @@ void Window::destroy() {
     }
 }
 
-void Window::beginFrame(const Camera& camera) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    glTranslatef(camera.x, camera.y, camera.z);
-}
-
 void Window::pollEvents() {
     glfwPollEvents();
 }
@@ -151,28 +144,6 @@ CursorPoint Window::cursorPosition() const {
     glfwGetCursorPos(window_, &x, &y);
     // Whole client pixels, as the cursor position of the windowing system has them.
     return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
-}
-
-void Window::resize(int width, int height) {
-    if (height == 0) {
-        height = 1;
-    }
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 0.1, 100.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-bool Window::initGL() {
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    return true;
 }
 
 Window* Window::from(GLFWwindow* window) {

@@ -1,6 +1,7 @@
 #include "sim/world/Simulation.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "sim/graphics/Canvas.h"
 #include "sim/world/Bearing.h"
@@ -119,10 +120,16 @@ void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime&
         robot.trackCollision = true;
     }
     robot.robotCollision = touchesOtherRobot(world, candidate, robot.id);
+    robot.wallContact = wall;
+    robot.robotContact = robot.robotCollision;
 
     Entity collected;
     if (collectWorldEntity(world, robot.x, robot.y, robot.radius, collected)) {
         addEvent(robot, robot.x, robot.y, collected.value, 1);
+        if (world.keepHappenings) {
+            world.happenings.push_back({Happening::Kind::Collected, robot.id, collected.value,
+                                        collected.x, collected.y, 0});
+        }
     }
 
     if (!wall && !robot.robotCollision) {
@@ -195,6 +202,12 @@ void addEvent(Robot& robot, float x, float y, int code, int creator) {
     event.creator = static_cast<int8_t>(creator);
     event.bearing = relativeAngle(robot.x, robot.y, robot.heading, x, y);
     robot.events.push_back(std::move(event));
+    if (robot.events.size() > Robot::kMaxQueuedEvents) {
+        robot.events.pop_front();
+        if (robot.droppedEvents < INT32_MAX) {
+            ++robot.droppedEvents;
+        }
+    }
 }
 
 void broadcastEvent(World& world, float x, float y, int code, float reach, int excludeId,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "sim/world/ContactIndex.h"
 #include "sim/world/Entity.h"
 #include "sim/world/Robot.h"
+#include "sim/world/ShapeFile.h"
 #include "util/Clock.h"
 #include "util/DeadlineTimer.h"
 #include "util/Random.h"
@@ -41,6 +44,18 @@ struct Pulse {
     float blue = 1;
 };
 
+// Something an observer of the run wants to hear of that leaves no trace in the world's
+// state: an entity collected, a signal sent.
+struct Happening {
+    enum class Kind { Collected, Signal };
+    Kind kind = Kind::Collected;
+    int robotId = 0;
+    int code = 0;     // Collected: the entity's value; Signal: the events' code
+    float x = 0;      // Collected: the entity's corner; Signal: the sender's position
+    float y = 0;
+    float reach = 0;  // Signal only: the squared distance it reaches, negative for all
+};
+
 // Everything the track file creates, plus the robots and the pulses. The programs use the
 // one instance(); tests build their own.
 class World {
@@ -56,8 +71,12 @@ class World {
 
     // Builds a robot of `type` (outline from the definition file of that type, placed at
     // random near start point `type`, or near (0, 0) when there is none), appends it to
-    // `robots` and returns its id. A missing definition file gives a robot without outline.
+    // `robots` and returns its id. A missing definition file gives a robot without outline;
+    // so does one that cannot be read, which is reported on `warnings` once.
     int createRobot(int type);
+    // The definition file of robot type `type` as read by the first robot of that type: each
+    // file is read once per world, so a change to it shows only in a new run.
+    const ShapeFile& robotDefinition(int type);
     // The first robot with this id, or nullptr. The robot stays owned by the world.
     Robot* findRobot(int id);
     // Destroys every robot; the id counter keeps its value, so ids are never reused.
@@ -90,11 +109,19 @@ class World {
     std::string robotDirectory;
     int64_t frameCount = 0;       // frames advanced since the world was made
     double simulatedSeconds = 0;  // simulated time those frames stood for
+    // Happenings since the observer last took them; only kept while `keepHappenings` is set
+    // (by an observer that empties the list every frame), so a plain run collects nothing.
+    bool keepHappenings = false;
+    std::vector<Happening> happenings;
     Random& random;
+    // Where the world reports data files it cannot use (one line each); null for silence.
+    std::ostream* warnings;
+    bool entityLimitReported = false;  // the entity limit was reported on `warnings`
 
   private:
     mutable ContactIndex contactIndex_;
     const Clock* clock_;
+    std::map<std::string, ShapeFile> robotDefinitions_;  // by file name
 };
 
 }  // namespace ORVEX::world
