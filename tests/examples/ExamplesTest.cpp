@@ -311,7 +311,7 @@ TEST(Examples, RunChecksAndRunsTheScriptInItsOwnFolder) {
         std::fputs("begin\n  (file helper.txt)\n  (print (get nosuch))\n", main);
         std::fclose(main);
     }
-    Launcher launcher("run '" + (folder / "main.txt").string() + "' --for 60");
+    Launcher launcher("run --headless '" + (folder / "main.txt").string() + "' --for 60");
     launcher.start();
     const LauncherRun run = launcher.finish();
     EXPECT_EQ(run.status, 0) << run.output;
