@@ -3,10 +3,12 @@
 #include "interp/BuiltinCommands.h"
 
 #include <cstdlib>
+#include <exception>
 #include <ostream>
 #include <unordered_map>
 
 #include "interp/Console.h"
+#include "interp/ScriptError.h"
 #include "interp/ScriptSource.h"
 #include "interp/Syntax.h"
 
@@ -56,6 +58,37 @@ BuiltinCommands::Handler BuiltinCommands::find(const std::string& word) {
     return it == keywords.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// Offers the statement to one library. The interpreter's own error passes unchanged; any
+// other exception a library lets out (a module built elsewhere may throw anything) becomes
+// an error naming the command and, for a loaded module, the module, so it ends the line and
+// not the program.
+[[noreturn]] void libraryFailed(Statement& s, const std::string* moduleName,
+                                const std::string& what) {
+    std::string message = "Command '" + s.tokenizer().token(0) + "'";
+    if (moduleName != nullptr) {
+        message += " of module '" + *moduleName + "'";
+    }
+    throw ScriptError(message + " failed: " + what);
+}
+
+bool offerToLibrary(CommandLibrary& library, Statement& s, const std::string* moduleName) {
+    try {
+        return library.interfaceVersion() <= 1 &&
+               library.runCommand(s.tokenizer(), s.local, s.result, s.interpreter, s.libraries,
+                                  s.global);
+    } catch (const ScriptError&) {
+        throw;
+    } catch (const std::exception& error) {
+        libraryFailed(s, moduleName, error.what());
+    } catch (...) {
+        libraryFailed(s, moduleName, "unknown exception");
+    }
+}
+
+}  // namespace
+
 const CommandInfoList& BuiltinCommands::info() {
     // Argument counts are not checked for keywords; -1 means "any".
     static const CommandInfoList table = {
@@ -100,9 +133,7 @@ const CommandInfoList& BuiltinCommands::info() {
 
 void BuiltinCommands::runLibraryCommand(Statement& s) {
     for (CommandLibrary* library : s.libraries) {
-        if (library != nullptr && library->interfaceVersion() <= 1 &&
-            library->runCommand(s.tokenizer(), s.local, s.result, s.interpreter, s.libraries,
-                                s.global)) {
+        if (library != nullptr && offerToLibrary(*library, s, nullptr)) {
             return;
         }
     }
@@ -110,9 +141,8 @@ void BuiltinCommands::runLibraryCommand(Statement& s) {
     std::vector<ModuleRecord>& modules = s.interpreter.modules;
     for (size_t i = 0; i < modules.size(); ++i) {
         CommandLibrary* library = modules[i].library.get();
-        if (library != nullptr && library->interfaceVersion() <= 1 &&
-            library->runCommand(s.tokenizer(), s.local, s.result, s.interpreter, s.libraries,
-                                s.global)) {
+        const std::string name = modules[i].name;
+        if (library != nullptr && offerToLibrary(*library, s, &name)) {
             return;
         }
     }

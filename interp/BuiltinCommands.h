@@ -2,6 +2,7 @@
 
 // Internal to the interpreter: the statement being run and the handlers of the keywords.
 
+#include <cstdint>
 #include <string>
 
 #include "interp/CommandInfo.h"
@@ -13,6 +14,10 @@
 #include "util/Tokenizer.h"
 
 namespace vesk::interp {
+
+// Most elements "new array" makes (each costs some 150 to 250 bytes); a larger size is
+// refused with an error before any variable is made.
+inline constexpr int32_t kMaxArrayElements = 1000000;
 
 // One running statement of two or more tokens, as its handler sees it. Its tokens come
 // from its cached split (`parsed`) or, for a statement the interpreter splits as it runs it,

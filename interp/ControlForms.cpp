@@ -4,6 +4,7 @@
 #include <string>
 
 #include "interp/BuiltinCommands.h"
+#include "interp/ScriptError.h"
 
 namespace vesk::interp {
 
@@ -137,6 +138,12 @@ void BuiltinCommands::newVariable(Statement& s) {
     s.evaluate(4, size);
     const int32_t count = size.getInteger();
     const std::string& element = elementType.getString();
+    if (count > kMaxArrayElements) {
+        // Refused before anything is made: a size that takes all memory would end the shell
+        // and every variable with it.
+        throw ScriptError("Array size " + std::to_string(count) + " is above the limit of " +
+                          std::to_string(kMaxArrayElements) + " elements.");
+    }
     appendNumber<int32_t>(s.declarations, variable + ".size", ObjectType::Integer, count);
     for (int32_t i = 0; i < count; ++i) {
         makeVariable(s, element, variable + "." + std::to_string(i));

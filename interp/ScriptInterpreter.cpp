@@ -243,8 +243,9 @@ void ScriptInterpreter::loadModule(const std::string& name) {
         output() << "Cannot run command 'LoadCommandLibrary'\n";
         return;
     }
-    // A ScriptError thrown by the factory belongs to the module's code; it is copied and
-    // destroyed before the module is unloaded. Any other exception ends the program anyway.
+    // An exception thrown by the factory belongs to the module's code; its text is copied
+    // and the exception destroyed before the module is unloaded. A ScriptError keeps its
+    // text; anything else is reported with the module's name.
     CommandLibrary* library = nullptr;
     std::string failure;
     bool failed = false;
@@ -252,6 +253,12 @@ void ScriptInterpreter::loadModule(const std::string& name) {
         library = reinterpret_cast<CommandLibrary* (*)()>(factory)();
     } catch (const ScriptError& error) {
         failure = error.what();
+        failed = true;
+    } catch (const std::exception& error) {
+        failure = "'LoadCommandLibrary()' of module '" + name + "' failed: " + error.what();
+        failed = true;
+    } catch (...) {
+        failure = "'LoadCommandLibrary()' of module '" + name + "' failed: unknown exception";
         failed = true;
     }
     if (failed) {

@@ -97,6 +97,7 @@ int Connection::nextMessage(NetMessage& out) {
     out.length = kept;
     std::memmove(inbox, inbox + length, static_cast<size_t>(buffered - length));
     buffered -= length;
+    incompleteSince = -1;  // the next message starts its own count
     if (type != 0) {
         return type;
     }
@@ -113,7 +114,10 @@ void Connection::handleControlMessage(NetMessage& message) {
             transfer.id = message.popInt();
             transfer.counter = message.popInt();
             transfer.announcedValue = message.popInt();
-            incoming.push_back(std::move(transfer));
+            if (transferBytes + kTransferRecordBytes <= kTransferBudget) {
+                transferBytes += kTransferRecordBytes;
+                incoming.push_back(std::move(transfer));
+            }
             break;
         }
         case ControlKind::NextChunkRequest: {
@@ -140,27 +144,55 @@ void Connection::handleControlMessage(NetMessage& message) {
             if (target == nullptr) {
                 return;
             }
-            NetMessage chunk;
-            const int32_t size = message.length - NetMessage::kHeaderSize;
-            if (size > 0) {
-                std::memcpy(chunk.data, message.data + NetMessage::kHeaderSize,
-                            static_cast<size_t>(size));
-                chunk.length = size;
-            }
-            target->chunks.push_back(chunk);
-            --target->counter;
-            if (target->counter == 0) {
-                target->complete = true;
-                ++completedTransfers;
-            } else {
-                NetMessage request = nextChunkRequestMessage(id);
-                send(request);
-            }
+            storeChunk(*target, message);
             break;
         }
         default:
             break;  // keep-alive and unknown kinds: nothing to do
     }
+}
+
+// The chunk is what remains of `message` after its five header bytes, once the id and the
+// tail were taken. A chunk past the budget is dropped and not answered, which stalls that
+// transfer for good: no peer of this system sends transfers that large.
+void Connection::storeChunk(Transfer& target, const NetMessage& message) {
+    if (transferBytes + kChunkBytes > kTransferBudget) {
+        return;
+    }
+    transferBytes += kChunkBytes;
+    NetMessage chunk;
+    const int32_t size = message.length - NetMessage::kHeaderSize;
+    if (size > 0) {
+        std::memcpy(chunk.data, message.data + NetMessage::kHeaderSize, static_cast<size_t>(size));
+        chunk.length = size;
+    }
+    target.chunks.push_back(chunk);
+    --target.counter;
+    if (target.counter == 0) {
+        target.complete = true;
+        ++completedTransfers;
+    } else {
+        NetMessage request = nextChunkRequestMessage(target.id);
+        send(request);
+    }
+}
+
+int32_t Connection::incompleteFor(int32_t now) {
+    if (buffered == 0 || hasCompleteMessage()) {
+        incompleteSince = -1;
+        return 0;
+    }
+    if (incompleteSince < 0) {
+        incompleteSince = now;
+    }
+    return now - incompleteSince;
+}
+
+void Connection::releaseTransfers() {
+    incoming.clear();
+    outgoing.clear();
+    transferBytes = 0;
+    completedTransfers = 0;
 }
 
 void Connection::poll() {
@@ -180,6 +212,7 @@ void Connection::poll() {
 void Connection::close() {
     buffered = 0;
     endOfStream = false;
+    incompleteSince = -1;
     readFailed = false;
     bytesReceived = 0;
     if (socket != -1) {

@@ -30,6 +30,12 @@ class Connection {
     static constexpr int32_t kSendTimeoutMs = 100;
     // How long awaitReply waits for an answer.
     static constexpr int32_t kReplyWaitMs = 10000;
+    // Most bytes the incoming transfers of one connection may hold (each announced transfer
+    // counts kTransferRecordBytes, each stored chunk kChunkBytes). An announcement or a chunk
+    // beyond it is not stored, and a chunk that is not stored is not asked to be followed.
+    static constexpr int32_t kTransferBudget = 64 * 1024;
+    static constexpr int32_t kTransferRecordBytes = static_cast<int32_t>(sizeof(Transfer));
+    static constexpr int32_t kChunkBytes = static_cast<int32_t>(sizeof(NetMessage));
 
     int socket = -1;                 // connected or listening socket; -1 when none
     uint8_t inbox[kInboxSize] = {};  // received bytes not yet cut into messages, oldest first
@@ -37,6 +43,7 @@ class Connection {
     std::list<Transfer> incoming;    // chunked transfers announced by the peer
     std::list<Transfer> outgoing;    // chunked transfers to the peer
     int32_t completedTransfers = 0;  // incoming transfers that received all their chunks
+    int32_t transferBytes = 0;       // what `incoming` holds, counted against kTransferBudget
 
     bool endOfStream = false;    // the peer has closed its sending side (a read returned 0)
     bool readFailed = false;     // a read reported an error: nothing more will arrive
@@ -45,6 +52,9 @@ class Connection {
     int32_t replyWaitMs = kReplyWaitMs;  // used by awaitReply; tests shorten it
     // Set by the server for its client slots; null on the client end. Not owned.
     ConnectionObserver* observer = nullptr;
+    // Process clock when incompleteFor first saw the message now at the front of inbox
+    // incomplete; -1 while there is none.
+    int32_t incompleteSince = -1;
 
     Connection() = default;
     ~Connection();
@@ -83,9 +93,17 @@ class Connection {
     // True when inbox holds the whole of the message at its front (or a declared length
     // that can never complete, which nextMessage turns into a lost connection).
     bool hasCompleteMessage() const;
+    // How long, in milliseconds of the process clock up to `now`, the front of inbox has held
+    // the beginning of a message that is not complete yet; 0 when inbox is empty or its front
+    // message is complete. Counted from the first call that saw it incomplete, so the caller
+    // asks once per poll.
+    int32_t incompleteFor(int32_t now);
+    // Frees both transfer lists and their count: the peer that announced them is gone.
+    void releaseTransfers();
 
   private:
     void handleControlMessage(NetMessage& message);
+    void storeChunk(Transfer& target, const NetMessage& message);
     // Reports the connection as lost to the observer, or closes it when there is none.
     void lose();
 };

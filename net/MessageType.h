@@ -17,7 +17,8 @@ enum class MessageType : int8_t {
     Signal = 14,
     SetDrive = 15,
     Say = 20,
-    PollEvents = 21,  // answer: same type (event report), or NotFound
+    PollEvents = 21,        // answer: same type (event report), or NotFound
+    EventQueueStatus = 22,  // answer: same type (queued and dropped events), or NotFound
     EnableScanner = 50,
     StartScan = 51,
     GetScanCells = 52,  // answer: same type (cell report), or NotFound

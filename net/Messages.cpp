@@ -350,6 +350,20 @@ void decode(NetMessage& in, ScanStatusAnswer& answer) {
     answer.blocked = in.popByte() == 1;
 }
 
+void encode(const EventQueueStatusAnswer& answer, NetMessage& out) {
+    out.begin(MessageType::EventQueueStatus);
+    out.pushInt(answer.queued);
+    out.pushInt(answer.dropped);
+    out.pushInt(answer.requestNumber);
+    finish(out);
+}
+
+void decode(NetMessage& in, EventQueueStatusAnswer& answer) {
+    answer.requestNumber = in.popInt();
+    answer.dropped = in.popInt();
+    answer.queued = in.popInt();
+}
+
 void encode(const ClockAnswer& answer, NetMessage& out) {
     out.begin(MessageType::GetClock);
     out.pushInt(answer.seconds);

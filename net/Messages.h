@@ -38,6 +38,7 @@ enum class NotFoundCode : uint8_t {
     UnknownRobot = 1,   // no robot has the robot id of the request
     UnknownSensor = 2,  // the robot has no sensor with the sensor id (SetSensorTarget)
     SensorLimit = 3,    // AddSensor: the robot already carries kMaxReportedSensors sensors
+    BadNumber = 4,      // a float field is NaN or infinite, or a drive factor is too large
 };
 
 // The most sensors one sensor report holds (25 bytes plus 8 per sensor, at most 500).
@@ -76,7 +77,8 @@ struct MoveRequest {
     int8_t parameter = 0;
 };
 
-// PollSensors and PollEvents: the robot id, then the request number echoed by the report.
+// PollSensors, PollEvents and EventQueueStatus: the robot id, then the request number echoed
+// by the answer.
 struct PollRequest {
     int32_t robotId = 0;
     int32_t requestNumber = 0;
@@ -196,6 +198,14 @@ struct ScanStatusAnswer {
     bool idle = false;
 };
 
+// The answer to EventQueueStatus: the events waiting in the robot's queue and those a full
+// queue has dropped since the robot was made.
+struct EventQueueStatusAnswer {
+    int32_t queued = 0;
+    int32_t dropped = 0;
+    int32_t requestNumber = 0;
+};
+
 // The simulated time since the simulator started, in whole seconds and microseconds.
 struct ClockAnswer {
     int32_t seconds = 0;
@@ -211,7 +221,7 @@ void encode(const AddSensorRequest& request, NetMessage& out);
 void decode(NetMessage& in, AddSensorRequest& request);
 void encode(const MoveRequest& request, NetMessage& out);
 void decode(NetMessage& in, MoveRequest& request);
-// `type` is PollSensors or PollEvents.
+// `type` is PollSensors, PollEvents or EventQueueStatus.
 void encode(MessageType type, const PollRequest& request, NetMessage& out);
 void decode(NetMessage& in, PollRequest& request);
 void encode(const SetSensorTargetRequest& request, NetMessage& out);
@@ -250,6 +260,8 @@ bool decode(NetMessage& in, ScanCellsAnswer& answer);
 void encode(const ScanStatusAnswer& answer, NetMessage& out);
 // A flag is set only by byte 1, as are the collision flags of a sensor report.
 void decode(NetMessage& in, ScanStatusAnswer& answer);
+void encode(const EventQueueStatusAnswer& answer, NetMessage& out);
+void decode(NetMessage& in, EventQueueStatusAnswer& answer);
 void encode(const ClockAnswer& answer, NetMessage& out);
 void decode(NetMessage& in, ClockAnswer& answer);
 

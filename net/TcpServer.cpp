@@ -73,6 +73,7 @@ void TcpServer::acceptClient() {
             client.socket = fd;
             client.buffered = 0;
             client.endOfStream = false;
+            client.releaseTransfers();  // nothing of an earlier peer reaches this one
             if (logConnections) {
                 sockets::writeDiagnostic("Client connected, ID = " + std::to_string(slot) + "\n");
             }
@@ -97,7 +98,12 @@ void TcpServer::poll(const Clock& clock) {
         }
     }
     const bool keepAliveDue = keepAliveTimer.expired(clock);
+    // A network time-out: wall-clock time whatever clock paces the keep-alives.
+    const int32_t now = processClockMs();
     for (Connection& client : clients) {
+        if (client.isOpen() && client.incompleteFor(now) > incompleteMessageLimitMs) {
+            connectionLost(client);
+        }
         if (client.isOpen()) {
             if (client.buffered != 0 && client.inbox[0] == 0) {
                 NetMessage scratch;
@@ -161,6 +167,7 @@ void TcpServer::connectionLost(Connection& connection) {
         sockets::writeDiagnostic("Client disconnected, ID = " + std::to_string(slot) + "\n");
     }
     connection.close();
+    connection.releaseTransfers();
 }
 
 }  // namespace ORVEX::net

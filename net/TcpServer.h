@@ -30,12 +30,17 @@ class TcpServer : public ConnectionObserver {
     // stopped reading fills it, and the frame waits this long for it once, before it is
     // dropped.
     static constexpr int32_t kClientSendTimeoutMs = 25;
+    // A client whose inbox has held the start of a message that is not complete for longer
+    // than this is dropped: it holds a slot without ever sending a request. A client that
+    // sends nothing at all keeps its slot.
+    static constexpr int32_t kIncompleteMessageLimitMs = 10000;
 
     Connection listener;                         // only socket and buffered are used
     std::array<Connection, kSlotCount> clients;  // slots 0 .. 9
     DeadlineTimer keepAliveTimer;
     int32_t keepAliveInterval = kKeepAliveIntervalMs;  // milliseconds
     bool logConnections = true;                        // write the connect and disconnect lines
+    int32_t incompleteMessageLimitMs = kIncompleteMessageLimitMs;  // tests shorten it
 
     TcpServer();
     // Closes every open socket (one "closing socket." line each).
@@ -52,9 +57,10 @@ class TcpServer : public ConnectionObserver {
     // program listens); the only line written then is the listening socket's "closing socket.".
     bool start(int port, int32_t keepAliveIntervalMs = kKeepAliveIntervalMs);
     // Accepts at most one new client, reads what has arrived on every slot, drops the clients
-    // that have gone and left nothing to serve, handles control messages at the front of each
-    // inbox, and sends the keep-alives when they are due on `clock` (the process clock in the
-    // first form). Never waits for traffic.
+    // that have gone and left nothing to serve and those that have held an incomplete message
+    // past incompleteMessageLimitMs (wall-clock time), handles control messages at the front
+    // of each inbox, and sends the keep-alives when they are due on `clock` (the process clock
+    // in the first form). Never waits for traffic.
     void poll(const Clock& clock);
     void poll();
     // Waits up to `timeoutMs` for a new client or bytes from one (or a slot's end), so an idle
@@ -67,7 +73,8 @@ class TcpServer : public ConnectionObserver {
     // The port the listening socket is bound to, or -1 when it is closed.
     int localPort() const;
 
-    // Drops a client slot: writes the disconnect line (if logConnections) and closes it.
+    // Drops a client slot: writes the disconnect line (if logConnections), closes it and
+    // frees the transfers its peer announced.
     void connectionLost(Connection& connection) override;
 
   private:

@@ -7,6 +7,16 @@ namespace ORVEX::graphics {
 // Kinds of vertex blocks a canvas draws.
 enum class Primitive { Lines, Points, Quads };
 
+// The part of the plane z = 0 a canvas shows, world units, and the size of one of its pixels
+// there. Shapes use it to leave out what cannot be seen.
+struct ViewArea {
+    float left = 0;
+    float bottom = 0;
+    float right = 0;
+    float top = 0;
+    float pixel = 0;  // world units per pixel
+};
+
 // The small drawing interface through which everything in the simulation draws itself.
 // Coordinates are world units in the plane z = 0; colours are RGBA floats 0 .. 1.
 // The simulator host implements it with OpenGL immediate mode; tests record the calls;
@@ -27,6 +37,19 @@ class Canvas {
     // `column` and `row` are pixels from the window's top-left corner to the text's baseline
     // start.
     virtual void screenText(int column, int row, const std::string& text) = 0;
+
+    // The area this canvas shows, or nullptr when it does not know (recording and null
+    // canvases): then every shape is drawn in full. The window host sets it each frame.
+    const ViewArea* view() const { return hasView_ ? &view_ : nullptr; }
+    void setView(const ViewArea& area) {
+        view_ = area;
+        hasView_ = true;
+    }
+    void clearView() { hasView_ = false; }
+
+  private:
+    ViewArea view_;
+    bool hasView_ = false;
 };
 
 // A canvas that draws nothing.

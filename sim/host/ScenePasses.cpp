@@ -1,6 +1,7 @@
 #include "sim/host/ScenePasses.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "sim/graphics/Canvas.h"
@@ -53,7 +54,22 @@ void labelPass(graphics::Canvas& canvas, const world::World& world) {
 
 void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, float dy) {
     const float ringStep = (light.radius - 0.01f) / 15.0f;
-    for (int i = 0; i < 16; ++i) {
+    int first = 0;
+    if (const graphics::ViewArea* view = canvas.view()) {
+        // With a known view, a light wholly outside it costs nothing, and one whose rings all
+        // fall within one pixel is drawn as its last ring, which covers the others there.
+        const float reach = std::max(std::fabs(light.radius), 0.01f);
+        const float cx = light.x + dx;
+        const float cy = light.y + dy;
+        if (!(cx + reach >= view->left && cx - reach <= view->right && cy + reach >= view->bottom &&
+              cy - reach <= view->top)) {
+            return;
+        }
+        if (std::fabs(15.0f * ringStep) < view->pixel) {
+            first = 15;
+        }
+    }
+    for (int i = first; i < 16; ++i) {
         const float fi = static_cast<float>(i);
         // 0.033266667 is 0.499 / 15: ring 0 is grey 0.5, ring 15 grey 0.001.
         const float grey = 0.5f - fi * 0.033266667f;

@@ -72,6 +72,7 @@ bool Simulator::drawFrame(graphics::Canvas& canvas) {
         driver_.advanceFrame(input_.paused);
     }
     window_.beginFrame(input_.camera);
+    canvas.setView(window_.viewArea());
     drawScene(canvas, world_, display_, input_.paused, labels_);
     display_.countFrame(static_cast<int64_t>(std::time(nullptr)));
     // Last: requests received now act in the next frame's step. Served while paused too.

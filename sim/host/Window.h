@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/graphics/Canvas.h"
 #include "sim/host/Camera.h"
 
 struct GLFWwindow;
@@ -51,6 +52,9 @@ class Window {
     // Starts a frame: clears the colour and depth buffers and loads the model-view matrix
     // translated by the camera.
     void beginFrame(const Camera& camera);
+    // The part of the plane z = 0 the current matrices and viewport show (after beginFrame),
+    // and the size of one pixel there; a canvas told it draws only what can be seen.
+    graphics::ViewArea viewArea() const;
     // Takes every waiting window message and hands it to the listener; never waits.
     void pollEvents();
     void swapBuffers();

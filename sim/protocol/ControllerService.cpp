@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ using world::Robot;
 
 // The Say text sits this far above the robot's centre, world units.
 constexpr float kSayOffset = 0.2f;
+// Largest SetDrive factor taken: even this moves a robot only linearly, so its position
+// stays finite however long it drives, where a factor near the float limit overflows in a
+// few frames.
+constexpr float kMaxDriveFactor = 1e6f;
 // A Signal's pulse grows to at most this radius, world units.
 constexpr float kMaxPulseRadius = 1.0f;
 
@@ -52,6 +57,18 @@ void sendAnswer(Request& request, const Answer& answer) {
 
 void answerNotFound(Request& request, net::NotFoundCode code) {
     sendAnswer(request, net::NotFoundAnswer{code});
+}
+
+// True when every value is a finite number. A request carrying NaN or an infinity would put
+// the robot, its sensors or its pulse at a place no later request could bring back, so such a
+// request is refused as a whole: answered NotFound (bad number) and nothing of it done.
+bool allFinite(std::initializer_list<float> values) {
+    for (float value : values) {
+        if (!std::isfinite(value)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Finds the robot a request names. When there is none, answers NotFound (unknown robot) and
@@ -107,6 +124,11 @@ void addSensor(Request& request) {
     }
     std::unique_ptr<robot::Sensor> sensor = makeSensor(fields);
     if (!sensor) {
+        return;
+    }
+    // Only the kind's own parameters are read off the message; the others stay 0.
+    if (!allFinite({fields.angle, fields.range, fields.distance})) {
+        answerNotFound(request, net::NotFoundCode::BadNumber);
         return;
     }
     const int sensorId = robot->addSensor(std::move(sensor));
@@ -172,6 +194,10 @@ void setSensorTarget(Request& request) {
         answerNotFound(request, net::NotFoundCode::UnknownSensor);
         return;
     }
+    if (!allFinite({fields.first, fields.second})) {
+        answerNotFound(request, net::NotFoundCode::BadNumber);
+        return;
+    }
     sensor->setTarget(fields.first, fields.second);
 }
 
@@ -194,6 +220,10 @@ void signal(Request& request) {
     if (robot == nullptr) {
         return;
     }
+    if (!allFinite({fields.reach, fields.red, fields.green, fields.blue})) {
+        answerNotFound(request, net::NotFoundCode::BadNumber);
+        return;
+    }
     const float radius = fields.reach > kMaxPulseRadius ? kMaxPulseRadius : fields.reach;
     world::addPulse(request.world, robot->x, robot->y, radius, fields.red, fields.green,
                     fields.blue);
@@ -208,6 +238,11 @@ void setDrive(Request& request) {
     if (robot == nullptr) {
         return;
     }
+    if (!allFinite({fields.turn, fields.forward}) || std::fabs(fields.turn) > kMaxDriveFactor ||
+        std::fabs(fields.forward) > kMaxDriveFactor) {
+        answerNotFound(request, net::NotFoundCode::BadNumber);
+        return;
+    }
     robot->turn = fields.turn;
     robot->forward = fields.forward;
 }
@@ -220,7 +255,7 @@ void say(Request& request) {
     }
     // The text is moved straight into the string the display keeps.
     request.display.addMessage(std::move(fields.text), robot->x, robot->y + kSayOffset,
-                               request.world.clock().nowMs());
+                               request.world.clock().nowMs(), robot->id);
 }
 
 // Reports as many whole events as fit into one message, oldest first, and removes exactly
@@ -262,6 +297,18 @@ void pollEvents(Request& request) {
     }
     net::finishEventReport(answer, count, fields.requestNumber);
     request.client.send(answer);
+}
+
+// How many events wait in the robot's queue and how many a full queue has pushed out since
+// the robot was made, so a controller can tell it has missed some.
+void eventQueueStatus(Request& request) {
+    net::PollRequest fields;
+    Robot* robot = takeRequest(request, fields);
+    if (robot == nullptr) {
+        return;
+    }
+    sendAnswer(request, net::EventQueueStatusAnswer{static_cast<int32_t>(robot->events.size()),
+                                                    robot->droppedEvents, fields.requestNumber});
 }
 
 void enableScanner(Request& request) {
@@ -356,6 +403,7 @@ constexpr Handler kHandlers[] = {
     {MessageType::SetDrive, setDrive},
     {MessageType::Say, say},
     {MessageType::PollEvents, pollEvents},
+    {MessageType::EventQueueStatus, eventQueueStatus},
     {MessageType::EnableScanner, enableScanner},
     {MessageType::StartScan, startScan},
     {MessageType::GetScanCells, getScanCells},

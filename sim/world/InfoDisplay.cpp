@@ -30,8 +30,26 @@ void InfoDisplay::countFrame(int64_t now) {
     }
 }
 
-void InfoDisplay::addMessage(std::string text, float x, float y, int64_t nowMs) {
-    messages.push_back({std::move(text), nowMs + kMessageLifetimeMs, x, y});
+void InfoDisplay::addMessage(std::string text, float x, float y, int64_t nowMs, int robotId) {
+    if (robotId >= 0) {
+        size_t own = 0;
+        auto oldest = messages.end();
+        for (auto it = messages.begin(); it != messages.end(); ++it) {
+            if (it->robotId == robotId) {
+                oldest = own == 0 ? it : oldest;
+                ++own;
+            }
+        }
+        if (own >= kMaxMessagesPerRobot) {
+            messages.erase(oldest);
+        }
+    }
+    if (messages.size() >= kMaxMessages) {
+        messages.erase(messages.begin());
+    }
+    ScreenMessage message{std::move(text), nowMs + kMessageLifetimeMs, x, y};
+    message.robotId = robotId;
+    messages.push_back(std::move(message));
 }
 
 void InfoDisplay::advanceMessages(int64_t nowMs) {

@@ -13,6 +13,7 @@ struct ScreenMessage {
     float x = 0;            // world position of the text
     float y = 0;
     bool retiring = false;  // drawn once more, then removed by the next advanceMessages
+    int robotId = -1;       // the robot it was said for; -1 for none
 };
 
 // The simulator's display record: the frame-rate counter the simulation step scales motion
@@ -34,9 +35,14 @@ class InfoDisplay {
     // How long a message stays on screen, milliseconds of the world's clock.
     static constexpr int64_t kMessageLifetimeMs = 5000;
 
-    // Appends `text` at world position (x, y), expiring kMessageLifetimeMs after `nowMs` (the
-    // world's clock).
-    void addMessage(std::string text, float x, float y, int64_t nowMs);
+    // Most messages kept, and most kept for one robot: a new message beyond either limit
+    // pushes out the oldest one concerned, so a flood of Say costs a bounded drawing.
+    static constexpr size_t kMaxMessages = 64;
+    static constexpr size_t kMaxMessagesPerRobot = 4;
+
+    // Appends `text` at world position (x, y), said for robot `robotId` (-1: none), expiring
+    // kMessageLifetimeMs after `nowMs` (the world's clock), within the limits above.
+    void addMessage(std::string text, float x, float y, int64_t nowMs, int robotId = -1);
     // One frame of the messages at `nowMs`: removes the message retired by the previous call
     // and marks the first whose expiry has come as retiring, so at most one message is retired
     // per frame and the drawing shows the messages up to it (messagesShown).

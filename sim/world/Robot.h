@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -18,6 +19,9 @@ class Robot {
   public:
     // A sensor report must fit one message, which holds at most this many readings.
     static constexpr size_t kMaxSensors = 59;
+    // Most events waiting for the controller; a new event beyond it pushes out the oldest,
+    // which is counted in droppedEvents.
+    static constexpr size_t kMaxQueuedEvents = 1000;
 
     Robot();
     Robot(const Robot&) = delete;
@@ -37,6 +41,7 @@ class Robot {
     std::vector<std::unique_ptr<robot::Sensor>> sensors;       // in the order added
     std::vector<std::unique_ptr<graphics::Shape>> bodyShapes;  // outline, robot-relative
     std::deque<RobotEvent> events;                             // oldest first
+    int32_t droppedEvents = 0;  // events pushed out of a full queue, ever; stops at INT32_MAX
     float x = 0;
     float y = 0;
     float heading = 0;  // degrees, counter-clockwise from +x; never normalised

@@ -129,9 +129,12 @@ void turnStep(Robot& robot) {
     }
 }
 
+// A drive ends blocked at a wall, or at another robot in the way (robotCollision tells the
+// latest step's contact): a robot that does not move away would otherwise hold the drive,
+// and every later StartScan and ChooseDirection, for good.
 void driveStep(Robot& robot) {
     Scanner& k = robot.scanner;
-    if (robot.trackCollision) {
+    if (robot.trackCollision || robot.robotCollision) {
         k.state = Scanner::kIdle;
         setMoveCommand(robot, kMoveStop, 0);
         k.blocked = true;

@@ -1,6 +1,7 @@
 #include "sim/world/Simulation.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "sim/graphics/Canvas.h"
 #include "sim/world/Bearing.h"
@@ -195,6 +196,12 @@ void addEvent(Robot& robot, float x, float y, int code, int creator) {
     event.creator = static_cast<int8_t>(creator);
     event.bearing = relativeAngle(robot.x, robot.y, robot.heading, x, y);
     robot.events.push_back(std::move(event));
+    if (robot.events.size() > Robot::kMaxQueuedEvents) {
+        robot.events.pop_front();
+        if (robot.droppedEvents < INT32_MAX) {
+            ++robot.droppedEvents;
+        }
+    }
 }
 
 void broadcastEvent(World& world, float x, float y, int code, float reach, int excludeId,

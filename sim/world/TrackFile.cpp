@@ -86,26 +86,47 @@ int drawInRange(Random& random, int low, int high) {
     return static_cast<int>(static_cast<int64_t>(low) + r % span);
 }
 
-void addCluster(World& world, Tokenizer& fields) {
-    const float cx = toFloat(fields.token(2));
-    const float cy = toFloat(fields.token(3));
-    const float h = toFloat(fields.token(4));
-    const int count = toInt(fields.token(5));
-    const int lifeMin = toInt(fields.token(6));
-    const int lifeMax = toInt(fields.token(7));
-    const int respawnMin = toInt(fields.token(8));
-    const int respawnMax = toInt(fields.token(9));
-    const int valueMin = toInt(fields.token(10));
-    const int valueMax = toInt(fields.token(11));
-    for (int i = 0; i < count; ++i) {
+ClusterLine takeCluster(Tokenizer& fields) {
+    ClusterLine c;
+    c.x = toFloat(fields.token(2));
+    c.y = toFloat(fields.token(3));
+    c.halfSize = toFloat(fields.token(4));
+    c.count = toInt(fields.token(5));
+    c.lifeMin = toInt(fields.token(6));
+    c.lifeMax = toInt(fields.token(7));
+    c.respawnMin = toInt(fields.token(8));
+    c.respawnMax = toInt(fields.token(9));
+    c.valueMin = toInt(fields.token(10));
+    c.valueMax = toInt(fields.token(11));
+    return c;
+}
+
+// Appends the cluster's entities, or none at all when they would take the world past
+// kMaxEntities (reported once per world).
+void addCluster(World& world, const ClusterLine& c) {
+    if (c.count <= 0) {
+        return;
+    }
+    const size_t room =
+        world.entities.size() < kMaxEntities ? kMaxEntities - world.entities.size() : 0;
+    if (static_cast<size_t>(c.count) > room) {
+        if (!world.entityLimitReported && world.warnings != nullptr) {
+            *world.warnings << "Entity cluster of " << c.count
+                            << " left out: a world holds at most " << kMaxEntities << " entities\n";
+        }
+        world.entityLimitReported = true;
+        return;
+    }
+    const float h = c.halfSize;
+    for (int i = 0; i < c.count; ++i) {
         const int p = world.random.next() % 100;
         const int q = world.random.next() % 100;
         Entity entity;
-        entity.value = drawInRange(world.random, valueMin, valueMax);
-        entity.lifetime = drawInRange(world.random, lifeMin, lifeMax);
-        const int respawn = drawInRange(world.random, respawnMin, respawnMax);
-        entity.x = cx - h + 2 * (static_cast<float>(q) * h / 100);
-        entity.y = cy - h + 2 * (static_cast<float>(p) * h / 100);
+        entity.value = drawInRange(world.random, c.valueMin, c.valueMax);
+        entity.lifetime = drawInRange(world.random, c.lifeMin, c.lifeMax);
+        const int respawn = drawInRange(world.random, c.respawnMin, c.respawnMax);
+        entity.x = c.x - h + 2 * (static_cast<float>(q) * h / 100);
+        entity.y = c.y - h + 2 * (static_cast<float>(p) * h / 100);
         entity.alive = true;
         entity.lifeTimer = DeadlineTimer(entity.lifetime);
         entity.lifeTimer.start(world.clock());
@@ -115,20 +136,38 @@ void addCluster(World& world, Tokenizer& fields) {
     }
 }
 
-std::unique_ptr<graphics::Shape> makeShape(Tokenizer& fields) {
+// The shape line `fields` describes, or false for a kind that is not one.
+bool takeShape(Tokenizer& fields, ShapeLine& shape) {
     const std::string kind = fields.token(1);
-    auto f = [&](int index) { return toFloat(fields.token(index)); };
     if (kind == "line") {
-        return std::make_unique<graphics::Line>(f(2), f(3), f(4), f(5));
+        shape.kind = ShapeLine::Kind::Line;
+    } else if (kind == "bold_line") {
+        shape.kind = ShapeLine::Kind::BoldLine;
+    } else if (kind == "circle") {
+        shape.kind = ShapeLine::Kind::Circle;
+    } else if (kind == "tri") {
+        shape.kind = ShapeLine::Kind::Triangle;
+    } else {
+        return false;
     }
-    if (kind == "bold_line") {
-        return std::make_unique<graphics::BoldLine>(f(2), f(3), f(4), f(5));
+    // A circle has three fields; its fourth value is read and never used.
+    for (int i = 0; i < 4; ++i) {
+        shape.values[i] = toFloat(fields.token(2 + i));
     }
-    if (kind == "circle") {
-        return std::make_unique<graphics::Circle>(f(2), f(3), f(4));
-    }
-    if (kind == "tri") {
-        return std::make_unique<graphics::Triangle>(f(2), f(3), f(4), f(5));
+    return true;
+}
+
+std::unique_ptr<graphics::Shape> makeShape(const ShapeLine& shape) {
+    const auto& v = shape.values;
+    switch (shape.kind) {
+        case ShapeLine::Kind::Line:
+            return std::make_unique<graphics::Line>(v[0], v[1], v[2], v[3]);
+        case ShapeLine::Kind::BoldLine:
+            return std::make_unique<graphics::BoldLine>(v[0], v[1], v[2], v[3]);
+        case ShapeLine::Kind::Circle:
+            return std::make_unique<graphics::Circle>(v[0], v[1], v[2]);
+        case ShapeLine::Kind::Triangle:
+            return std::make_unique<graphics::Triangle>(v[0], v[1], v[2], v[3]);
     }
     return nullptr;
 }
@@ -137,62 +176,104 @@ std::unique_ptr<graphics::Shape> makeShape(Tokenizer& fields) {
 
 namespace {
 
+enum class ReadResult { Read, CannotOpen, ReadError };
+
 // Calls `handle` with the data-file fields of each line of `fileName` that fits in `limit`
-// characters, until the end of the file or a line whose keyword is "EOF". Returns false
-// when the file cannot be opened.
+// characters, until the end of the file or a line whose keyword is "EOF". A file that opens
+// but cannot be read (a folder, an input error) ends the reading with ReadError; the lines
+// handled before stay handled.
 template <typename Handler>
-bool forEachLine(const std::string& fileName, size_t limit, Handler handle) {
+ReadResult forEachLine(const std::string& fileName, size_t limit, Handler handle) {
     std::filebuf file;
     if (!file.open(fileName, std::ios::in | std::ios::binary)) {
-        return false;
+        return ReadResult::CannotOpen;
     }
     Tokenizer fields = Tokenizer::forDataFile();
     std::string line;
     bool tooLong = false;
-    while (readLine(file, limit, line, tooLong)) {
-        if (tooLong) {
-            continue;
+    try {
+        while (readLine(file, limit, line, tooLong)) {
+            if (tooLong) {
+                continue;
+            }
+            fields.setText(line);
+            const std::string keyword = fields.token(0);
+            if (keyword == "EOF") {
+                break;
+            }
+            handle(keyword, fields);
         }
-        fields.setText(line);
-        const std::string keyword = fields.token(0);
-        if (keyword == "EOF") {
-            break;
-        }
-        handle(keyword, fields);
+    } catch (const std::ios_base::failure&) {
+        // The file buffer reports a failed read (EISDIR, EIO, ...) only by throwing.
+        return ReadResult::ReadError;
     }
-    return true;
+    return ReadResult::Read;
 }
 
 }  // namespace
 
-bool loadTrack(World& world, const std::string& fileName) {
-    const bool opened = forEachLine(
-        fileName, kFirstPassLineLimit, [&](const std::string& keyword, Tokenizer& fields) {
-            if (keyword == "Light") {
-                world.lights.push_back(
-                    {toFloat(fields.token(1)), toFloat(fields.token(2)), toFloat(fields.token(3))});
-            } else if (keyword == "create") {
-                world.startPoints.push_back({toFloat(fields.token(1)), toFloat(fields.token(2))});
+ShapeFile readShapeLines(const std::string& fileName, size_t shapeLimit) {
+    ShapeFile result;
+    const ReadResult read = forEachLine(
+        fileName, kSecondPassLineLimit, [&](const std::string& keyword, Tokenizer& fields) {
+            if (keyword == "shape") {
+                ShapeLine shape;
+                if (takeShape(fields, shape)) {
+                    if (result.shapes.size() < shapeLimit) {
+                        result.shapes.push_back(shape);
+                    } else {
+                        result.outlineCut = true;
+                    }
+                }
+            } else if (keyword == "entity" && fields.token(1) == "cluster") {
+                result.clusters.push_back(takeCluster(fields));
             }
         });
-    if (!opened) {
+    result.opened = read != ReadResult::CannotOpen;
+    result.readError = read == ReadResult::ReadError;
+    return result;
+}
+
+void applyShapeFile(World& world, const ShapeFile& file, ShapeList& target) {
+    target.reserve(target.size() + file.shapes.size());
+    for (const ShapeLine& shape : file.shapes) {
+        target.push_back(makeShape(shape));
+    }
+    for (const ClusterLine& cluster : file.clusters) {
+        addCluster(world, cluster);
+    }
+}
+
+bool loadTrack(World& world, const std::string& fileName) {
+    std::vector<Light> lights;
+    std::vector<StartPoint> startPoints;
+    const ReadResult first = forEachLine(
+        fileName, kFirstPassLineLimit, [&](const std::string& keyword, Tokenizer& fields) {
+            if (keyword == "Light") {
+                lights.push_back(
+                    {toFloat(fields.token(1)), toFloat(fields.token(2)), toFloat(fields.token(3))});
+            } else if (keyword == "create") {
+                startPoints.push_back({toFloat(fields.token(1)), toFloat(fields.token(2))});
+            }
+        });
+    if (first != ReadResult::Read) {
         return false;
     }
+    const ShapeFile second = readShapeLines(fileName);
+    if (!second.opened || second.readError) {
+        return false;
+    }
+    world.lights.insert(world.lights.end(), lights.begin(), lights.end());
+    world.startPoints.insert(world.startPoints.end(), startPoints.begin(), startPoints.end());
     world.shapes.clear();
-    return readShapeFile(world, fileName, world.shapes);
+    applyShapeFile(world, second, world.shapes);
+    return true;
 }
 
 bool readShapeFile(World& world, const std::string& fileName, ShapeList& target) {
-    return forEachLine(fileName, kSecondPassLineLimit,
-                       [&](const std::string& keyword, Tokenizer& fields) {
-                           if (keyword == "shape") {
-                               if (auto shape = makeShape(fields)) {
-                                   target.push_back(std::move(shape));
-                               }
-                           } else if (keyword == "entity" && fields.token(1) == "cluster") {
-                               addCluster(world, fields);
-                           }
-                       });
+    const ShapeFile file = readShapeLines(fileName);
+    applyShapeFile(world, file, target);
+    return file.opened && !file.readError;
 }
 
 }  // namespace ORVEX::world

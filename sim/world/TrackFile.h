@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "sim/world/ShapeFile.h"
 #include "sim/world/World.h"
 
 namespace ORVEX::world {
@@ -11,14 +13,30 @@ namespace ORVEX::world {
 constexpr size_t kFirstPassLineLimit = 999;
 constexpr size_t kSecondPassLineLimit = 1023;
 
+// Most entities a world holds. A cluster that would take the world past this is left out
+// as a whole, with one line on the world's warning stream (the first time only).
+constexpr size_t kMaxEntities = 100000;
+// Most outline shapes a robot definition file gives; further shape lines are left out.
+constexpr size_t kMaxOutlineShapes = 1000;
+
+// The second pass over `fileName` without touching any world: never throws for a file that
+// cannot be read (a folder, a read error), which shows in `readError`. At most `shapeLimit`
+// shape lines are kept.
+ShapeFile readShapeLines(const std::string& fileName, size_t shapeLimit = SIZE_MAX);
+// Builds the shapes of `file` onto `target` and generates its clusters into world.entities,
+// drawing from world.random as reading the file would.
+void applyShapeFile(World& world, const ShapeFile& file, ShapeList& target);
+
 // Reads a track file into `world`: lights and start points in a first pass, then the
 // track's shapes (replacing any there were) and entity clusters through readShapeFile.
-// Returns false, changing nothing, when the file cannot be opened.
+// Returns false, changing nothing, when the file cannot be opened or read (a folder, a read
+// error): no exception leaves it.
 bool loadTrack(World& world, const std::string& fileName);
 
 // Reads the "shape" and "entity" lines of a file (up to an "EOF" line): shapes are
 // appended to `target`, entities always to world.entities, drawing from world.random.
-// Returns false when the file cannot be opened, true otherwise.
+// Returns false when the file cannot be opened or read (keeping what was read before a read
+// error), true otherwise.
 bool readShapeFile(World& world, const std::string& fileName, ShapeList& target);
 
 }  // namespace ORVEX::world

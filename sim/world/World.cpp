@@ -1,10 +1,13 @@
 #include "sim/world/World.h"
 
+#include <iostream>
+
 #include "sim/world/TrackFile.h"
 
 namespace ORVEX::world {
 
-World::World(Random& generator) : random(generator), clock_(&ProcessClock::instance()) {}
+World::World(Random& generator)
+    : random(generator), warnings(&std::cerr), clock_(&ProcessClock::instance()) {}
 
 World::~World() = default;
 
@@ -20,12 +23,33 @@ std::string World::robotFileName(int type) const {
     return dataDirectory + "data/Robot/Robot" + std::to_string(type) + ".txt";
 }
 
+const ShapeFile& World::robotDefinition(int type) {
+    const std::string fileName = robotFileName(type);
+    const auto found = robotDefinitions_.find(fileName);
+    if (found != robotDefinitions_.end()) {
+        return found->second;
+    }
+    ShapeFile file = readShapeLines(fileName, kMaxOutlineShapes);
+    if (file.readError) {
+        // Half a file is no outline: the robot gets none, as for a missing file.
+        file = ShapeFile{};
+        if (warnings != nullptr) {
+            *warnings << "Cannot read robot file '" << fileName << "': robots of type " << type
+                      << " have no outline\n";
+        }
+    } else if (file.outlineCut && warnings != nullptr) {
+        *warnings << "Robot file '" << fileName << "' has more than " << kMaxOutlineShapes
+                  << " shapes: the rest are left out\n";
+    }
+    return robotDefinitions_.emplace(fileName, std::move(file)).first->second;
+}
+
 int World::createRobot(int type) {
     auto robot = std::make_unique<Robot>();
     robot->bodyShapes.clear();
     robot->radius = 0.125f;
     robot->type = type;
-    readShapeFile(*this, robotFileName(type), robot->bodyShapes);
+    applyShapeFile(*this, robotDefinition(type), robot->bodyShapes);
 
     float cx = 0;
     float cy = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "sim/world/ContactIndex.h"
 #include "sim/world/Entity.h"
 #include "sim/world/Robot.h"
+#include "sim/world/ShapeFile.h"
 #include "util/Clock.h"
 #include "util/DeadlineTimer.h"
 #include "util/Random.h"
@@ -56,8 +59,12 @@ class World {
 
     // Builds a robot of `type` (outline from the definition file of that type, placed at
     // random near start point `type`, or near (0, 0) when there is none), appends it to
-    // `robots` and returns its id. A missing definition file gives a robot without outline.
+    // `robots` and returns its id. A missing definition file gives a robot without outline;
+    // so does one that cannot be read, which is reported on `warnings` once.
     int createRobot(int type);
+    // The definition file of robot type `type` as read by the first robot of that type: each
+    // file is read once per world, so a change to it shows only in a new run.
+    const ShapeFile& robotDefinition(int type);
     // The first robot with this id, or nullptr. The robot stays owned by the world.
     Robot* findRobot(int id);
     // Destroys every robot; the id counter keeps its value, so ids are never reused.
@@ -91,10 +98,14 @@ class World {
     int64_t frameCount = 0;       // frames advanced since the world was made
     double simulatedSeconds = 0;  // simulated time those frames stood for
     Random& random;
+    // Where the world reports data files it cannot use (one line each); null for silence.
+    std::ostream* warnings;
+    bool entityLimitReported = false;  // the entity limit was reported on `warnings`
 
   private:
     mutable ContactIndex contactIndex_;
     const Clock* clock_;
+    std::map<std::string, ShapeFile> robotDefinitions_;  // by file name
 };
 
 }  // namespace ORVEX::world

@@ -55,10 +55,10 @@ constexpr int kMaxDrainFrames = 2048;
 // A message type the simulator may send: the keep-alive or one of the answers.
 bool isAnswerType(int type) {
     using ORVEX::net::MessageType;
-    static const MessageType kAnswers[] = {MessageType::CreateRobot,  MessageType::AddSensor,
-                                           MessageType::NotFound,     MessageType::PollSensors,
-                                           MessageType::PollEvents,   MessageType::GetScanCells,
-                                           MessageType::GetScanStatus};
+    static const MessageType kAnswers[] = {
+        MessageType::CreateRobot,  MessageType::AddSensor,     MessageType::NotFound,
+        MessageType::PollSensors,  MessageType::PollEvents,    MessageType::EventQueueStatus,
+        MessageType::GetScanCells, MessageType::GetScanStatus, MessageType::GetClock};
     for (MessageType answer : kAnswers) {
         if (ORVEX::net::toInt(answer) == type) {
             return true;

@@ -94,6 +94,16 @@ TEST_F(InterpreterLimits, MegabyteStatements) {
                  {text, "Integer " + kTemp + " = 3"});
 }
 
+// An array as large as an Integer can say is refused before anything is made: the program
+// neither runs out of memory nor loses the variables declared before it.
+TEST_F(InterpreterLimits, HugeArraysAreRefused) {
+    expectOutput(
+        "global (new integer kept)\nset kept 5\nnew array a integer 2147483647\n"
+        "global (new array b orvex::Event 1000001)\nget kept\n",
+        {"Error: Array size 2147483647 is above the limit of 1000000 elements.",
+         "Error: Array size 1000001 is above the limit of 1000000 elements.", "Integer kept = 5"});
+}
+
 TEST_F(InterpreterLimits, EndOfInputWhileUserInputWaits) {
     struct Case {
         const char* input;

@@ -96,6 +96,9 @@ TEST(Execution, VariablesArraysAndIndexes) {
          "NULL\n\nNULL\n\nInteger a.1 = 7\n\n"},
         {{"new array a integer x"}, "Error: getInteger error - type is NULL or not int\nNULL\n\n"},
         {{"new array a 5 1"}, "Error: getString error - type is NULL or not string\nNULL\n\n"},
+        {{"global (new array big integer 1000001)", "!store"},
+         "Error: Array size 1000001 is above the limit of 1000000 elements.\nNULL\n\nState "
+         "List:\n\n\n"},
         {{"global (new unknown.type u)", "!store"}, "NULL\n\nState List:\n\n\n"},
         {{"new 5 x"}, "Error: getString error - type is NULL or not string\nNULL\n\n"},
         {{"index a 3"}, "String " TMP " = a.3\n\n"},

@@ -116,6 +116,26 @@ TEST(Modules, ErrorsThrownInsideAModuleReachTheShell) {
               "Integer " TMP " = 1\nError: thrown inside the module\nNULL\n\n");
 }
 
+// Whatever else a module throws, from a command or from its factory, is caught where the
+// interpreter calls into it and shown as an error; the shell and its variables go on.
+TEST(Modules, ForeignExceptionsFromAModuleBecomeErrors) {
+    ShellHarness shell;
+    shell.run(
+        {"path " + kModuleDir, "load_module fixture_module", "global (new integer x)", "set x 7"});
+    EXPECT_EQ(shell.runLine("fixture.throw_std 1"),
+              "Error: Command 'fixture.throw_std' of module 'fixture_module' failed: standard "
+              "exception\nNULL\n\n");
+    EXPECT_EQ(shell.runLine("begin (fixture.throw_int 1) (print 2)"),
+              "Error: Command 'fixture.throw_int' of module 'fixture_module' failed: unknown "
+              "exception\nNULL\n\n");
+    EXPECT_EQ(shell.runLine("load_module fixture_throwing"),
+              "Error: 'LoadCommandLibrary()' of module 'fixture_throwing' failed: "
+              "std::bad_alloc\nNULL\n\n");
+    EXPECT_EQ(shell.interpreter().modules.size(), 1u);
+    EXPECT_EQ(shell.interpreter().moduleHandles.size(), 1u);
+    EXPECT_EQ(shell.runLine("get x"), "Integer x = 7\n\n");
+}
+
 // Everything a module made is destroyed while its code is still loaded: its library
 // object first, then the values it left in the global variables.
 TEST(Modules, DestroyedBeforeTheirCodeIsUnloaded) {

@@ -1,6 +1,7 @@
 #include "net/Connection.h"
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,49 @@ TEST_F(ConnectionTest, StoresTheChunksOfAnAnnouncedTransfer) {
     EXPECT_TRUE(transfer.complete);
     EXPECT_EQ(connection.completedTransfers, 1);
     EXPECT_TRUE(peer.readFor(50).empty());  // nothing answers the last chunk
+}
+
+// A peer announcing transfers without end and streaming chunks into them gets no more than
+// kTransferBudget stored; chunks past it are neither stored nor asked for.
+TEST_F(ConnectionTest, IncomingTransfersStayWithinTheirBudget) {
+    NetMessage payload;
+    for (int i = 0; i < 400; ++i) {
+        payload.pushByte(static_cast<uint8_t>(i));
+    }
+    auto control = [](const NetMessage& m) {
+        return frame(0, std::vector<uint8_t>(m.data + 5, m.data + m.length));
+    };
+    const std::vector<uint8_t> chunk = control(chunkMessage(payload, 7));
+    std::vector<uint8_t> bytes = control(announceMessage(0, 1 << 30, 7));
+    for (int i = 0; i < 200; ++i) {
+        bytes = concat(bytes, control(announceMessage(0, 5, 1000 + i)));
+    }
+    for (int i = 0; i < 300; ++i) {
+        bytes = concat(bytes, chunk);
+    }
+    std::thread writer([&] { peer.write(bytes); });
+    for (int quiet = 0; quiet < 200;) {
+        const int32_t before = connection.buffered;
+        connection.poll();
+        quiet = connection.buffered == 0 && before == 0 ? quiet + 1 : 0;
+        sleepMs(1);
+    }
+    writer.join();
+    EXPECT_LE(connection.transferBytes, Connection::kTransferBudget);
+    size_t chunks = 0;
+    for (const Transfer& transfer : connection.incoming) {
+        chunks += transfer.chunks.size();
+    }
+    const size_t held = connection.incoming.size() * sizeof(Transfer) + chunks * sizeof(NetMessage);
+    EXPECT_LE(held, static_cast<size_t>(Connection::kTransferBudget));
+    EXPECT_GT(chunks, 0u);
+    EXPECT_LT(chunks, 300u);
+    // Each stored chunk (and only those) was asked to be followed.
+    EXPECT_EQ(peer.readFor(100).size(), chunks * 10);
+
+    connection.releaseTransfers();
+    EXPECT_TRUE(connection.incoming.empty());
+    EXPECT_EQ(connection.transferBytes, 0);
 }
 
 TEST_F(ConnectionTest, SendsAnOutgoingTransferChunkByChunk) {

@@ -185,6 +185,13 @@ std::string fieldsOf(const ChooseDirectionRequest& r) {
 std::string fieldsOf(const ClockRequest& r) {
     return Fields().integer("request_number", r.requestNumber).json();
 }
+std::string fieldsOf(const EventQueueStatusAnswer& r) {
+    return Fields()
+        .integer("queued", r.queued)
+        .integer("dropped", r.dropped)
+        .integer("request_number", r.requestNumber)
+        .json();
+}
 std::string fieldsOf(const ClockAnswer& r) {
     return Fields()
         .integer("seconds", r.seconds)
@@ -348,10 +355,11 @@ std::vector<ProtocolVector> protocolVectors() {
     };
     all.push_back(keepAlive);
 
-    for (NotFoundCode code :
-         {NotFoundCode::UnknownRobot, NotFoundCode::UnknownSensor, NotFoundCode::SensorLimit}) {
+    for (NotFoundCode code : {NotFoundCode::UnknownRobot, NotFoundCode::UnknownSensor,
+                              NotFoundCode::SensorLimit, NotFoundCode::BadNumber}) {
         const char* notes[] = {"code 1 (unknown robot)", "code 2 (unknown sensor)",
-                               "code 3 (robot has 59 sensors)"};
+                               "code 3 (robot has 59 sensors)",
+                               "code 4 (a number the simulator does not take)"};
         all.push_back(
             make("NotFound", "answer", notes[static_cast<int>(code) - 1], NotFoundAnswer{code}));
     }
@@ -404,6 +412,11 @@ std::vector<ProtocolVector> protocolVectors() {
                        "bearing 270, sensor 5 reading 0; request number 8",
                        oneEvent));
 
+    all.push_back(make("EventQueueStatus", "request", "robot 1, request number 31",
+                       PollMessage{MessageType::EventQueueStatus, {1, 31}}));
+    all.push_back(make("EventQueueStatus", "answer", "1000 queued, 250 dropped, number 31",
+                       EventQueueStatusAnswer{1000, 250, 31}));
+
     all.push_back(
         make("EnableScanner", "request", "robot 1", RobotMessage{MessageType::EnableScanner, {1}}));
     all.push_back(
@@ -428,8 +441,8 @@ std::vector<ProtocolVector> protocolVectors() {
                        ScanStatusAnswer{false, true}));
 
     all.push_back(make("GetClock", "request", "request number 9", ClockRequest{9}));
-    all.push_back(make("GetClock", "answer", "12.5 seconds, request number 9",
-                       ClockAnswer{12, 500000, 9}));
+    all.push_back(
+        make("GetClock", "answer", "12.5 seconds, request number 9", ClockAnswer{12, 500000, 9}));
     return all;
 }
 

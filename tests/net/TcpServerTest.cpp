@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "net/Client.h"
+#include "net/ControlMessage.h"
 #include "tests/net/RawSocket.h"
 
 namespace ORVEX::net::testing {
@@ -221,6 +222,58 @@ TEST_F(TcpServerTest, DropsAClientThatDeclaresAnImpossibleLength) {
         EXPECT_EQ(takeOutput(), disconnectedLines(0)) << c.name;
         EXPECT_TRUE(client.peerClosed()) << c.name;
     }
+}
+
+// A client that holds the start of a message past the limit is dropped, whether it sent a
+// few bytes and stopped or trickles a byte at a time; one that sends nothing keeps its slot,
+// and so does one whose messages complete.
+TEST_F(TcpServerTest, DropsClientsThatNeverFinishAMessage) {
+    server.incompleteMessageLimitMs = 300;
+    RawSocket stalled = connectClient(0);
+    RawSocket idle = connectClient(1);
+    RawSocket trickling = connectClient(2);
+    RawSocket talking = connectClient(3);
+    takeOutput();
+    ASSERT_TRUE(stalled.write({11, 0, 0}));
+    const std::vector<uint8_t> request = frame(54, {0, 0, 0, 1, 2});
+    NetMessage out;
+    int served = 0;
+    for (int tick = 0; tick < 60; ++tick) {
+        trickling.write({static_cast<uint8_t>(tick == 0 ? 11 : tick == 4 ? 0x80 : 0)});
+        if (tick % 5 == 0) {
+            talking.write(std::vector<uint8_t>(request.begin(), request.begin() + 4));
+        } else if (tick % 5 == 2) {
+            talking.write(std::vector<uint8_t>(request.begin() + 4, request.end()));
+        }
+        for (int i = 0; i < 20; ++i) {
+            server.poll();
+            served += server.clients[3].nextMessage(out) == 54 ? 1 : 0;
+            sleepMs(1);
+        }
+    }
+    EXPECT_FALSE(server.clients[0].isOpen());
+    EXPECT_TRUE(server.clients[1].isOpen());
+    EXPECT_FALSE(server.clients[2].isOpen());
+    EXPECT_TRUE(server.clients[3].isOpen());
+    EXPECT_EQ(served, 12);
+    EXPECT_EQ(takeOutput(), disconnectedLines(0) + disconnectedLines(2));
+}
+
+// The transfers a client announced go with it.
+TEST_F(TcpServerTest, FreesTheTransfersOfADroppedClient) {
+    RawSocket client = connectClient(0);
+    NetMessage announce = announceMessage(0, 1000, 5);
+    ASSERT_TRUE(
+        client.write(frame(0, std::vector<uint8_t>(announce.data + 5, announce.data + 18))));
+    ASSERT_TRUE(pollUntil([&] { return !server.clients[0].incoming.empty(); }));
+    ASSERT_TRUE(client.write({1, 0, 0, 0, 3}));  // an impossible length drops the client
+    NetMessage out;
+    ASSERT_TRUE(pollUntil([&] {
+        server.clients[0].nextMessage(out);
+        return !server.clients[0].isOpen();
+    }));
+    EXPECT_TRUE(server.clients[0].incoming.empty());
+    EXPECT_EQ(server.clients[0].transferBytes, 0);
 }
 
 TEST_F(TcpServerTest, AnswersReachAWaitingClientPastKeepAlives) {

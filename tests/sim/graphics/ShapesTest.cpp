@@ -81,6 +81,47 @@ TEST(Shapes, CircleSegmentCounts) {
     }
 }
 
+// With a known view a circle costs only what can be seen: nothing when its outline lies
+// wholly outside the view or wholly around it, only the crossing segments of a huge one,
+// and exactly the unclipped drawing when it fits inside.
+TEST(Shapes, CircleDrawsOnlyWhatTheViewShows) {
+    const ViewArea view{-2, -1.5f, 2, 1.5f, 0.01f};
+    struct Case {
+        const char* what;
+        Circle circle;
+        int fewest;
+        int most;
+    };
+    const Case cases[] = {
+        {"huge around the view", Circle(0, 0, 1e20f), 0, 0},
+        {"large around the view", Circle(0, 0, 10), 0, 0},
+        {"far away", Circle(50, 50, 3), 0, 0},
+        {"infinite", Circle(0, 0, INFINITY), 0, 0},
+        {"not a number", Circle(0, 0, NAN), 0, 0},
+        {"inside", Circle(0.5f, 0.5f, 0.5f), 10, 10},
+        {"rim through the view", Circle(100, 0, 100), 1, 60},
+    };
+    for (const Case& c : cases) {
+        RecordingCanvas canvas;
+        canvas.setView(view);
+        c.circle.draw(canvas, 0, 0, 0);
+        const int blocks = canvas.blockCount(Primitive::Lines);
+        EXPECT_GE(blocks, c.fewest) << c.what;
+        EXPECT_LE(blocks, c.most) << c.what;
+        const std::vector<float>& v = canvas.vertices();
+        for (size_t i = 0; i + 3 < v.size(); i += 4) {
+            const float nearX = std::min(std::fabs(v[i]), std::fabs(v[i + 2]));
+            EXPECT_LE(nearX, 2 + std::fabs(v[i] - v[i + 2])) << c.what;
+        }
+    }
+    RecordingCanvas full;
+    RecordingCanvas seen;
+    seen.setView(view);
+    Circle(0.5f, 0.5f, 0.5f).draw(full, 0, 0, 0);
+    Circle(0.5f, 0.5f, 0.5f).draw(seen, 0, 0, 0);
+    EXPECT_EQ(seen.vertices(), full.vertices());
+}
+
 TEST(Shapes, CircleDrawsSeparateSegmentsClosingLast) {
     RecordingCanvas canvas;
     Circle(1, 2, 0.5f).draw(canvas, 10, 20, 45);

@@ -69,6 +69,31 @@ TEST(DrawLight, SmallestLightDrawsSixteenEqualRings) {
     }
 }
 
+// With a known view a light costs what can be seen of it: nothing outside the view (however
+// large or however many), its last ring alone when all sixteen fall within one pixel, and
+// all sixteen rings otherwise.
+TEST(DrawLight, DrawsOnlyWhatTheViewShows) {
+    const graphics::ViewArea view{-2.5f, -2, 2.5f, 2, 0.01f};
+    struct Case {
+        const char* what;
+        world::Light light;
+        size_t rings;
+    };
+    const Case cases[] = {
+        {"outside", {10, 10, 1}, 0},
+        {"huge, around the view: its innermost ring alone", {0, 0, 1e20f}, 1},
+        {"not a number", {0, 0, NAN}, 0},
+        {"within a pixel", {1, 1, 0.015f}, 1},
+        {"seen", {1, 1, 0.5f}, 16},
+    };
+    for (const Case& c : cases) {
+        RecordingCanvas canvas;
+        canvas.setView(view);
+        drawLight(canvas, c.light, 0, 0);
+        EXPECT_EQ(ringRadii(canvas, c.light.x, c.light.y).size(), c.rings) << c.what;
+    }
+}
+
 TEST(DrawPulse, GrowsWithTheProgressOfItsLatestAdvance) {
     world::Pulse pulse;
     pulse.radius = 0.5f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <functional>
 
 #include "ServiceFixture.h"
 #include "sim/graphics/Canvas.h"
@@ -282,6 +283,38 @@ TEST_F(Requests, SignalReachesRobotsWithinTheSquaredReach) {
     EXPECT_EQ(world.pulses.back().radius, 1.0f) << "the pulse is capped, the reach is not";
 }
 
+// A Say flood keeps at most kMaxMessages on screen, and at most kMaxMessagesPerRobot for
+// one robot; the newest stay.
+TEST_F(Requests, SayFloodsKeepABoundedNumberOfMessages) {
+    world::Robot& chatty = addRobot(0, 0);
+    auto say = [&](int32_t robotId, const std::string& text) {
+        net::NetMessage m = request(MessageType::Say);
+        m.pushString(text);
+        m.pushInt(robotId);
+        return finish(m);
+    };
+    for (int i = 0; i < 50; ++i) {
+        serve(say(chatty.id, "c" + std::to_string(i)));
+    }
+    ASSERT_EQ(display.messages.size(), world::InfoDisplay::kMaxMessagesPerRobot);
+    EXPECT_EQ(display.messages.front().text, "c46");
+    EXPECT_EQ(display.messages.back().text, "c49");
+    std::vector<int> others;
+    for (int i = 0; i < 40; ++i) {
+        others.push_back(addRobot(0.3f * static_cast<float>(i + 1), 0).id);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int id : others) {
+            serve(say(id, "r" + std::to_string(round)));
+        }
+    }
+    EXPECT_EQ(display.messages.size(), world::InfoDisplay::kMaxMessages);
+    EXPECT_EQ(display.messages.back().text, "r2");
+    for (const world::ScreenMessage& message : display.messages) {
+        EXPECT_NE(message.robotId, chatty.id) << "the oldest messages went first";
+    }
+}
+
 TEST_F(Requests, SayPlacesTheTextAboveTheRobotForFiveSecondsOfTheWorldClock) {
     world::Robot& robot = addRobot(1.0f, 2.0f);
     ManualClock clock;
@@ -296,6 +329,124 @@ TEST_F(Requests, SayPlacesTheTextAboveTheRobotForFiveSecondsOfTheWorldClock) {
     EXPECT_EQ(shown.y, 2.0f + 0.2f);
     EXPECT_EQ(shown.expiresAt, 1234 + 5000);
     world.setClock(ProcessClock::instance());
+}
+
+// However many signals reach a robot nobody polls, its queue keeps the newest
+// kMaxQueuedEvents; the rest are counted, and EventQueueStatus tells both numbers. The event
+// reports carry only events that are really there.
+TEST_F(Requests, FullEventQueuesDropTheOldestAndCountThem) {
+    world::Robot& sender = addRobot(0, 0);
+    world::Robot& listener = addRobot(5, 5);
+    const size_t limit = world::Robot::kMaxQueuedEvents;
+    for (size_t i = 0; i < limit + 250; ++i) {
+        world::broadcastEvent(world, 0, 0, static_cast<int>(i), -1, sender.id, 2);
+    }
+    EXPECT_EQ(listener.events.size(), limit);
+    EXPECT_EQ(listener.events.front().code, 250);
+    EXPECT_EQ(listener.droppedEvents, 250);
+
+    serve(pollRequest(MessageType::EventQueueStatus, listener.id, 31));
+    EXPECT_EQ(toHex(bytesOf(receive())), "16 00 00 00 12 00 00 03 E8 00 00 00 FA 00 00 00 1F 02 ");
+    const EventReport report = pollEvents(listener.id);
+    ASSERT_FALSE(report.events.empty());
+    EXPECT_EQ(report.events.front().code, 250);
+    EXPECT_EQ(listener.events.size() + report.events.size(), limit);
+    serve(pollRequest(MessageType::EventQueueStatus, sender.id, 32));
+    EXPECT_EQ(toHex(bytesOf(receive())), "16 00 00 00 12 00 00 00 00 00 00 00 00 00 00 00 20 02 ");
+}
+
+// A float field that is NaN or infinite (or a drive factor past 1e6) refuses the whole
+// request with NotFound 4: nothing of it happens, and the robot stays where it can be
+// reported.
+TEST_F(Requests, NonFiniteNumbersAreRefused) {
+    world::Robot& robot = addRobot(1, 2);
+    const int turnable = robot.addSensor(std::make_unique<robot::IR360>(0.0f, 1.0f, false));
+    const float bad[] = {NAN, INFINITY, -INFINITY};
+    for (float value : bad) {
+        SCOPED_TRACE(value);
+        auto withRobot = [&](MessageType type,
+                             const std::function<void(net::NetMessage&)>& fields) {
+            net::NetMessage m = request(type);
+            fields(m);
+            m.pushInt(robot.id);
+            return finish(m);
+        };
+        const Bytes requests[] = {
+            withRobot(MessageType::SetDrive,
+                      [&](net::NetMessage& m) {
+                          m.pushFloat(value);
+                          m.pushFloat(0.5f);
+                      }),
+            withRobot(MessageType::SetDrive,
+                      [&](net::NetMessage& m) {
+                          m.pushFloat(0.5f);
+                          m.pushFloat(value);
+                      }),
+            withRobot(MessageType::SetSensorTarget,
+                      [&](net::NetMessage& m) {
+                          m.pushFloat(value);
+                          m.pushFloat(0);
+                          m.pushInt(turnable);
+                      }),
+            withRobot(MessageType::Signal,
+                      [&](net::NetMessage& m) {
+                          m.pushFloat(1);
+                          m.pushFloat(value);
+                          m.pushFloat(1);
+                          m.pushInt(5);
+                          m.pushFloat(-1);
+                          m.pushByte(0);
+                      }),
+            withRobot(MessageType::Signal,
+                      [&](net::NetMessage& m) {
+                          m.pushFloat(1);
+                          m.pushFloat(1);
+                          m.pushFloat(1);
+                          m.pushInt(5);
+                          m.pushFloat(value);
+                          m.pushByte(0);
+                      }),
+            withRobot(MessageType::AddSensor,
+                      [&](net::NetMessage& m) {
+                          m.pushFloat(value);
+                          m.pushFloat(2);
+                          m.pushByte(1);
+                      }),
+            withRobot(MessageType::AddSensor,
+                      [&](net::NetMessage& m) {
+                          m.pushFloat(value);
+                          m.pushInt(4);
+                          m.pushByte(4);
+                      }),
+            withRobot(MessageType::AddSensor,
+                      [&](net::NetMessage& m) {
+                          m.pushFloat(0.1f);
+                          m.pushFloat(value);
+                          m.pushByte(5);
+                      }),
+        };
+        for (const Bytes& bytes : requests) {
+            serve(bytes);
+            EXPECT_EQ(toHex(bytesOf(receive())), "03 00 00 00 07 04 02 ") << toHex(bytes);
+        }
+    }
+    auto drive = [&](float forward, float turn) {
+        net::NetMessage m = request(MessageType::SetDrive);
+        m.pushFloat(forward);
+        m.pushFloat(turn);
+        m.pushInt(robot.id);
+        return finish(m);
+    };
+    serve(drive(2e6f, 0.5f));
+    EXPECT_EQ(toHex(bytesOf(receive())), "03 00 00 00 07 04 02 ");
+    EXPECT_EQ(robot.forward, 0);
+    EXPECT_EQ(robot.turn, 0);
+    EXPECT_EQ(robot.sensors.size(), 1u);
+    EXPECT_EQ(static_cast<robot::IR360&>(*robot.sensors[0]).targetAngle, 0.0f);
+    EXPECT_TRUE(world.pulses.empty());
+    serve(drive(-1e6f, 0.5f));
+    expectNoAnswer(robot.id);
+    EXPECT_EQ(robot.forward, -1e6f);
 }
 
 TEST_F(Requests, EventReportCarriesTheQueueOldestFirstAndEmptiesIt) {

@@ -187,6 +187,7 @@ TEST_F(Serving, UnknownRobotIsAnsweredNotFoundForEveryRequest) {
                    }),
         withFields(MessageType::Say, [](net::NetMessage& m) { m.pushString("abc"); }),
         pollRequest(MessageType::PollEvents, unknown, 1),
+        pollRequest(MessageType::EventQueueStatus, unknown, 1),
         robotRequest(MessageType::EnableScanner, unknown),
         robotRequest(MessageType::StartScan, unknown),
         robotRequest(MessageType::GetScanCells, unknown),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "sim/graphics/Circle.h"
 #include "sim/graphics/Triangle.h"
@@ -79,6 +80,48 @@ TEST(Robot, DefinitionFileByType) {
     EXPECT_EQ(world.entities.size(), 15u);
     EXPECT_TRUE(world.lights.empty());
     EXPECT_TRUE(world.shapes.empty());
+}
+
+// Each definition file is read once per world: later robots of the type get the outline
+// (and the entity clusters) of that first reading, even if the file changed meanwhile.
+TEST(Robot, DefinitionFileIsReadOncePerType) {
+    TempDir dir;
+    dir.write("data/Robot/Robot0.txt",
+              "shape=circle,0,0,0.125\nentity=cluster,0,0,1,2,0,0,0,0,1,1\n");
+    World world;
+    world.dataDirectory = dir.prefix();
+    world.createRobot(0);
+    dir.write("data/Robot/Robot0.txt", "shape=line,0,0,1,1\nshape=line,0,0,1,1\n");
+    const Robot& second = *world.findRobot(world.createRobot(0));
+    ASSERT_EQ(second.bodyShapes.size(), 1u);
+    EXPECT_NE(dynamic_cast<const graphics::Circle*>(second.bodyShapes[0].get()), nullptr);
+    EXPECT_EQ(world.entities.size(), 4u);
+}
+
+// A definition file that cannot be read (here a folder) gives robots without outline and one
+// line on the warning stream for the type, however many robots are made; the frame goes on.
+TEST(Robot, UnreadableDefinitionFileGivesNoOutlineAndOneWarning) {
+    TempDir dir;
+    dir.write("data/Robot/Robot2.txt/inner.txt", "shape=circle,0,0,1\n");
+    std::string outline;
+    for (size_t i = 0; i < kMaxOutlineShapes + 5; ++i) {
+        outline += "shape=line,0,0,0.1,0.1\n";
+    }
+    dir.write("data/Robot/Robot1.txt", outline);
+    World world;
+    world.dataDirectory = dir.prefix();
+    std::ostringstream warnings;
+    world.warnings = &warnings;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(world.findRobot(world.createRobot(2))->bodyShapes.empty());
+        EXPECT_EQ(world.findRobot(world.createRobot(1))->bodyShapes.size(), kMaxOutlineShapes);
+    }
+    EXPECT_EQ(warnings.str(), "Cannot read robot file '" + dir.prefix() +
+                                  "data/Robot/Robot2.txt': robots of type 2 have no outline\n"
+                                  "Robot file '" +
+                                  dir.prefix() +
+                                  "data/Robot/Robot1.txt' has more than 1000 shapes: the rest "
+                                  "are left out\n");
 }
 
 TEST(Robot, SensorLimit) {

@@ -169,6 +169,21 @@ TEST_F(ScannerTest, DriveIntoAWallStopsThereBlocked) {
     EXPECT_FALSE(scanStatus(robot).blocked);
 }
 
+// A robot standing in the way blocks the drive as a wall does; the scanner is free again
+// for the next scan and choice.
+TEST_F(ScannerTest, DriveBlockedByAnotherRobotEndsBlocked) {
+    placeRobot(world, 0.4f, 0, 0);
+    ASSERT_TRUE(chooseDirection(robot, 4));
+    ASSERT_GT(runUntilIdle(), 0);
+    EXPECT_LT(robot.x, 0.4f - 0.25f + 0.0031f);
+    EXPECT_FALSE(robot.trackCollision);
+    EXPECT_EQ(robot.forward, 0);
+    EXPECT_TRUE(scanStatus(robot).blocked);
+    EXPECT_TRUE(scanStatus(robot).idle);
+    startScan(robot);
+    EXPECT_EQ(robot.scanner.state, Scanner::kStart);
+}
+
 TEST_F(ScannerTest, OldWallContactEndsANewDriveAtOnce) {
     robot.trackCollision = true;  // not yet cleared by a sensor report
     ASSERT_TRUE(chooseDirection(robot, 4));

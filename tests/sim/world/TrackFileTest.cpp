@@ -83,6 +83,43 @@ TEST(TrackFile, MissingFileFailsAndChangesNothing) {
     EXPECT_EQ(describe(world), "light(1,2,3) ");
 }
 
+// A folder opens as a file but every read of it fails: the load reports that by its result,
+// with no exception, and the world stays as it was.
+TEST(TrackFile, UnreadableFileFailsAndChangesNothing) {
+    TempDir dir;
+    dir.write("folder/inner.txt", "shape=line,0,0,1,1\n");
+    World world;
+    world.lights.push_back({1, 2, 3});
+    const std::string folder = dir.prefix() + "folder";
+    EXPECT_FALSE(loadTrack(world, folder));
+    ShapeList shapes;
+    EXPECT_FALSE(readShapeFile(world, folder, shapes));
+    EXPECT_TRUE(shapes.empty());
+    EXPECT_EQ(describe(world), "light(1,2,3) ");
+    const ShapeFile read = readShapeLines(folder);
+    EXPECT_TRUE(read.opened);
+    EXPECT_TRUE(read.readError);
+}
+
+// A world holds at most kMaxEntities: a cluster that would pass it is left out whole and
+// reported once, and the load goes on.
+TEST(TrackFile, ClustersPastTheEntityLimitAreLeftOut) {
+    TempDir dir;
+    World world;
+    std::ostringstream warnings;
+    world.warnings = &warnings;
+    ASSERT_TRUE(loadTrack(world, dir.write("t.txt",
+                                           "entity=cluster,0,0,1,2147483647,0,0,0,0,1,1\n"
+                                           "entity=cluster,0,0,1,99999,0,0,0,0,1,1\n"
+                                           "entity=cluster,0,0,1,2,0,0,0,0,1,1\n"
+                                           "entity=cluster,0,0,1,1,0,0,0,0,1,1\n"
+                                           "shape=line,0,0,1,1\n")));
+    EXPECT_EQ(world.entities.size(), kMaxEntities);
+    EXPECT_EQ(describe(world), "line(0,0,1,1) ");
+    EXPECT_EQ(warnings.str(),
+              "Entity cluster of 2147483647 left out: a world holds at most 100000 entities\n");
+}
+
 TEST(TrackFile, ShapeFileSkipsLightsAndStartPoints) {
     TempDir dir;
     World world;

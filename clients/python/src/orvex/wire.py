@@ -44,6 +44,7 @@ class MessageType(IntEnum):
     SET_DRIVE = 15
     SAY = 20
     POLL_EVENTS = 21
+    EVENT_QUEUE_STATUS = 22
     ENABLE_SCANNER = 50
     START_SCAN = 51
     GET_SCAN_CELLS = 52
@@ -68,6 +69,7 @@ class NotFoundCode(IntEnum):
     UNKNOWN_ROBOT = 1
     UNKNOWN_SENSOR = 2
     SENSOR_LIMIT = 3
+    BAD_NUMBER = 4  #: a float field is NaN or infinite, or a drive factor is too large
 
 
 class MoveCode(IntEnum):
@@ -369,6 +371,11 @@ class PollSensorsRequest(_PollRequest):
 class PollEventsRequest(_PollRequest):
     TYPE = MessageType.POLL_EVENTS
     NAME = "PollEvents"
+
+
+class EventQueueStatusRequest(_PollRequest):
+    TYPE = MessageType.EVENT_QUEUE_STATUS
+    NAME = "EventQueueStatus"
 
 
 @dataclass
@@ -777,6 +784,27 @@ class ScanStatusAnswer(Message):
 
 
 @dataclass
+class EventQueueStatusAnswer(Message):
+    """The events waiting in a robot's queue and those its full queue has dropped."""
+
+    TYPE = MessageType.EVENT_QUEUE_STATUS
+    NAME = "EventQueueStatus"
+    DIRECTION = "answer"
+    queued: int = 0
+    dropped: int = 0
+    request_number: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.int32(self.queued).int32(self.dropped).int32(self.request_number)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "EventQueueStatusAnswer":
+        request_number = reader.int32()
+        dropped = reader.int32()
+        return cls(reader.int32(), dropped, request_number)
+
+
+@dataclass
 class ClockAnswer(Message):
     """The simulated time since the simulator started, whole seconds and microseconds."""
 
@@ -816,6 +844,7 @@ MESSAGES: Dict[Tuple[str, str], Type[Message]] = {
         SetDriveRequest,
         SayRequest,
         PollEventsRequest,
+        EventQueueStatusRequest,
         EnableScannerRequest,
         StartScanRequest,
         GetScanCellsRequest,
@@ -829,6 +858,7 @@ MESSAGES: Dict[Tuple[str, str], Type[Message]] = {
         EventReport,
         ScanCellsAnswer,
         ScanStatusAnswer,
+        EventQueueStatusAnswer,
         ClockAnswer,
     )
 }
