@@ -9,6 +9,29 @@ function(orvex_add_subdirs)
     endforeach()
 endfunction()
 
+# The GoogleTest and GoogleMock libraries built from Debian's sources (/usr/src/googletest)
+# for a target system that has none installed; they come with the names find_package(GTest)
+# gives (GTest::gtest, GTest::gmock, GTest::gtest_main).
+function(orvex_add_googletest)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(lib gtest gmock gtest_main)
+        # Their own warnings are not ours to fix.
+        target_compile_options(${lib} PRIVATE -w)
+    endforeach()
+endfunction()
+
+# Paths handed to test programs as compile definitions. A Windows program under wine reads
+# Unix paths as paths on its current drive; wine's drive Z: is the Unix root.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(ORVEX_TEST_SOURCE_DIR "Z:${CMAKE_SOURCE_DIR}")
+    set(ORVEX_TEST_BINARY_DIR "Z:${CMAKE_BINARY_DIR}")
+else()
+    set(ORVEX_TEST_SOURCE_DIR "${CMAKE_SOURCE_DIR}")
+    set(ORVEX_TEST_BINARY_DIR "${CMAKE_BINARY_DIR}")
+endif()
+
 # orvex_test(<name> SOURCES <files...> LIBS <targets...> [GUI | GUI_FILTER <pattern>]
 #            [PROPERTIES <ctest properties...>])
 # Builds a GoogleTest executable and registers each of its tests with CTest.
@@ -21,7 +44,7 @@ function(orvex_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
-        ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+        ORVEX_SOURCE_DIR="${ORVEX_TEST_SOURCE_DIR}" ORVEX_BINARY_DIR="${ORVEX_TEST_BINARY_DIR}")
     set(props ${T_PROPERTIES})
     if(T_GUI_FILTER)
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${T_GUI_FILTER}"

@@ -4,7 +4,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace vesk::interp {
@@ -33,38 +32,6 @@ bool Console::fill() {
         buffer_.append(chunk, static_cast<size_t>(n));
         return true;
     }
-}
-
-bool Console::readLine(std::string& line, size_t maxChars) {
-    line.clear();
-    bool readAny = false;
-    size_t rawLength = 0;
-    char lastRaw = 0;
-    for (;;) {
-        if (!buffered() && !fill()) {
-            break;
-        }
-        readAny = true;
-        const size_t end = buffer_.find('\n', pos_);
-        const size_t stop = end == std::string::npos ? buffer_.size() : end;
-        if (stop > pos_) {
-            if (line.size() < maxChars) {
-                line.append(buffer_, pos_, std::min(stop - pos_, maxChars - line.size()));
-            }
-            rawLength += stop - pos_;
-            lastRaw = buffer_[stop - 1];
-        }
-        if (end != std::string::npos) {
-            pos_ = end + 1;
-            break;
-        }
-        pos_ = buffer_.size();
-    }
-    // "\r\n" ends a line as "\n" does; the "\r" was kept only if the line fitted.
-    if (lastRaw == '\r' && rawLength <= maxChars) {
-        line.pop_back();
-    }
-    return readAny;
 }
 
 int Console::readRawKey(bool echo, bool wait) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <memory>
 #include <string>
 
 namespace vesk::interp {
@@ -11,6 +12,8 @@ namespace vesk::interp {
 //
 // On a terminal, keys are read without waiting for Enter by switching the terminal out of
 // line mode for the one read (and back); otherwise a key is simply the next byte.
+// On Windows a console's keys come from its input events (ReadConsoleInput); from a pipe or
+// a file a reader thread does the blocking reads, so that "kbhit" can look without waiting.
 class Console {
   public:
     // Reads descriptor `fd`; the descriptor stays open when the Console is destroyed.
@@ -54,6 +57,16 @@ class Console {
     std::string buffer_;
     size_t pos_ = 0;
     const volatile std::sig_atomic_t* interruptFlag_ = nullptr;
+#ifdef _WIN32
+    struct PipeReader;  // shared with the reader thread, which may outlive the Console
+    // Starts the reader thread on the first read from a pipe or a file.
+    PipeReader& reader();
+    // Moves what the reader thread has read into the buffer; waits for something (or the end
+    // of input) when `wait`. False when nothing was moved.
+    bool takeFromReader(bool wait);
+    void* handle_ = nullptr;
+    std::shared_ptr<PipeReader> reader_;
+#endif
 };
 
 }  // namespace vesk::interp

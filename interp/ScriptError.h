@@ -6,7 +6,15 @@
 // Types thrown or shared across the boundary to command libraries loaded at run time keep
 // default visibility even when a library is built with hidden visibility, so that both
 // sides agree on their type information.
+// VESK_INTERP_EXPORT marks the factory a command library exports. On Windows a DLL exports
+// only what is marked, and type information is matched by name, so nothing else is marked.
+#ifdef _WIN32
+#define VESK_INTERP_SHARED
+#define VESK_INTERP_EXPORT __declspec(dllexport)
+#else
 #define VESK_INTERP_SHARED __attribute__((visibility("default")))
+#define VESK_INTERP_EXPORT VESK_INTERP_SHARED
+#endif
 
 namespace vesk::interp {
 

@@ -40,33 +40,6 @@ unsigned long SharedLibrary::lastErrorCode() {
     return lastError;
 }
 
-std::vector<std::string> SharedLibrary::candidates(const std::string& name,
-                                                   const std::string& ownDirectory,
-                                                   const std::vector<std::string>& searchPaths) {
-    const size_t slash = name.rfind('/');
-    const bool hasExtension =
-        name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
-    std::vector<std::string> files;
-    auto place = [&](std::string file) {
-        files.push_back(file);
-        if (!hasExtension) {
-            files.push_back(file + ".so");
-        }
-    };
-    if (slash != std::string::npos) {
-        place(name);
-    } else {
-        place(name);
-        if (!ownDirectory.empty()) {
-            place(ownDirectory + "/" + name);
-        }
-    }
-    for (const std::string& path : searchPaths) {
-        place(path + "/" + name);
-    }
-    return files;
-}
-
 std::string SharedLibrary::programDirectory() {
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);

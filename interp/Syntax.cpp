@@ -99,9 +99,16 @@ void storeLiteral(const std::string& text, Object& result) {
 
 namespace {
 
+#ifdef _WIN32
+// The bytes as they are in the file (no "\r\n" translation); not inherited by other programs.
+constexpr int kOpenFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 // Reads the whole regular file at `path` into `text`; false if it cannot be opened.
 bool readFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), kOpenFlags);
     if (fd < 0) {
         return false;
     }

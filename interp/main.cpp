@@ -10,7 +10,9 @@
 
 #include "interp/CommandLibrary.h"
 #include "interp/Console.h"
+#if ORVEX_LINE_EDITING
 #include "interp/EditLineReader.h"
+#endif
 #include "interp/InterruptSignal.h"
 #include "interp/LineReader.h"
 #include "interp/ScriptCheck.h"
@@ -38,6 +40,7 @@ int checkFiles(int count, char** paths) {
     return findings.empty() ? 0 : 1;
 }
 
+#if ORVEX_LINE_EDITING
 // ~/.orvex_history, or nothing without a home directory.
 std::string historyFile() {
     const char* home = std::getenv("HOME");
@@ -46,6 +49,7 @@ std::string historyFile() {
     }
     return std::string(home) + "/.orvex_history";
 }
+#endif
 
 }  // namespace
 
@@ -94,10 +98,14 @@ int main(int argc, char** argv) {
             shell.runLine(std::string("file \"") + runFile + "\"");
         } else {
             std::unique_ptr<vesk::interp::LineReader> reader;
+#if ORVEX_LINE_EDITING
             if (console.isTerminal() && ::isatty(STDOUT_FILENO) == 1) {
                 reader = std::make_unique<vesk::interp::EditLineReader>(
                     "OrvexInterpreter", historyFile(), interpreter.interruptFlag);
-            } else {
+            }
+#endif
+            // The Windows console edits the lines it gives itself.
+            if (reader == nullptr) {
                 reader = std::make_unique<vesk::interp::ConsoleLineReader>(console, std::cout);
             }
             shell.run(*reader);

@@ -208,9 +208,4 @@ bool connectIPv4(int fd, const std::string& dottedAddress, int port) {
     return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
-void writeDiagnostic(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
 }  // namespace ORVEX::net::sockets

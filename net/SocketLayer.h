@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,22 @@ int localPort(int fd);
 // connect fails.
 bool connectIPv4(int fd, const std::string& dottedAddress, int port);
 
-// Writes a diagnostic line to standard output and flushes it.
+// Writes a diagnostic line to standard output (or the stream of the innermost
+// DiagnosticRedirect) and flushes it.
 void writeDiagnostic(const std::string& text);
+
+// While one exists, diagnostic lines ("closing socket." and the like) go to `out` instead of
+// standard output: a host that captures its output captures these too. Redirections nest; the
+// stream must outlive the redirection.
+class DiagnosticRedirect {
+  public:
+    explicit DiagnosticRedirect(std::ostream& out);
+    ~DiagnosticRedirect();
+    DiagnosticRedirect(const DiagnosticRedirect&) = delete;
+    DiagnosticRedirect& operator=(const DiagnosticRedirect&) = delete;
+
+  private:
+    std::ostream* previous_;
+};
 
 }  // namespace ORVEX::net::sockets

@@ -1,15 +1,15 @@
-// The one entry point of the shared library OrvexModule.so. Everything else in the library
-// is hidden (see OrvexModule.map), except the type information of ScriptError, which an
-// interpreter must recognise when a command of this library throws.
+// The one entry point of the shared library OrvexModule.so (OrvexModule.dll on Windows).
+// Everything else in the library is hidden (see OrvexModule.map), except the type information of
+// ScriptError, which an interpreter must recognise when a command of this library throws.
 
 #include <new>
 
+#include "interp/ScriptError.h"
 #include "robotlib/OrvexModule.h"
 
 // Returns a new robot command library with a closed connection and no robots, owned by the
 // caller and destroyed through its virtual destructor; null when it cannot be made.
-extern "C" __attribute__((visibility("default"))) vesk::interp::CommandLibrary*
-LoadCommandLibrary() {
+extern "C" VESK_INTERP_EXPORT vesk::interp::CommandLibrary* LoadCommandLibrary() {
     try {
         return new ORVEX::robotlib::OrvexModule();
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include "interp/Interpreter.h"
 #include "interp/Object.h"
 #include "interp/StateList.h"
+#include "net/SocketLayer.h"
 #include "robotlib/EventType.h"
 
 namespace ORVEX::robotlib {
@@ -232,6 +233,8 @@ bool OrvexModule::runCommand(ORVEX::Tokenizer& tokens, vesk::interp::StateList& 
     for (const Command& command : kCommands) {
         if (word == command.word) {
             CommandCall call(tokens, scope, result, interpreter, libraries, global);
+            // The connection's own lines ("closing socket.") go where the command's go.
+            const ORVEX::net::sockets::DiagnosticRedirect redirect(interpreter.output());
             (this->*command.run)(call);
             return true;
         }

@@ -1,6 +1,9 @@
 #include "util/DataPaths.h"
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <climits>
 #include <fstream>
@@ -13,9 +16,15 @@ bool readable(const std::string& file) {
     return std::ifstream(file).is_open();
 }
 
-// The part of `path` before its last "/", "" when there is none.
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+// The part of `path` before its last "/" (on Windows also "\\"), "" when there is none.
 std::string parentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(kSeparators);
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
@@ -28,11 +37,19 @@ std::string currentDirectory() {
 }  // namespace
 
 std::string DataPaths::programDirectory() {
+#ifdef _WIN32
+    char path[MAX_PATH * 2];
+    const DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n == 0 || n >= sizeof path) {
+        return {};
+    }
+#else
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) {
         return {};
     }
+#endif
     return parentOf(std::string(path, static_cast<size_t>(n)));
 }
 

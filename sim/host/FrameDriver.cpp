@@ -39,7 +39,21 @@ FrameDriver::FrameDriver(world::World& world, world::InfoDisplay& display, net::
 }
 
 FrameDriver::~FrameDriver() {
+    recorder_.finish(endReason());
     world_.setClock(ProcessClock::instance());
+}
+
+std::string FrameDriver::endReason() const {
+    if (options_.frames > 0 && world_.frameCount >= options_.frames) {
+        return "frames";
+    }
+    if (options_.seconds > 0 && world_.simulatedSeconds >= options_.seconds - 1e-9) {
+        return "time limit";
+    }
+    if (options_.endOnDisconnect && everConnected_ && server_.openClients() == 0) {
+        return "disconnect";
+    }
+    return "stopped";
 }
 
 bool FrameDriver::startServer(std::string& error) {
@@ -81,7 +95,20 @@ bool FrameDriver::loadTrack(std::string& error) {
     }
     std::printf("Loaded track %s\n", track.c_str());
     std::fflush(stdout);
-    return true;
+    if (options_.recordFile.empty()) {
+        return true;
+    }
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.17g", options_.rate);
+    const world::RunRecorder::InfoLines info = {
+        {"rate", options_.fixedStep() ? rate : "measured"},
+        {"seed", options_.seedGiven ? std::to_string(options_.seed) : "calendar time"},
+        {"track", track},
+        {"exercise", options_.exerciseDirectory},
+        {"lockstep", options_.lockstep ? "1" : "0"},
+        {"seconds", std::to_string(options_.seconds)},
+    };
+    return recorder_.open(options_.recordFile, world_, info, track, error);
 }
 
 void FrameDriver::watchSlots() {
@@ -164,6 +191,7 @@ void FrameDriver::serve() {
     if (!options_.lockstep) {
         protocol::serveControllers(world_, server_, display_);
         watchSlots();
+        recorder_.recordFrame(world_);
         return;
     }
     // A slot served now starts its quiet time again: its controller has an answer to read.
@@ -178,6 +206,7 @@ void FrameDriver::serve() {
             watch_[i].quietSinceMs = now;
         }
     }
+    recorder_.recordFrame(world_);
 }
 
 void FrameDriver::pace() {

@@ -9,6 +9,7 @@
 #include "sim/host/SimulatorOptions.h"
 #include "sim/world/FrameTime.h"
 #include "sim/world/InfoDisplay.h"
+#include "sim/world/RunRecorder.h"
 #include "sim/world/World.h"
 #include "util/Clock.h"
 
@@ -27,14 +28,16 @@ class FrameDriver {
     FrameDriver(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
                 const SimulatorOptions& options);
     ~FrameDriver();
+    // Closes the record, if one is written, with the reason the run ended.
     FrameDriver(const FrameDriver&) = delete;
     FrameDriver& operator=(const FrameDriver&) = delete;
 
     // Seeds the random generator, starts the server and, when asked to, writes
     // "Listening on port N". False with one line in `error` when the port cannot be had.
     bool startServer(std::string& error);
-    // Loads the track and points the world at the robot files. False with one line in
-    // `error` when the track file cannot be read.
+    // Loads the track and points the world at the robot files, then starts the --record
+    // file. False with one line in `error` when the track file cannot be read or the record
+    // cannot be written.
     bool loadTrack(std::string& error);
 
     // Whether a frame may advance now. With --lockstep this polls the server and is true only
@@ -49,7 +52,7 @@ class FrameDriver {
     // the previous frame, capped at kMaxFrameSeconds.
     void advanceFrame(bool robotsHeld);
     // Serves at most one request per controller (polling the server first, except under
-    // --lockstep where frameMayAdvance has polled).
+    // --lockstep where frameMayAdvance has polled), then records the frame.
     void serve();
     // With a fixed step and a speed, sleeps until the wall clock has caught up with the
     // simulated time at that speed.
@@ -79,6 +82,8 @@ class FrameDriver {
     int32_t simulatedMs(int64_t frames) const;
     // Notes new and gone clients and their traffic in `watch_`.
     void watchSlots();
+    // Why the run is ending, for the record: "frames", "time limit", "disconnect" or "stopped".
+    std::string endReason() const;
 
     world::World& world_;
     world::InfoDisplay& display_;
@@ -90,6 +95,7 @@ class FrameDriver {
     WallClock::time_point lastFrame_;
     WallClock::time_point paceDeadline_;
     bool paceStarted_ = false;
+    world::RunRecorder recorder_;
 };
 
 }  // namespace ORVEX::host

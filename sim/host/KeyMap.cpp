@@ -40,6 +40,8 @@ constexpr KeyPair kKeyPairs[] = {
     {GLFW_KEY_KP_ADD, 0x6B},
     {GLFW_KEY_KP_SUBTRACT, 0x6D},
     {GLFW_KEY_KP_DECIMAL, 0x6E},
+    {GLFW_KEY_EQUAL, vk::kPlus},
+    {GLFW_KEY_MINUS, vk::kMinus},
     {GLFW_KEY_KP_DIVIDE, 0x6F},
 };
 

@@ -13,6 +13,12 @@ constexpr int kC = 0x43;
 constexpr int kI = 0x49;
 constexpr int kF1 = 0x70;
 constexpr int kF12 = 0x7B;
+constexpr int kLeft = 0x25;
+constexpr int kRight = 0x27;
+constexpr int kNumpadPlus = 0x6B;
+constexpr int kNumpadMinus = 0x6D;
+constexpr int kPlus = 0xBB;   // the key with = and +
+constexpr int kMinus = 0xBD;  // the key with - and _
 }  // namespace vk
 
 // Size of the key-down table (one entry per virtual-key code).

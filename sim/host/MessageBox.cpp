@@ -9,4 +9,9 @@ void messageBox(const std::string& caption, const std::string& text) {
     std::fflush(stderr);
 }
 
+void startupFailure(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace ORVEX::host

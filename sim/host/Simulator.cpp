@@ -1,11 +1,14 @@
 #include "sim/host/Simulator.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "net/TcpServer.h"
 #include "sim/host/GlCanvas.h"
+#include "sim/host/MessageBox.h"
 #include "sim/host/ScenePasses.h"
 #include "sim/host/StopSignal.h"
 
@@ -17,12 +20,16 @@ Simulator::Simulator(world::World& world, world::InfoDisplay& display, net::TcpS
       display_(display),
       server_(server),
       driver_(world, display, server, options),
-      labels_(options.labels) {}
+      labels_(options.labels),
+      replayFile_(options.replayFile) {}
 
 int Simulator::run() {
+    if (!replayFile_.empty()) {
+        return runReplay();
+    }
     std::string error;
     if (!driver_.startServer(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        startupFailure(error);
         return 1;
     }
     if (!window_.create(*this)) {
@@ -33,7 +40,7 @@ int Simulator::run() {
     if (!driver_.loadTrack(error)) {
         font_.destroy();
         window_.destroy();
-        std::fprintf(stderr, "%s\n", error.c_str());
+        startupFailure(error);
         return 1;
     }
     GlCanvas canvas(font_);
@@ -62,6 +69,41 @@ int Simulator::run() {
     return 0;
 }
 
+int Simulator::runReplay() {
+    replay_ = std::make_unique<ReplayPlayer>();
+    std::string error;
+    if (!replay_->open(replayFile_, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (!window_.create(*this)) {
+        return 1;
+    }
+    font_.create();
+    GlCanvas canvas(font_);
+    auto last = std::chrono::steady_clock::now();
+    while (!quit_ && !stopRequested() && !input_.escapeRequested()) {
+        window_.pollEvents();
+        const auto now = std::chrono::steady_clock::now();
+        replay_->advance(std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (active_) {
+            input_.followDrag(window_.cursorPosition());
+            window_.beginFrame(input_.camera);
+            drawScene(canvas, replay_->world(), display_, false, labels_);
+            canvas.setColor(1, 1, 0.4f, 1);
+            canvas.screenText(kPausedTextColumn, kPausedTextRow, replay_->status());
+            canvas.setColor(1, 1, 1, 1);
+            window_.swapBuffers();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    font_.destroy();
+    window_.destroy();
+    return 0;
+}
+
 bool Simulator::drawFrame(graphics::Canvas& canvas) {
     if (input_.takeResetChord()) {
         world_.removeAllRobots();
@@ -84,6 +126,9 @@ bool Simulator::drawFrame(graphics::Canvas& canvas) {
 }
 
 void Simulator::keyDown(int virtualKey) {
+    if (replay_ && replay_->keyDown(virtualKey)) {
+        return;
+    }
     input_.keyDown(world_, virtualKey);
 }
 

@@ -3,6 +3,7 @@
 #include "sim/host/BitmapFont.h"
 #include "sim/host/FrameDriver.h"
 #include "sim/host/Input.h"
+#include "sim/host/ReplayPlayer.h"
 #include "sim/host/SimulatorOptions.h"
 #include "sim/host/Window.h"
 #include "sim/world/InfoDisplay.h"
@@ -37,6 +38,10 @@ class Simulator final : public WindowListener {
     // (when the lockstep gate is open; robots held while paused), clear and camera
     // translation, the scene, then the controllers are served. Always true.
     bool drawFrame(graphics::Canvas& canvas);
+    // With --replay: opens the window and plays the record until Escape or the close button;
+    // the camera works as in a simulation. 0, or 1 with one line on standard error when the
+    // record cannot be read or the window not opened.
+    int runReplay();
 
     void keyDown(int virtualKey) override;
     void keyUp(int virtualKey) override;
@@ -58,6 +63,8 @@ class Simulator final : public WindowListener {
     Input input_;
     bool active_ = true;  // the window is not minimised; frames are produced only then
     bool quit_ = false;   // the close button was clicked
+    std::string replayFile_;
+    std::unique_ptr<ReplayPlayer> replay_;  // set while a record is played
 };
 
 }  // namespace ORVEX::host

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "sim/world/Exercise.h"
+
 namespace ORVEX::host {
 
 namespace {
@@ -76,7 +78,8 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
         const bool known = option == "--port" || option == "--track" || option == "--robots" ||
                            option == "--rate" || option == "--speed" || option == "--seed" ||
                            option == "--grace" || option == "--frames" || option == "--seconds" ||
-                           option == "--state";
+                           option == "--state" || option == "--record" || option == "--exercise" ||
+                           option == "--replay";
         if (!known) {
             error = "unknown option '" + option + "' (try --help)";
             return ParseOutcome::Error;
@@ -94,16 +97,21 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
             }
             options.port = static_cast<int>(number);
             options.portGiven = true;
-        } else if (option == "--track" || option == "--robots" || option == "--state") {
+        } else if (option == "--track" || option == "--robots" || option == "--state" ||
+                   option == "--record" || option == "--exercise" || option == "--replay") {
             if (value.empty()) {
                 error = "option " + option + " needs a file name";
                 return ParseOutcome::Error;
             }
-            std::string& target = option == "--track"    ? options.trackFile
-                                  : option == "--robots" ? options.robotDirectory
-                                                         : options.stateFile;
+            std::string& target = option == "--track"      ? options.trackFile
+                                  : option == "--robots"   ? options.robotDirectory
+                                  : option == "--state"    ? options.stateFile
+                                  : option == "--record"   ? options.recordFile
+                                  : option == "--exercise" ? options.exerciseDirectory
+                                                           : options.replayFile;
             target = value;
             options.trackGiven = options.trackGiven || option == "--track";
+            options.robotsGiven = options.robotsGiven || option == "--robots";
         } else if (option == "--rate") {
             if (!toPositive(value, 100000, options.rate)) {
                 error = badValue(option, "frames per second above 0 (at most 100000)", value);
@@ -145,6 +153,27 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
     if (options.headless && options.rate == 0) {
         options.rate = SimulatorOptions::kDefaultHeadlessRate;
     }
+    if (!options.replayFile.empty() && options.headless) {
+        error = "option --replay plays a record in the window; it does not go with --headless";
+        return ParseOutcome::Error;
+    }
+    if (!options.exerciseDirectory.empty()) {
+        world::Exercise exercise;
+        if (!world::readExercise(options.exerciseDirectory, exercise, error)) {
+            return ParseOutcome::ExerciseError;
+        }
+        if (!options.trackGiven) {
+            options.trackFile = exercise.trackFile;
+            options.trackGiven = true;
+        }
+        if (!options.robotsGiven && !exercise.robotDirectory.empty()) {
+            options.robotDirectory = exercise.robotDirectory;
+        }
+        if (!options.seedGiven) {
+            options.seed = exercise.seed;
+            options.seedGiven = true;
+        }
+    }
     return ParseOutcome::Run;
 }
 
@@ -175,12 +204,17 @@ std::string simulatorUsage() {
            "  --seconds S          end after S simulated seconds\n"
            "  --end-on-disconnect  end when the controllers that connected have all gone\n"
            "  --state FILE         at the end, write the world's final state to FILE as JSON\n"
+           "  --record FILE        write the run frame by frame to FILE (see docs/exercises.md)\n"
+           "  --exercise DIR       use the exercise in DIR: its track, robot files and seed,\n"
+           "                       unless --track, --robots or --seed say otherwise\n"
+           "  --replay FILE        play the record FILE in the window: Space pauses, + and -\n"
+           "                       change the speed, Left and Right step a frame while paused\n"
            "  --labels             write each robot's id beside it in the window\n"
            "  --version            show the version\n"
            "  --help               show this text\n"
            "\n"
            "Exit codes: 0 after Escape, the close button or an ending option; 1 when the\n"
-           "simulator cannot start; 2 for a bad option.\n";
+           "simulator cannot start; 2 for a bad option or exercise file.\n";
 }
 
 }  // namespace ORVEX::host

@@ -30,8 +30,12 @@ struct SimulatorOptions {
     int64_t frames = 0;                 // end after this many frames; 0: no limit
     double seconds = 0;                 // end after this many simulated seconds; 0: no limit
     bool endOnDisconnect = false;
-    std::string stateFile;  // JSON of the final world; empty: none
-    bool labels = false;    // the window writes each robot's id beside it
+    std::string stateFile;          // JSON of the final world; empty: none
+    bool labels = false;            // the window writes each robot's id beside it
+    std::string recordFile;         // the run record written frame by frame; empty: none
+    std::string exerciseDirectory;  // the exercise whose track, robots and seed are used
+    bool robotsGiven = false;
+    std::string replayFile;  // a run record played in the window instead of a simulation
 
     // True when the frames follow a fixed simulated step (headless or --rate).
     bool fixedStep() const { return rate > 0; }
@@ -39,12 +43,15 @@ struct SimulatorOptions {
     bool announcesPort() const { return headless || portGiven; }
 };
 
-enum class ParseOutcome { Run, Help, Version, Error };
+// ExerciseError: the --exercise folder's exercise file was refused; `error` is one line
+// "FILE:LINE: what is wrong".
+enum class ParseOutcome { Run, Help, Version, Error, ExerciseError };
 
 // Parses argv[1 .. argc-1] into `options`. Help: --help was given. Version: --version was
 // given. Error: `error` holds one
 // line naming the bad option or value. Fills in the defaults that depend on other options
-// (the headless rate).
+// (the headless rate) and, with --exercise, the exercise's track, robot folder and seed where
+// the options do not name their own.
 ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorOptions& options,
                                    std::string& error);
 

@@ -1,10 +1,8 @@
 #include "sim/host/Window.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <GLFW/glfw3.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "sim/host/KeyMap.h"
@@ -132,54 +130,6 @@ void Window::destroy() {
     }
 }
 
-void Window::beginFrame(const Camera& camera) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    glTranslatef(camera.x, camera.y, camera.z);
-}
-
-graphics::ViewArea Window::viewArea() const {
-    GLdouble model[16];
-    GLdouble projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    // Each corner of the viewport is a ray from the near to the far plane; where it meets
-    // z = 0 is a corner of what can be seen there.
-    double left = 1e30;
-    double right = -1e30;
-    double bottom = 1e30;
-    double top = -1e30;
-    const double xs[2] = {static_cast<double>(viewport[0]),
-                          static_cast<double>(viewport[0] + viewport[2])};
-    const double ys[2] = {static_cast<double>(viewport[1]),
-                          static_cast<double>(viewport[1] + viewport[3])};
-    for (double wx : xs) {
-        for (double wy : ys) {
-            double near[3];
-            double far[3];
-            gluUnProject(wx, wy, 0, model, projection, viewport, &near[0], &near[1], &near[2]);
-            gluUnProject(wx, wy, 1, model, projection, viewport, &far[0], &far[1], &far[2]);
-            const double dz = far[2] - near[2];
-            const double t = dz != 0 ? -near[2] / dz : 0;
-            const double x = near[0] + t * (far[0] - near[0]);
-            const double y = near[1] + t * (far[1] - near[1]);
-            left = std::min(left, x);
-            right = std::max(right, x);
-            bottom = std::min(bottom, y);
-            top = std::max(top, y);
-        }
-    }
-    graphics::ViewArea area;
-    area.left = static_cast<float>(left);
-    area.right = static_cast<float>(right);
-    area.bottom = static_cast<float>(bottom);
-    area.top = static_cast<float>(top);
-    area.pixel = static_cast<float>((right - left) / std::max(1, static_cast<int>(viewport[2])));
-    return area;
-}
-
 void Window::pollEvents() {
     glfwPollEvents();
 }
@@ -194,28 +144,6 @@ CursorPoint Window::cursorPosition() const {
     glfwGetCursorPos(window_, &x, &y);
     // Whole client pixels, as the cursor position of the windowing system has them.
     return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
-}
-
-void Window::resize(int width, int height) {
-    if (height == 0) {
-        height = 1;
-    }
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 0.1, 100.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-bool Window::initGL() {
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    return true;
 }
 
 Window* Window::from(GLFWwindow* window) {

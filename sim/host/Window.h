@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "sim/graphics/Canvas.h"
 #include "sim/host/Camera.h"
 
@@ -29,7 +31,9 @@ class WindowListener {
 
 // The simulator's one window with its OpenGL context: title "Orvex", a 640 x 480 client area at
 // (0, 0), double buffered, 16 depth bits, a compatibility context for immediate-mode drawing.
-// All windowing-system and OpenGL context calls of the simulator live behind this class.
+// All windowing-system and OpenGL context calls of the simulator live behind this class:
+// GLFW in Window.cpp, Win32 and WGL in Win32Window.cpp; the OpenGL state both set up is in
+// WindowGl.cpp.
 class Window {
   public:
     static constexpr int kWidth = 640;
@@ -68,6 +72,21 @@ class Window {
     // depth test with less-or-equal, nicest perspective hint. Always true.
     static bool initGL();
 
+#ifdef _WIN32
+    // The window procedure's part for one message of this window. Returns true with the
+    // message's result in `result` when the message is done; false when the default
+    // procedure must handle it (too).
+    bool handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                       std::intptr_t& result);
+
+  private:
+    void* instance_ = nullptr;          // HINSTANCE of the program
+    void* window_ = nullptr;            // HWND
+    void* deviceContext_ = nullptr;     // HDC, the window's own
+    void* renderingContext_ = nullptr;  // HGLRC
+    bool classRegistered_ = false;
+    WindowListener* listener_ = nullptr;
+#else
   private:
     GLFWwindow* window_ = nullptr;
     bool initialised_ = false;
@@ -80,6 +99,7 @@ class Window {
     static void onIconify(GLFWwindow* window, int iconified);
     static void onClose(GLFWwindow* window);
     static void onFramebufferSize(GLFWwindow* window, int width, int height);
+#endif
 };
 
 }  // namespace ORVEX::host

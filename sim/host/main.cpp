@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
         case host::ParseOutcome::Error:
             std::fprintf(stderr, "OrvexSimulator: %s\n", error.c_str());
             return 2;
+        case host::ParseOutcome::ExerciseError:
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
         case host::ParseOutcome::Run:
             break;
     }

@@ -229,6 +229,10 @@ void signal(Request& request) {
                     fields.blue);
     world::broadcastEvent(request.world, robot->x, robot->y, fields.code, fields.reach, robot->id,
                           fields.creator);
+    if (request.world.keepHappenings) {
+        request.world.happenings.push_back({world::Happening::Kind::Signal, robot->id, fields.code,
+                                            robot->x, robot->y, fields.reach});
+    }
 }
 
 // Sets the motion directly; the last move stays as it was.

@@ -59,6 +59,10 @@ class Robot {
     int type = 0;                 // the robot type it was created as
     bool trackCollision = false;  // touched a wall since the last sensor report
     bool robotCollision = false;  // touched another robot in the latest step
+    // What the latest step found, kept until the next step whatever the sensor report
+    // clears: for observers that look after the controllers were served (the run recorder).
+    bool wallContact = false;   // the step's candidate touched a wall
+    bool robotContact = false;  // the step's candidate touched another robot
     std::vector<int> storedListA;
     std::vector<int> storedListB;
     bool selected = false;

@@ -120,10 +120,16 @@ void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime&
         robot.trackCollision = true;
     }
     robot.robotCollision = touchesOtherRobot(world, candidate, robot.id);
+    robot.wallContact = wall;
+    robot.robotContact = robot.robotCollision;
 
     Entity collected;
     if (collectEntity(world.entities, robot.x, robot.y, robot.radius, collected, world.clock())) {
         addEvent(robot, robot.x, robot.y, collected.value, 1);
+        if (world.keepHappenings) {
+            world.happenings.push_back({Happening::Kind::Collected, robot.id, collected.value,
+                                        collected.x, collected.y, 0});
+        }
     }
 
     if (!wall && !robot.robotCollision) {

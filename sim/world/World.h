@@ -44,6 +44,18 @@ struct Pulse {
     float blue = 1;
 };
 
+// Something an observer of the run wants to hear of that leaves no trace in the world's
+// state: an entity collected, a signal sent.
+struct Happening {
+    enum class Kind { Collected, Signal };
+    Kind kind = Kind::Collected;
+    int robotId = 0;
+    int code = 0;     // Collected: the entity's value; Signal: the events' code
+    float x = 0;      // Collected: the entity's corner; Signal: the sender's position
+    float y = 0;
+    float reach = 0;  // Signal only: the squared distance it reaches, negative for all
+};
+
 // Everything the track file creates, plus the robots and the pulses. The programs use the
 // one instance(); tests build their own.
 class World {
@@ -97,6 +109,10 @@ class World {
     std::string robotDirectory;
     int64_t frameCount = 0;       // frames advanced since the world was made
     double simulatedSeconds = 0;  // simulated time those frames stood for
+    // Happenings since the observer last took them; only kept while `keepHappenings` is set
+    // (by an observer that empties the list every frame), so a plain run collects nothing.
+    bool keepHappenings = false;
+    std::vector<Happening> happenings;
     Random& random;
     // Where the world reports data files it cannot use (one line each); null for silence.
     std::ostream* warnings;

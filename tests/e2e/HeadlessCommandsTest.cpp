@@ -13,12 +13,14 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimulatorRun.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/Transcript.h"
 
 namespace ORVEX::e2e {
 namespace {
 
 using support::ProgramRun;
 using support::SimulatorRun;
+using support::splitAtPrompts;
 using support::TempDirectory;
 
 const std::string kInterpreter = std::string(ORVEX_BINARY_DIR) + "/bin/OrvexInterpreter";
@@ -84,20 +86,6 @@ std::vector<Line> commandScript() {
         {"orvex::scan_status bob", R"(Integer \(vesk::interpreter\)temp = [123]\n\n)"},
         {"orvex::poll_sensors bob", kOne},
     };
-}
-
-std::vector<std::string> splitAtPrompts(const std::string& output) {
-    static const std::string kPrompt = "ORVEX > ";
-    std::vector<std::string> parts;
-    size_t start = output.find(kPrompt);
-    while (start != std::string::npos) {
-        start += kPrompt.size();
-        const size_t next = output.find(kPrompt, start);
-        parts.push_back(
-            output.substr(start, next == std::string::npos ? std::string::npos : next - start));
-        start = next;
-    }
-    return parts;
 }
 
 double valueOf(const std::string& shown) {

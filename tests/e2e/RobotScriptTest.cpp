@@ -15,6 +15,7 @@
 #include "tests/support/Controller.h"
 #include "tests/support/SimulatorRun.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/Transcript.h"
 
 namespace ORVEX::e2e {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 using support::Controller;
 using support::ProgramRun;
 using support::SimulatorRun;
+using support::splitAtPrompts;
 using support::TempDirectory;
 using support::writeTrackFiles;
 
@@ -67,21 +69,6 @@ std::string scriptOf(const std::vector<Line>& lines) {
         script += line.statement + "\n";
     }
     return script;
-}
-
-// Splits a shell transcript at its prompts: element i is what line i printed.
-std::vector<std::string> splitAtPrompts(const std::string& output) {
-    static const std::string kPrompt = "ORVEX > ";
-    std::vector<std::string> parts;
-    size_t start = output.find(kPrompt);
-    while (start != std::string::npos) {
-        start += kPrompt.size();
-        const size_t next = output.find(kPrompt, start);
-        parts.push_back(
-            output.substr(start, next == std::string::npos ? std::string::npos : next - start));
-        start = next;
-    }
-    return parts;
 }
 
 // Checks the transcript line by line against `lines`.

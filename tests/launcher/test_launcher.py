@@ -9,7 +9,10 @@ import pytest
 
 from fakes import Checkout
 
-COMMANDS = ["setup", "test", "fuzz", "shell", "sim", "run", "demo", "package", "help"]
+COMMANDS = [
+    "setup", "test", "fuzz", "shell", "sim", "run", "demo", "package", "windows", "grade", "replay",
+    "help",
+]
 
 
 @pytest.fixture
@@ -64,8 +67,10 @@ WRONG_ARGUMENTS = [
     (["fuzz", "10", "20"], "'fuzz' takes at most one number of seconds, got '10 20'"),
     (["setup", "now"], "'setup' takes no arguments, got 'now'"),
     (["test", "--quick"], "'test' takes no arguments, got '--quick'"),
+    (["test", "--no-windows", "x"], "'test' takes no arguments, got 'x'"),
     (["shell", "x"], "'shell' takes no arguments, got 'x'"),
     (["package", "x"], "'package' takes no arguments, got 'x'"),
+    (["windows", "x"], "'windows' takes no arguments, got 'x'"),
 ]
 
 

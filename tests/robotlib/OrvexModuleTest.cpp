@@ -209,8 +209,9 @@ TEST(OrvexModule, SendsTheLowBitsOfTypesAndCodes) {
     EXPECT_EQ(hexBytes(requests[4]), "02 00 00 00 14 00 00 00 00 00 00 00 80 3F 02 00 00 00 03 02");
     EXPECT_EQ(hexBytes(requests[5]), "02 00 00 00 13 00 00 00 3F 00 00 00 03 04 00 00 00 03 02");
 
-    // After disconnecting, every command naming the old robot fails at once.
-    EXPECT_EQ(session.run("orvex::disconnect 0"), kNull);
+    // After disconnecting (the socket's line comes through the interpreter's output), every
+    // command naming the old robot fails at once.
+    EXPECT_EQ(session.run("orvex::disconnect 0"), "closing socket.\n" + kNull);
     for (const char* line : {"orvex::poll_sensors bob", "orvex::move_command bob 1",
                              "orvex::add_sensor bob IR front 2.0 0.0"}) {
         EXPECT_EQ(session.run(line), shown("Integer", "0")) << line;

@@ -257,9 +257,8 @@ TEST(RobotCommands, FailuresGiveZero) {
     // scan_cell bob -1 asks (the answer cannot hold cell -1); nothing else went out.
     EXPECT_EQ(simulator.fake().requests().size(), before + 1);
 
-    // ("closing socket." goes to the process's standard output, written by the message
-    // library itself.)
-    EXPECT_EQ(session.run("orvex::disconnect 0"), kNull);
+    // The message library's own line comes through the interpreter's output too.
+    EXPECT_EQ(session.run("orvex::disconnect 0"), "closing socket.\n" + kNull);
     EXPECT_EQ(session.run("orvex::time 0"), shown("Double", "0"));
     EXPECT_EQ(session.run("orvex::wait 1.0"), kZero);
 }

@@ -101,6 +101,11 @@ TEST(Robot, DefinitionFileIsReadOncePerType) {
 // A definition file that cannot be read (here a folder) gives robots without outline and one
 // line on the warning stream for the type, however many robots are made; the frame goes on.
 TEST(Robot, UnreadableDefinitionFileGivesNoOutlineAndOneWarning) {
+#ifdef _WIN32
+    // The unreadable file is a folder of that name: Windows refuses to open a folder as a
+    // file at all, so the readers take it for a missing file.
+    GTEST_SKIP() << "a folder cannot be opened as a file on Windows";
+#endif
     TempDir dir;
     dir.write("data/Robot/Robot2.txt/inner.txt", "shape=circle,0,0,1\n");
     std::string outline;

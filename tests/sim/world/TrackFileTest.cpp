@@ -86,6 +86,11 @@ TEST(TrackFile, MissingFileFailsAndChangesNothing) {
 // A folder opens as a file but every read of it fails: the load reports that by its result,
 // with no exception, and the world stays as it was.
 TEST(TrackFile, UnreadableFileFailsAndChangesNothing) {
+#ifdef _WIN32
+    // The unreadable file is a folder of that name: Windows refuses to open a folder as a
+    // file at all, so the readers take it for a missing file.
+    GTEST_SKIP() << "a folder cannot be opened as a file on Windows";
+#endif
     TempDir dir;
     dir.write("folder/inner.txt", "shape=line,0,0,1,1\n");
     World world;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ORVEX::grade {
+
+// The grader's command line.
+struct GraderOptions {
+    std::string exercise;  // NAME or DIR; empty: the folder holding the first script's exercise
+    int jobs = 0;          // 0: the number of cores
+    std::string report;    // .md, .csv or .json; empty: none
+    int shardIndex = 1;    // this part, 1 .. shardCount
+    int shardCount = 1;
+    bool shardGiven = false;
+    std::string outputDirectory = "grading";
+    std::string robotDirectory;  // robot files for exercises without their own
+    double wallLimit = 0;        // seconds; 0: the exercise's, else its time limit + 30
+    int graceMs = 1000;
+    bool pictures = true;
+    bool check = true;
+    bool merge = false;                  // the arguments are JSON reports to merge
+    std::vector<std::string> arguments;  // scripts, or reports with --merge
+};
+
+enum class GraderParse { Run, Help, Error };
+
+// Parses argv[1 ..]. Error: one line in `error`.
+GraderParse parseGraderOptions(int argc, const char* const* argv, GraderOptions& options,
+                               std::string& error);
+
+// The --help text.
+std::string graderUsage();
+
+// The scripts of part `index` of `count` equal parts of `sorted` (contiguous, in order; the
+// sizes differ by one at most).
+std::vector<std::string> shardOf(const std::vector<std::string>& sorted, int index, int count);
+
+// Names for the output files of `scripts`: the path below the scripts' common folder with
+// "/" as "-" and without ".txt" ("alice-square" for class/alice/square.txt beside
+// class/bob/square.txt); "solution" for a single exercises/x/solution.txt.
+std::vector<std::string> outputNames(const std::vector<std::string>& scripts);
+
+}  // namespace ORVEX::grade
