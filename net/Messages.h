@@ -265,9 +265,10 @@ void decode(NetMessage& in, EventQueueStatusAnswer& answer);
 void encode(const ClockAnswer& answer, NetMessage& out);
 void decode(NetMessage& in, ClockAnswer& answer);
 
-// The request number that ends a sensor report, an event report or a clock answer whose tail
-// byte has been taken, read without taking it off (0 when fewer than four bytes are left), so
-// that a waiting reader can drop the answer to an earlier request before decoding it.
+// The request number that ends a sensor report, an event report, an event queue status or a
+// clock answer whose tail byte has been taken, read without taking it off (0 when fewer than
+// four bytes are left), so that a waiting reader can drop the answer to an earlier request
+// before decoding it.
 int32_t answerRequestNumber(const NetMessage& in);
 
 // The event report, written piece by piece so that the simulator can decide how many events
