@@ -35,6 +35,8 @@ class BenchFrame {
 
     world::World& world() { return world_; }
     net::TcpServer& server() { return server_; }
+    // The view of the frames to come.
+    host::Camera& camera() { return camera_; }
 
   private:
     Random random_{12345};

@@ -37,6 +37,9 @@ class Canvas {
     // `column` and `row` are pixels from the window's top-left corner to the text's baseline
     // start.
     virtual void screenText(int column, int row, const std::string& text) = 0;
+    // Puts on screen whatever the canvas has collected so far (a canvas may hold vertices
+    // back to send many at once). The frame calls it when its drawing is done.
+    virtual void flush() {}
 
     // The area this canvas shows, or nullptr when it does not know (recording and null
     // canvases): then every shape is drawn in full. The window host sets it each frame.

@@ -99,6 +99,7 @@ void drawScene(graphics::Canvas& canvas, const world::World& world,
         canvas.screenText(kPausedTextColumn, kPausedTextRow, kPausedText);
     }
     messagePass(canvas, display);
+    canvas.flush();
 }
 
 }  // namespace ORVEX::host

@@ -7,6 +7,8 @@ namespace ORVEX::world {
 ContactScope::ContactScope(const World& world, bool indexRobots) : index_(world.contactIndex()) {
     if (index_.depth++ == 0) {
         index_.track.refresh(world.shapes);
+        index_.lights.refresh(world.lights);
+        index_.entities.refresh(world.entities);
     }
     if (indexRobots && !index_.robots.active()) {
         index_.robots.build(world.robots);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/world/DiscIndex.h"
 #include "sim/world/RobotGrid.h"
 #include "sim/world/TrackIndex.h"
 
@@ -13,14 +14,17 @@ class World;
 struct ContactIndex {
     TrackIndex track;
     RobotGrid robots;
-    int depth = 0;  // open scopes
+    DiscIndex lights;
+    DiscIndex entities;  // their positions; whether one is alive is read from the entity
+    int depth = 0;       // open scopes
 };
 
 // Opens fast contact tests on `world` for the lifetime of the object. The outermost scope
-// brings the track index up to date with world.shapes (a comparison of the shape list, or a
-// rebuild when it changed); with `indexRobots` the scope also indexes the robots, and the
-// robot list must not change while it is open (positions may, reported through
-// RobotGrid::moved). Inner scopes share what the outer ones prepared. The track shapes must
+// brings the track, light and entity indexes up to date with world.shapes, world.lights and
+// the entities' positions (a comparison of the lists, or a rebuild when they changed); with
+// `indexRobots` the scope also indexes the robots, and the robot list must not change while it is
+// open (positions may, reported through RobotGrid::moved). Inner scopes share what the outer ones
+// prepared. The track shapes, the lights and the entities' positions (not their life cycles) must
 // not change while any scope is open.
 class ContactScope {
   public:

@@ -34,17 +34,30 @@ bool inLight(float x, float y, const std::vector<Light>& lights) {
     return false;
 }
 
+namespace {
+
+float collectingReach(float radius) {
+    return static_cast<float>(static_cast<double>(radius) + 0.1);
+}
+
+bool collects(const Entity& entity, float x, float y, float reach) {
+    return entity.alive && floatDistance(x, y, entity.x, entity.y) <= reach;
+}
+
+void collect(Entity& entity, Entity& out, const Clock& clock) {
+    entity.alive = false;
+    entity.respawnTimer.start(clock);
+    out = entity;
+}
+
+}  // namespace
+
 bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius, Entity& out,
                    const Clock& clock) {
-    const float reach = static_cast<float>(static_cast<double>(radius) + 0.1);
+    const float reach = collectingReach(radius);
     for (Entity& entity : entities) {
-        if (!entity.alive) {
-            continue;
-        }
-        if (floatDistance(x, y, entity.x, entity.y) <= reach) {
-            entity.alive = false;
-            entity.respawnTimer.start(clock);
-            out = entity;
+        if (collects(entity, x, y, reach)) {
+            collect(entity, out, clock);
             return true;
         }
     }
@@ -85,6 +98,39 @@ bool touchesOtherRobot(const World& world, const graphics::Disc& disc, int ownId
 
 bool blocksRay(const World& world, const graphics::Disc& probe, int ownId) {
     return touchesWall(world, probe) || touchesOtherRobot(world, probe, ownId);
+}
+
+bool isLit(const World& world, float x, float y) {
+    const ContactIndex& index = world.contactIndex();
+    bool lit = false;
+    if (index.depth > 0 && index.lights.visitNear(x, y, 0, [&](uint32_t i) {
+            const Light& light = world.lights[i];
+            lit = floatDistance(x, y, light.x, light.y) <= light.radius;
+            return !lit;
+        })) {
+        return lit;
+    }
+    return inLight(x, y, world.lights);
+}
+
+bool collectWorldEntity(World& world, float x, float y, float radius, Entity& out) {
+    const ContactIndex& index = world.contactIndex();
+    const float reach = collectingReach(radius);
+    // The first in array order of those in reach is the one collected.
+    size_t first = world.entities.size();
+    if (index.depth > 0 && index.entities.visitNear(x, y, reach, [&](uint32_t i) {
+            if (i < first && collects(world.entities[i], x, y, reach)) {
+                first = i;
+            }
+            return true;
+        })) {
+        if (first == world.entities.size()) {
+            return false;
+        }
+        collect(world.entities[first], out, world.clock());
+        return true;
+    }
+    return collectEntity(world.entities, x, y, radius, out, world.clock());
 }
 
 }  // namespace ORVEX::world

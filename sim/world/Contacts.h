@@ -42,5 +42,9 @@ bool touchesOtherRobot(const World& world, const graphics::Disc& disc, int ownId
 // True when the probe touches a solid track shape of `world` or a robot other than `ownId`:
 // what stops an infra-red ray.
 bool blocksRay(const World& world, const graphics::Disc& probe, int ownId);
+// inLight over world.lights.
+bool isLit(const World& world, float x, float y);
+// collectEntity over world.entities, on the world's clock.
+bool collectWorldEntity(World& world, float x, float y, float radius, Entity& out);
 
 }  // namespace ORVEX::world

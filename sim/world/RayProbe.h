@@ -1,6 +1,8 @@
 #pragma once
 
 #include "sim/graphics/Shape.h"
+#include "sim/world/RobotGrid.h"
+#include "sim/world/TrackIndex.h"
 
 namespace ORVEX::world {
 
@@ -24,9 +26,33 @@ struct RayProbes {
     }
 };
 
+// The walls and robots that may block some probe of a ray, picked out of the indexes once so
+// that several rays from the same start in the same direction with the same probe radius can
+// share them: they hold for every such ray whose probes reach no farther than the ray they
+// were gathered for (same sign of range, |range / count * (count - 1)| no larger).
+struct RayObstacles {
+    static constexpr int kCapacity = 32;
+
+    bool complete = false;  // false: too many, or a ray the indexes do not cover
+    int wallCount = 0;
+    int robotCount = 0;
+    double wallReach = 0;  // a wall farther than this from a probe's centre cannot touch it
+    double spread = 0;     // how far a probe may lie from the segment of the first and last
+    const TrackIndex::Segment* walls[kCapacity];
+    RobotDisc robots[kCapacity];
+};
+
+// Fills `out` for `ray` seen by robot `ownId`; the world's contact scope must stay open, and
+// nothing may move, until the obstacles are no longer used.
+void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out);
+
 // The index of the first probe of the ray for which blocksRay(world, probe, ownId) is true,
 // or ray.count when there is none. The walls and robots that can touch some probe of the
 // ray are picked out once, so a ray through open space costs one look at the indexes.
 int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId);
+
+// The same with obstacles gathered beforehand for this ray or a longer one (see RayObstacles).
+int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
+                      const RayObstacles& obstacles);
 
 }  // namespace ORVEX::world

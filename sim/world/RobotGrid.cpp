@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/graphics/SegmentTest.h"
 #include "sim/world/Contacts.h"
+#include "sim/world/GridSpan.h"
 #include "sim/world/Robot.h"
 
 namespace ORVEX::world {
 
 namespace {
 
-constexpr double kCoordinateLimit = 1e6;  // robots beyond it are always checked
+constexpr double kCoordinateLimit = RobotGrid::kCoordinateLimit;
 // A robot touches when the float distance of the centres is at most the sum of the radii.
 // That float distance is at least the exact one times (1 - 3.5 * 2^-24), less 2^-74 for
 // underflowing squares, so the exact distance of a touching robot is below
@@ -44,39 +46,84 @@ bool nearSegment(double px, double py, double ax, double ay, double bx, double b
 
 }  // namespace
 
-bool RobotGrid::cellOf(const Robot& robot, long long& column, long long& row) {
-    if (!(std::fabs(robot.x) <= kCoordinateLimit) || !(std::fabs(robot.y) <= kCoordinateLimit) ||
-        !std::isfinite(robot.radius)) {
-        return false;
-    }
-    column = static_cast<long long>(std::floor(robot.x / kCellSize));
-    row = static_cast<long long>(std::floor(robot.y / kCellSize));
-    return true;
+bool discTouchesDisc(const graphics::Disc& disc, const RobotDisc& robot) {
+    const float d = graphics::floatDistance(robot.x, robot.y, disc.x, disc.y);
+    return static_cast<double>(d) <=
+           static_cast<double>(robot.radius) + static_cast<double>(disc.radius);
 }
 
-size_t RobotGrid::bucketOf(long long column, long long row) {
-    const unsigned long long h = static_cast<unsigned long long>(column) * 73856093ull ^
-                                 static_cast<unsigned long long>(row) * 19349663ull;
-    return static_cast<size_t>(h & (kBuckets - 1));
+long long RobotGrid::columnOf(double x) const {
+    return static_cast<long long>(std::floor((x - originX_) / cellSize_));
+}
+
+long long RobotGrid::rowOf(double y) const {
+    return static_cast<long long>(std::floor((y - originY_) / cellSize_));
+}
+
+int RobotGrid::cellOf(const Robot& robot) const {
+    if (!(std::fabs(robot.x) <= kCoordinateLimit) || !(std::fabs(robot.y) <= kCoordinateLimit) ||
+        !std::isfinite(robot.radius)) {
+        return -1;
+    }
+    const long long column = columnOf(robot.x);
+    const long long row = rowOf(robot.y);
+    if (column < 0 || row < 0 || column >= columns_ || row >= rows_) {
+        return -1;
+    }
+    return static_cast<int>(row * columns_ + column);
+}
+
+long long RobotGrid::cellBudget() const {
+    // A cell costs a look at its list head; walking costs a test per robot.
+    return std::max<long long>(kMinCellsPerQuery, static_cast<long long>(next_.size() / 4));
 }
 
 void RobotGrid::build(const RobotList& robots) {
     robots_ = &robots;
     const size_t n = robots.size();
-    head_.assign(kBuckets, -1);
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    maxRadius_ = 0;
+    for (const auto& robot : robots) {
+        if (robot && std::fabs(robot->x) <= kCoordinateLimit &&
+            std::fabs(robot->y) <= kCoordinateLimit && std::isfinite(robot->radius)) {
+            minX = std::min(minX, double(robot->x));
+            maxX = std::max(maxX, double(robot->x));
+            minY = std::min(minY, double(robot->y));
+            maxY = std::max(maxY, double(robot->y));
+            maxRadius_ = std::fmax(maxRadius_, robot->radius);
+        }
+    }
+    columns_ = rows_ = 0;
+    if (minX <= maxX) {
+        originX_ = minX - kMargin;
+        originY_ = minY - kMargin;
+        const double width = maxX - minX + 2 * kMargin;
+        const double height = maxY - minY + 2 * kMargin;
+        const long long cap = std::max<long long>(kMinCells, 4 * static_cast<long long>(n));
+        cellSize_ = kCellSize;
+        for (;;) {
+            columns_ = static_cast<long long>(std::floor(width / cellSize_)) + 1;
+            rows_ = static_cast<long long>(std::floor(height / cellSize_)) + 1;
+            if (columns_ * rows_ <= cap) {
+                break;
+            }
+            cellSize_ *= 2;
+        }
+    }
+    // The grid never has more cells than the cap, so reserving it once keeps later builds
+    // from allocating as the robots spread out.
+    head_.reserve(
+        static_cast<size_t>(std::max<long long>(kMinCells, 4 * static_cast<long long>(n))));
+    head_.assign(static_cast<size_t>(columns_ * rows_), -1);
     next_.assign(n, -1);
-    column_.assign(n, 0);
-    row_.assign(n, 0);
+    cell_.assign(n, -1);
     x_.assign(n, 0);
     y_.assign(n, 0);
-    placed_.assign(n, 0);
+    radius_.assign(n, 0);
+    id_.assign(n, 0);
     outliers_.clear();
     outliers_.reserve(n);
-    maxRadius_ = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (robots[i] && std::isfinite(robots[i]->radius)) {
-            maxRadius_ = std::fmax(maxRadius_, robots[i]->radius);
-        }
         insert(i);
     }
 }
@@ -90,24 +137,22 @@ void RobotGrid::insert(size_t index) {
     if (robot == nullptr) {
         return;
     }
-    long long column, row;
-    if (!cellOf(*robot, column, row)) {
-        outliers_.push_back(static_cast<int>(index));
-        placed_[index] = 0;
-        return;
-    }
-    column_[index] = column;
-    row_[index] = row;
+    id_[index] = robot->id;
+    radius_[index] = robot->radius;
     x_[index] = robot->x;
     y_[index] = robot->y;
-    placed_[index] = 1;
-    const size_t bucket = bucketOf(column, row);
-    next_[index] = head_[bucket];
-    head_[bucket] = static_cast<int>(index);
+    const int cell = cellOf(*robot);
+    cell_[index] = cell;
+    if (cell < 0) {
+        outliers_.push_back(static_cast<int>(index));
+        return;
+    }
+    next_[index] = head_[cell];
+    head_[cell] = static_cast<int>(index);
 }
 
 void RobotGrid::unlink(size_t index) {
-    if (!placed_[index]) {
+    if (cell_[index] < 0) {
         for (size_t k = 0; k < outliers_.size(); ++k) {
             if (outliers_[k] == static_cast<int>(index)) {
                 outliers_.erase(outliers_.begin() + static_cast<long>(k));
@@ -116,7 +161,7 @@ void RobotGrid::unlink(size_t index) {
         }
         return;
     }
-    int* link = &head_[bucketOf(column_[index], row_[index])];
+    int* link = &head_[cell_[index]];
     while (*link != -1) {
         if (*link == static_cast<int>(index)) {
             *link = next_[index];
@@ -124,7 +169,7 @@ void RobotGrid::unlink(size_t index) {
         }
         link = &next_[*link];
     }
-    placed_[index] = 0;
+    cell_[index] = -1;
 }
 
 void RobotGrid::moved(size_t index) {
@@ -132,9 +177,7 @@ void RobotGrid::moved(size_t index) {
     if (robot == nullptr) {
         return;
     }
-    long long column, row;
-    if (placed_[index] && cellOf(*robot, column, row) && column == column_[index] &&
-        row == row_[index]) {
+    if (cell_[index] >= 0 && cellOf(*robot) == cell_[index]) {
         x_[index] = robot->x;
         y_[index] = robot->y;
         return;  // still in its cell
@@ -153,68 +196,63 @@ int RobotGrid::indexOf(const Robot* robot) const {
 }
 
 int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax, double ay,
-                      double bx, double by, double spread, float radius, int ownId,
-                      const Robot** out, int capacity) {
+                      double bx, double by, double spread, float radius, int ownId, RobotDisc* out,
+                      int capacity) {
     int count = 0;
-    // False when `out` is full.
-    auto consider = [&](const Robot* robot) {
-        if (!candidate(robot, ownId)) {
-            return true;
-        }
+    // The test of one robot, from its centre and radius; false when `out` is full.
+    auto consider = [&](float x, float y, float robotRadius) {
         // A robot whose centre is not finite never touches; one that is may be far out.
-        const double reach =
-            (static_cast<double>(robot->radius) + radius) * (1 + kRelativeWidening) +
-            kAbsoluteWidening + spread;
-        if (std::isfinite(robot->x) && std::isfinite(robot->y) && std::isfinite(reach) &&
-            !nearSegment(robot->x, robot->y, ax, ay, bx, by, reach)) {
+        const double reach = (static_cast<double>(robotRadius) + radius) * (1 + kRelativeWidening) +
+                             kAbsoluteWidening + spread;
+        if (std::isfinite(x) && std::isfinite(y) && std::isfinite(reach) &&
+            !nearSegment(x, y, ax, ay, bx, by, reach)) {
             return true;
         }
         if (count == capacity) {
             return false;
         }
-        out[count++] = robot;
+        out[count++] = {x, y, robotRadius};
         return true;
     };
     const double widest =
         grid ? (grid->maxRadius_ + radius) * (1 + kRelativeWidening) + kAbsoluteWidening + spread
              : 0;
-    const bool local = grid && grid->active() && widest >= 0 && std::fabs(ax) <= kCoordinateLimit &&
-                       std::fabs(ay) <= kCoordinateLimit && std::fabs(bx) <= kCoordinateLimit &&
-                       std::fabs(by) <= kCoordinateLimit;
-    const double lowX = std::min(ax, bx) - widest, highX = std::max(ax, bx) + widest;
-    const double lowY = std::min(ay, by) - widest, highY = std::max(ay, by) + widest;
-    long long c0 = 0, c1 = -1, r0 = 0, r1 = -1;
-    if (local) {
-        c0 = static_cast<long long>(std::floor(lowX / kCellSize));
-        c1 = static_cast<long long>(std::floor(highX / kCellSize));
-        r0 = static_cast<long long>(std::floor(lowY / kCellSize));
-        r1 = static_cast<long long>(std::floor(highY / kCellSize));
-    }
-    if (!local || (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerQuery) {
+    const bool local = grid && grid->active() && widest >= 0 && widest <= kCoordinateLimit &&
+                       std::fabs(ax) <= kCoordinateLimit && std::fabs(ay) <= kCoordinateLimit &&
+                       std::fabs(bx) <= kCoordinateLimit && std::fabs(by) <= kCoordinateLimit;
+    // Rays are short: a long one (or a wide probe) is cheaper walked when it would visit
+    // more cells than the list has robots to test.
+    const double cellsAcross =
+        local ? (std::fabs(bx - ax) + std::fabs(by - ay) + 2 * widest) / grid->cellSize_ : 0;
+    if (!local || (cellsAcross + 1) * (2 * widest / grid->cellSize_ + 2) >
+                      static_cast<double>(grid->cellBudget())) {
         for (const auto& robot : robots) {
-            if (!consider(robot.get())) {
+            if (candidate(robot.get(), ownId) && !consider(robot->x, robot->y, robot->radius)) {
                 return -1;
             }
         }
         return count;
     }
-    for (long long row = r0; row <= r1; ++row) {
-        for (long long column = c0; column <= c1; ++column) {
-            for (int j = grid->head_[bucketOf(column, row)]; j != -1; j = grid->next_[j]) {
-                // The box of the ray widened by `widest` holds every robot that can touch.
-                const double x = grid->x_[j], y = grid->y_[j];
-                if (grid->column_[j] != column || grid->row_[j] != row || x < lowX || x > highX ||
-                    y < lowY || y > highY) {
-                    continue;
-                }
-                if (!consider(robots[j].get())) {
-                    return -1;
+    bool full = false;
+    visitCellsNearSegment(
+        ax, ay, bx, by, widest, grid->originX_, grid->originY_, grid->cellSize_, 0,
+        grid->columns_ - 1, 0, grid->rows_ - 1, [&](long long column, long long row) {
+            for (int j = grid->head_[static_cast<size_t>(row * grid->columns_ + column)]; j != -1;
+                 j = grid->next_[j]) {
+                if (grid->id_[j] != ownId &&
+                    !consider(grid->x_[j], grid->y_[j], grid->radius_[j])) {
+                    full = true;
+                    return false;
                 }
             }
-        }
+            return true;
+        });
+    if (full) {
+        return -1;
     }
     for (int j : grid->outliers_) {
-        if (!consider(robots[j].get())) {
+        const Robot* robot = robots[j].get();
+        if (robot->id != ownId && !consider(robot->x, robot->y, robot->radius)) {
             return -1;
         }
     }
@@ -222,41 +260,31 @@ int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax,
 }
 
 bool RobotGrid::touches(const graphics::Disc& disc, int ownId) const {
-    const RobotList& robots = *robots_;
     const double reach = (maxRadius_ + disc.radius) * (1 + kRelativeWidening) + kAbsoluteWidening;
     const bool local = std::fabs(disc.x) <= kCoordinateLimit &&
                        std::fabs(disc.y) <= kCoordinateLimit && reach >= 0 &&
-                       reach <= kCellSize * kMaxCellsPerQuery / 8;
+                       reach <= kCoordinateLimit;
     long long c0 = 0, c1 = -1, r0 = 0, r1 = -1;
     if (local) {
-        c0 = static_cast<long long>(std::floor((disc.x - reach) / kCellSize));
-        c1 = static_cast<long long>(std::floor((disc.x + reach) / kCellSize));
-        r0 = static_cast<long long>(std::floor((disc.y - reach) / kCellSize));
-        r1 = static_cast<long long>(std::floor((disc.y + reach) / kCellSize));
+        c0 = std::max(columnOf(disc.x - reach), 0LL);
+        c1 = std::min(columnOf(disc.x + reach), columns_ - 1);
+        r0 = std::max(rowOf(disc.y - reach), 0LL);
+        r1 = std::min(rowOf(disc.y + reach), rows_ - 1);
     }
-    if (!local || (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerQuery) {
-        return touchesRobot(disc, robots, ownId);
+    if (!local || std::max(0LL, c1 - c0 + 1) * std::max(0LL, r1 - r0 + 1) > cellBudget()) {
+        return touchesRobot(disc, *robots_, ownId);
     }
-    for (long long row = r0; row <= r1; ++row) {
-        for (long long column = c0; column <= c1; ++column) {
-            for (int j = head_[bucketOf(column, row)]; j != -1; j = next_[j]) {
-                if (column_[j] != column || row_[j] != row) {
-                    continue;  // another cell in the same bucket
-                }
-                const Robot* robot = robots[j].get();
-                if (candidate(robot, ownId) && discTouchesRobot(disc, *robot)) {
-                    return true;
-                }
-            }
-        }
-    }
-    for (int j : outliers_) {
-        const Robot* robot = robots[j].get();
-        if (candidate(robot, ownId) && discTouchesRobot(disc, *robot)) {
+    // The copies are the robots' own values (outliers' too).
+    bool touched = false;
+    visitBox(c0, c1, r0, r1, [&](int j) {
+        if (id_[j] == ownId) {
             return true;
         }
-    }
-    return false;
+        const bool touching = discTouchesDisc(disc, {x_[j], y_[j], radius_[j]});
+        touched = touching;
+        return !touching;
+    });
+    return touched;
 }
 
 }  // namespace ORVEX::world

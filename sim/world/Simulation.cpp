@@ -124,7 +124,7 @@ void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime&
     robot.robotContact = robot.robotCollision;
 
     Entity collected;
-    if (collectEntity(world.entities, robot.x, robot.y, robot.radius, collected, world.clock())) {
+    if (collectWorldEntity(world, robot.x, robot.y, robot.radius, collected)) {
         addEvent(robot, robot.x, robot.y, collected.value, 1);
         if (world.keepHappenings) {
             world.happenings.push_back({Happening::Kind::Collected, robot.id, collected.value,

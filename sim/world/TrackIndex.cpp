@@ -9,6 +9,7 @@
 #include "sim/graphics/Line.h"
 #include "sim/graphics/SegmentTest.h"
 #include "sim/graphics/Triangle.h"
+#include "sim/world/GridSpan.h"
 #include "sim/world/SegmentContact.h"
 
 namespace ORVEX::world {
@@ -192,18 +193,22 @@ void TrackIndex::build(const ShapeList& shapes) {
             cellSize_ *= 2;
         }
         for (Layer& layer : layers_) {
-            buildCells(layer);
+            buildCells(layer, kCellReach, layer.wide);
+            buildCells(layer, kNarrowReach, layer.narrow);
         }
+    }
+    for (Layer& layer : layers_) {
+        layer.seen.assign(layer.segments.size(), 0);
     }
 }
 
-void TrackIndex::buildCells(Layer& layer) const {
+void TrackIndex::buildCells(const Layer& layer, double cellReach, CellLists& lists) const {
     const size_t cells = static_cast<size_t>(columns_) * rows_;
     const double halfDiagonal = cellSize_ * std::sqrt(0.5);
-    const double reach = kCellReach + kCellSlack;
+    const double reach = cellReach + kCellSlack;
     // Two passes over the same cell test: count, then fill.
     std::vector<uint32_t> counts(cells + 1, 0);
-    layer.cellItems.clear();
+    lists.items.clear();
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t k = 0; k < layer.segments.size(); ++k) {
             const Segment& s = layer.segments[k];
@@ -229,7 +234,7 @@ void TrackIndex::buildCells(Layer& layer) const {
                     if (pass == 0) {
                         ++counts[cell + 1];
                     } else {
-                        layer.cellItems[counts[cell]++] = static_cast<uint32_t>(k);
+                        lists.items[counts[cell]++] = static_cast<uint32_t>(k);
                     }
                 }
             }
@@ -238,8 +243,8 @@ void TrackIndex::buildCells(Layer& layer) const {
             for (size_t c = 0; c < cells; ++c) {
                 counts[c + 1] += counts[c];
             }
-            layer.cellStart = counts;
-            layer.cellItems.assign(counts[cells], 0);
+            lists.start = counts;
+            lists.items.assign(counts[cells], 0);
         }
     }
 }
@@ -257,18 +262,32 @@ double findingReach(double maxLength, double maxMagnitude, float radius) {
 
 }  // namespace
 
-bool TrackIndex::gridCovers(const Layer& layer, float radius) const {
+double TrackIndex::solidFindingReach(float radius) const {
+    const Layer& layer = layers_[1];
+    if (!layer.hasFound || radius != layer.foundRadius) {
+        layer.found = findingReach(layer.maxLength, layer.maxMagnitude, radius);
+        layer.foundRadius = radius;
+        layer.hasFound = true;
+    }
+    return layer.found;
+}
+
+const TrackIndex::CellLists* TrackIndex::cellsWithin(const Layer& layer, double reach) const {
+    if (!hasGrid_ || !(reach >= 0)) {
+        return nullptr;
+    }
+    return reach <= kNarrowReach ? &layer.narrow : reach <= kCellReach ? &layer.wide : nullptr;
+}
+
+const TrackIndex::CellLists* TrackIndex::cellsFor(const Layer& layer, float radius) const {
     // A segment can only be found when its exact distance from the centre is at most the
     // radius plus the samples' deviation; the cell must list every such segment.
-    if (!hasGrid_) {
-        return false;
-    }
-    if (radius != layer.coveredRadius) {
-        const double reach = findingReach(layer.maxLength, layer.maxMagnitude, radius);
-        layer.covers = reach >= 0 && reach <= kCellReach;
+    if (radius != layer.coveredRadius || layer.covering == nullptr) {
+        layer.covering =
+            cellsWithin(layer, findingReach(layer.maxLength, layer.maxMagnitude, radius));
         layer.coveredRadius = radius;
     }
-    return layer.covers;
+    return layer.covering;
 }
 
 int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double spread, float radius,
@@ -277,19 +296,24 @@ int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double s
     if (!layer.others.empty()) {
         return -1;
     }
-    const double found = findingReach(layer.maxLength, layer.maxMagnitude, radius);
+    const double found = solidFindingReach(radius);
     if (found < 0 || !(spread >= 0)) {
         return -1;
     }
     const double reach = found + spread;
     int count = 0;
+    // A segment listed in several cells is looked at once per query.
+    if (++layer.query == 0) {
+        std::fill(layer.seen.begin(), layer.seen.end(), 0);
+        layer.query = 1;
+    }
+    const uint32_t query = layer.query;
     auto consider = [&](uint32_t k) {
-        const Segment& s = layer.segments[k];
-        for (int j = 0; j < count; ++j) {
-            if (out[j] == &s) {
-                return true;
-            }
+        if (layer.seen[k] == query) {
+            return true;
         }
+        layer.seen[k] = query;
+        const Segment& s = layer.segments[k];
         if (std::min(s.x1, s.x2) > std::max(ax, bx) + reach ||
             std::max(s.x1, s.x2) < std::min(ax, bx) - reach ||
             std::min(s.y1, s.y2) > std::max(ay, by) + reach ||
@@ -306,30 +330,22 @@ int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double s
     const double limit = kGridCoordinateLimit;
     const bool inside = std::fabs(ax) <= limit && std::fabs(ay) <= limit &&
                         std::fabs(bx) <= limit && std::fabs(by) <= limit;
-    if (hasGrid_ && inside && reach <= kCellReach) {
-        // Every point within `reach` of a segment point Q lies listed in the cell of Q, and
-        // Q lies in a cell that meets the segment's bounding box.
-        const auto clampColumn = [&](double v) {
-            return static_cast<int>(std::clamp(std::floor((v - originX_) / cellSize_), 0.0,
-                                               static_cast<double>(columns_ - 1)));
-        };
-        const auto clampRow = [&](double v) {
-            return static_cast<int>(std::clamp(std::floor((v - originY_) / cellSize_), 0.0,
-                                               static_cast<double>(rows_ - 1)));
-        };
-        const int c0 = clampColumn(std::min(ax, bx)), c1 = clampColumn(std::max(ax, bx));
-        const int r0 = clampRow(std::min(ay, by)), r1 = clampRow(std::max(ay, by));
-        for (int row = r0; row <= r1; ++row) {
-            for (int column = c0; column <= c1; ++column) {
+    const CellLists* lists = inside ? cellsWithin(layer, reach) : nullptr;
+    if (lists) {
+        // Every point within `reach` of a point Q of the segment is listed in the cell of Q,
+        // so the cells the segment crosses hold every candidate.
+        const bool complete = visitCellsNearSegment(
+            ax, ay, bx, by, 0, originX_, originY_, cellSize_, 0, columns_ - 1, 0, rows_ - 1,
+            [&](long long column, long long row) {
                 const size_t cell = static_cast<size_t>(row) * columns_ + column;
-                for (uint32_t k = layer.cellStart[cell]; k < layer.cellStart[cell + 1]; ++k) {
-                    if (!consider(layer.cellItems[k])) {
-                        return -1;
+                for (uint32_t k = lists->start[cell]; k < lists->start[cell + 1]; ++k) {
+                    if (!consider(lists->items[k])) {
+                        return false;
                     }
                 }
-            }
-        }
-        return count;
+                return true;
+            });
+        return complete ? count : -1;
     }
     if (!inside) {
         return -1;
@@ -352,7 +368,8 @@ bool TrackIndex::touches(const graphics::Disc& disc, bool solid) const {
     if (layer.segments.empty() || !(disc.radius > 0)) {
         return false;  // a radius of 0 or less touches no segment
     }
-    if (gridCovers(layer, disc.radius) && std::fabs(disc.x) <= kGridCoordinateLimit &&
+    const CellLists* lists = cellsFor(layer, disc.radius);
+    if (lists && std::fabs(disc.x) <= kGridCoordinateLimit &&
         std::fabs(disc.y) <= kGridCoordinateLimit) {
         const double fx = std::floor((disc.x - originX_) / cellSize_);
         const double fy = std::floor((disc.y - originY_) / cellSize_);
@@ -360,8 +377,8 @@ bool TrackIndex::touches(const graphics::Disc& disc, bool solid) const {
             return false;  // farther than kCellReach from every segment
         }
         const size_t cell = static_cast<size_t>(fy) * columns_ + static_cast<size_t>(fx);
-        for (uint32_t k = layer.cellStart[cell]; k < layer.cellStart[cell + 1]; ++k) {
-            if (layer.segments[layer.cellItems[k]].touches(disc)) {
+        for (uint32_t k = lists->start[cell]; k < lists->start[cell + 1]; ++k) {
+            if (layer.segments[lists->items[k]].touches(disc)) {
                 return true;
             }
         }

@@ -39,27 +39,46 @@ class TrackIndex {
 
     // Collects into `out` (at most `capacity`) every solid segment that can touch a disc of
     // `radius` whose centre lies within `spread` of the segment (ax, ay)-(bx, by); the others
-    // cannot touch such a disc. Returns how many were collected, or -1 when the index cannot
+    // cannot touch such a disc. Looks only at the cells the segment crosses, and at each
+    // segment once. Returns how many were collected, or -1 when the index cannot
     // say (solid shapes of unknown kinds, more than `capacity` candidates, inputs it does not
     // cover): the caller then asks touches() disc by disc.
     int gatherSolid(double ax, double ay, double bx, double by, double spread, float radius,
                     const Segment** out, int capacity) const;
 
-    // Cells hold the segments within this distance of them (world units).
+    // How far from the centre of a disc of `radius` a solid segment may lie and still be
+    // found by Segment::touches, world units; negative when no bound applies.
+    double solidFindingReach(float radius) const;
+
+    // Cells hold the segments within this distance of them (world units), and in a second
+    // list the segments within kNarrowReach, for the small probes of rays and line sensors.
     static constexpr double kCellReach = 0.3;
+    static constexpr double kNarrowReach = 0.08;
 
   private:
+    // Per cell, the segments within some distance of it.
+    struct CellLists {
+        std::vector<uint32_t> start;  // cells + 1 offsets into items
+        std::vector<uint32_t> items;  // segment indices, in list order per cell
+    };
     // The shapes of one solid flag, with the grid cells' lists of their segments.
     struct Layer {
         std::vector<Segment> segments;
         std::vector<const graphics::Shape*> others;  // unknown kinds, asked through intersects
-        std::vector<uint32_t> cellStart;             // cells + 1 offsets into cellItems
-        std::vector<uint32_t> cellItems;             // segment indices, in list order per cell
+        CellLists wide;                              // within kCellReach
+        CellLists narrow;                            // within kNarrowReach
         double maxLength = 0;
         double maxMagnitude = 0;  // of |x1| + |x2 - x1| + |y1| + |y2 - y1|
-        // gridCovers of the latest radius asked, which hardly ever changes.
+        // Per segment: the latest gatherSolid query that looked at it (a cache of the query).
+        mutable std::vector<uint32_t> seen;
+        mutable uint32_t query = 0;
+        // cellsFor of the latest radius asked, which hardly ever changes.
         mutable float coveredRadius = 0;
-        mutable bool covers = false;
+        // solidFindingReach of the latest radius asked.
+        mutable bool hasFound = false;
+        mutable float foundRadius = 0;
+        mutable double found = 0;
+        mutable const CellLists* covering = nullptr;
     };
     // What refresh compares to decide whether the list changed.
     struct Snapshot {
@@ -71,9 +90,11 @@ class TrackIndex {
 
     bool matches(const ShapeList& shapes) const;
     void build(const ShapeList& shapes);
-    void buildCells(Layer& layer) const;
-    // True when the grid may answer for this disc radius (see the .cpp).
-    bool gridCovers(const Layer& layer, float radius) const;
+    void buildCells(const Layer& layer, double reach, CellLists& lists) const;
+    // The cell lists that answer for discs of this radius (see the .cpp), or nullptr.
+    const CellLists* cellsFor(const Layer& layer, float radius) const;
+    // The cell lists that hold every segment within `reach` of a cell, or nullptr.
+    const CellLists* cellsWithin(const Layer& layer, double reach) const;
 
     std::vector<Snapshot> snapshot_;
     bool built_ = false;

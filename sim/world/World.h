@@ -50,8 +50,8 @@ struct Happening {
     enum class Kind { Collected, Signal };
     Kind kind = Kind::Collected;
     int robotId = 0;
-    int code = 0;     // Collected: the entity's value; Signal: the events' code
-    float x = 0;      // Collected: the entity's corner; Signal: the sender's position
+    int code = 0;  // Collected: the entity's value; Signal: the events' code
+    float x = 0;   // Collected: the entity's corner; Signal: the sender's position
     float y = 0;
     float reach = 0;  // Signal only: the squared distance it reaches, negative for all
 };

@@ -79,8 +79,8 @@ exit {status}
         )
 
     def fake_programs(self) -> None:
-        """A simulator that listens on port 50010 until it is stopped (or for FAKE_SIM_SECONDS,
-        then exits), an interpreter that echoes its input and then waits FAKE_SCRIPT_SECONDS,
+        """A simulator that listens on port 50010 (or on a free port after `--port 0`) until it
+        is stopped (or for FAKE_SIM_SECONDS, then exits), an interpreter that echoes its input and then waits FAKE_SCRIPT_SECONDS,
         and an X server, xwd and convert that make a "screenshot" file."""
         write_script(
             self.bin / "OrvexSimulator",
@@ -88,9 +88,11 @@ exit {status}
 import os, socket, sys, time
 server = socket.socket()
 server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-server.bind(("127.0.0.1", 50010))
+args = sys.argv[1:]
+port = int(args[args.index("--port") + 1]) if "--port" in args else 50010
+server.bind(("127.0.0.1", port))
 server.listen()
-print("Listening on port 50010", flush=True)
+print(f"Listening on port {{server.getsockname()[1]}}", flush=True)
 time.sleep(float(os.environ.get("FAKE_SIM_SECONDS", "600")))
 sys.exit(3)
 """,

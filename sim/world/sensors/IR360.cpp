@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/graphics/Canvas.h"
+#include "sim/world/ContactIndex.h"
 #include "sim/world/FrameTime.h"
 #include "sim/world/RayProbe.h"
 #include "sim/world/World.h"
@@ -41,9 +42,12 @@ world::RayProbes rayOf(float angle, float range, float x, float y, float heading
 }  // namespace
 
 int IR360::update(const world::World& world, float x, float y, float heading, int ownId) {
-    const world::RayProbes ray = rayOf(angle, range, x, y, heading, kMeasureSteps);
-    const int hit = world::firstBlockedProbe(world, ray, ownId);
-    if (hit < ray.count) {
+    return measured(
+        world::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kMeasureSteps), ownId));
+}
+
+int IR360::measured(int hit) {
+    if (hit < kMeasureSteps) {
         hitFraction = static_cast<float>(hit) / static_cast<float>(kMeasureSteps);
         reading = 1;
         return reading;
@@ -54,10 +58,16 @@ int IR360::update(const world::World& world, float x, float y, float heading, in
 
 void IR360::advance(const world::World& world, float x, float y, float heading, int ownId,
                     const world::FrameTime& frame) {
-    update(world, x, y, heading, ownId);
+    // The drawing's ray reaches a little farther than the measuring one (29/30 against 19/20
+    // of the range) in the same direction, so the obstacles gathered for it serve both.
+    const world::RayProbes drawn = rayOf(angle, range, x, y, heading, kDrawSteps);
+    const world::ContactScope scope(world);
+    world::RayObstacles obstacles;
+    world::gatherRayObstacles(world, drawn, ownId, obstacles);
+    measured(world::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kMeasureSteps),
+                                      ownId, obstacles));
     drawnAngle_ = angle;
-    drawnProbes_ =
-        world::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kDrawSteps), ownId);
+    drawnProbes_ = world::firstBlockedProbe(world, drawn, ownId, obstacles);
     turn(frame.speedFactor, frame.rate);
 }
 

@@ -14,8 +14,8 @@ class IR360 : public Sensor {
     IR360(float sensorAngle, float sensorRange, bool isSweeping);
 
     int update(const world::World& world, float x, float y, float heading, int ownId) override;
-    // update, then a walk of 30 probes at the same angle for the drawing, then one turning
-    // step at the frame's rate.
+    // update, and the 30 probes the drawing shows at the same angle (both from one look at
+    // the world's indexes), then one turning step at the frame's rate.
     void advance(const world::World& world, float x, float y, float heading, int ownId,
                  const world::FrameTime& frame) override;
     // The 30 sample points before the hit of the latest advance, at the angle it measured
@@ -34,6 +34,10 @@ class IR360 : public Sensor {
     float hitFraction = 0;  // i / 20 of the latest hit; kept when a measurement hits nothing
 
   private:
+    // Stores the reading (and hitFraction) of a measurement whose first blocked probe of 20
+    // is `hit` (20: none) and returns it.
+    int measured(int hit);
+
     float drawnAngle_ = 0;  // the angle at the latest advance, before it turned
     int drawnProbes_ = 0;   // of the 30 drawing probes, those before the hit
 };

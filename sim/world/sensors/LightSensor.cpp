@@ -11,7 +11,7 @@ LightSensor::LightSensor(float sensorDistance, float sensorAngle)
 int LightSensor::update(const world::World& world, float x, float y, float heading, int) {
     float px, py;
     sensorPoint(x, y, heading, px, py);
-    reading = world::inLight(px, py, world.lights) ? 1 : 0;
+    reading = world::isLit(world, px, py) ? 1 : 0;
     return reading;
 }
 

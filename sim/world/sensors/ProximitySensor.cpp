@@ -1,6 +1,9 @@
 #include "sim/world/sensors/ProximitySensor.h"
 
+#include <cmath>
+
 #include "sim/world/Bearing.h"
+#include "sim/world/ContactIndex.h"
 #include "sim/world/World.h"
 
 namespace ORVEX::robot {
@@ -41,36 +44,57 @@ int ProximitySensor::update(const world::World& world, float x, float y, float h
     }
     const SectorIntervals& s = kSectors[sector];
     const float rangeSquared = range * range;
-    int result = 0;
-    for (const world::Entity& entity : world.entities) {
-        if (!entity.alive) {
-            continue;
-        }
+    const world::ContactIndex& index = world.contactIndex();
+    // Both tests of a target are pure and any target in the sector gives the same bit, so the
+    // cheap distance goes first, the first target found ends the search, and the indexes may
+    // hand the targets over in any order.
+    const auto entityInSector = [&](const world::Entity& entity) {
         const float dx = x - entity.x;
         const float dy = y - entity.y;
-        if (dx * dx + dy * dy <= rangeSquared &&
-            within(world::relativeAngle(x, y, heading, entity.x, entity.y), s.entityLow1,
-                   s.entityHigh1, s.entityLow2, s.entityHigh2)) {
-            result = 4;
-            break;
+        return entity.alive && dx * dx + dy * dy <= rangeSquared &&
+               within(world::relativeAngle(x, y, heading, entity.x, entity.y), s.entityLow1,
+                      s.entityHigh1, s.entityLow2, s.entityHigh2);
+    };
+    const auto robotInSector = [&](const world::Robot& robot) {
+        const float dx = x - robot.x;
+        const float dy = y - robot.y;
+        return dx * dx + dy * dy < rangeSquared &&
+               within(world::relativeAngle(x, y, heading, robot.x, robot.y), s.robotLow1,
+                      s.robotHigh1, s.robotLow2, s.robotHigh2);
+    };
+    // The float square of the range is at least the exact one less its rounding; the indexes
+    // widen `reach` for the float distance.
+    const double reach = std::fabs(static_cast<double>(range)) * (1 + 1e-6);
+    bool entitySeen = false;
+    const bool entitiesIndexed = index.depth > 0 && std::isfinite(rangeSquared) &&
+                                 index.entities.visitNear(x, y, reach, [&](uint32_t i) {
+                                     entitySeen = entityInSector(world.entities[i]);
+                                     return !entitySeen;
+                                 });
+    if (!entitiesIndexed) {
+        for (const world::Entity& entity : world.entities) {
+            if (entityInSector(entity)) {
+                entitySeen = true;
+                break;
+            }
         }
     }
-    // Both tests are pure, so the cheap distance goes first, and once a robot has been seen
-    // no further robot can change the result.
-    for (const auto& robot : world.robots) {
-        if (!robot || robot->id == ownId) {
-            continue;
-        }
-        const float dx = x - robot->x;
-        const float dy = y - robot->y;
-        if (dx * dx + dy * dy < rangeSquared &&
-            within(world::relativeAngle(x, y, heading, robot->x, robot->y), s.robotLow1,
-                   s.robotHigh1, s.robotLow2, s.robotHigh2)) {
-            result |= 1;
-            break;
+    bool robotSeen = false;
+    const bool robotsIndexed =
+        std::isfinite(rangeSquared) &&
+        index.robots.visitNear(x, y, reach, ownId, [&](const world::Robot& robot) {
+            robotSeen = robotInSector(robot);
+            return !robotSeen;
+        });
+    if (!robotsIndexed) {
+        for (const auto& robot : world.robots) {
+            if (robot && robot->id != ownId && robotInSector(*robot)) {
+                robotSeen = true;
+                break;
+            }
         }
     }
-    reading = result;
+    reading = (entitySeen ? 4 : 0) | (robotSeen ? 1 : 0);
     return reading;
 }
 

@@ -327,5 +327,115 @@ TEST(Determinism, IndexedStepMatchesTheReferenceFrameByFrame) {
     }
 }
 
+// A crowd on a dense track: `robots` robots on a lattice with a jitter (about 0.3 square units
+// each, so rays and proximity sectors often meet other robots), short walls, floor markings,
+// lights and entities scattered over the arena, every robot carrying every sensor kind (the
+// proximity sectors cycling through all eight and an invalid one) and every 50th a scanner.
+void buildCrowd(World& world, int robots, uint32_t seed) {
+    Random geometry(seed);
+    const int perRow = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(robots))));
+    const float spacing = 0.55f;
+    const float side = spacing * static_cast<float>(perRow);
+    const float h = side / 2 + 0.3f;
+    world.shapes.push_back(std::make_unique<graphics::Line>(-h, -h, h, -h));
+    world.shapes.push_back(std::make_unique<graphics::Line>(h, -h, h, h));
+    world.shapes.push_back(std::make_unique<graphics::Line>(h, h, -h, h));
+    world.shapes.push_back(std::make_unique<graphics::Line>(-h, h, -h, -h));
+    for (int i = 0; i < robots / 15; ++i) {
+        const float x = uniform(geometry, -h, h), y = uniform(geometry, -h, h);
+        const float a = uniform(geometry, 0, 6.28f);
+        const float length = uniform(geometry, 0.05f, 0.5f);
+        world.shapes.push_back(std::make_unique<graphics::Line>(x, y, x + length * std::cos(a),
+                                                                y + length * std::sin(a)));
+        if (i % 2 == 0) {
+            world.shapes.push_back(std::make_unique<graphics::BoldLine>(
+                x, y, x + 2 * length * std::sin(a), y - 2 * length * std::cos(a)));
+        }
+    }
+    for (int i = 0; i < robots / 100 + 1; ++i) {
+        world.lights.push_back({uniform(geometry, -h, h), uniform(geometry, -h, h), 0.8f});
+    }
+    for (int i = 0; i < robots / 10; ++i) {
+        world.entities.push_back(
+            testing::entityAt(uniform(geometry, -h, h), uniform(geometry, -h, h), i % 3 - 1));
+    }
+    for (int i = 0; i < robots; ++i) {
+        const float x =
+            -side / 2 + spacing * static_cast<float>(i % perRow) + uniform(geometry, 0, 0.2f);
+        const float y =
+            -side / 2 + spacing * static_cast<float>(i / perRow) + uniform(geometry, 0, 0.2f);
+        Robot& robot = testing::placeRobot(world, x, y, uniform(geometry, 0, 360));
+        robot.addSensor(std::make_unique<robot::IR>(20, 1));
+        robot.addSensor(std::make_unique<robot::IR>(-35, 0.8f));
+        robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, i % 2 == 0));
+        robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 0));
+        robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 15));
+        robot.addSensor(std::make_unique<robot::ProximitySensor>(i % 7 == 0 ? 3 : 1, i % 9));
+        setMoveCommand(robot, i % 5, 0);
+        if (i % 50 == 0) {
+            enableScanner(robot);
+            startScan(robot);
+        }
+    }
+}
+
+// The straightforward step costs robots x probes x (robots + walls), so the crowd runs two
+// frames only, with a sensor report between them: enough for robots to block each other,
+// move, collect, hit walls and see each other.
+TEST(Determinism, CrowdOnADenseTrackMatchesTheReference) {
+    constexpr int kRobots = 3000;
+    Random randomA(1), randomB(1);
+    World indexed(randomA), plain(randomB);
+    buildCrowd(indexed, kRobots, 9);
+    buildCrowd(plain, kRobots, 9);
+    InfoDisplay display;
+    display.framesPerSecond = 2;  // long moves: many refused, many collisions
+    int collisions = 0, irHits = 0, proximity = 0, lit = 0, lines = 0, collected = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        if (frame == 1) {
+            // A sensor report between frames, and a signal to the robots near the first.
+            for (World* world : {&indexed, &plain}) {
+                for (const auto& robot : world->robots) {
+                    for (const auto& sensor : robot->sensors) {
+                        if (world == &plain) {
+                            reference::updateSensor(*sensor, *world, robot->x, robot->y,
+                                                    robot->heading, robot->id);
+                        } else {
+                            sensor->update(*world, robot->x, robot->y, robot->heading, robot->id);
+                        }
+                    }
+                }
+                const Robot& sender = *world->robots[0];
+                broadcastEvent(*world, sender.x, sender.y, 7, 9, sender.id, 5);
+            }
+        }
+        RecordingCanvas canvasA, canvasB;
+        testing::stepAllRobots(indexed, canvasA, display);
+        reference::stepAllRobots(plain, canvasB, display);
+        const std::string a = stateOf(indexed), b = stateOf(plain);
+        ASSERT_EQ(a, b) << "frame " << frame << ": " << firstDifference(a, b);
+        const size_t drawn = firstDrawingDifference(canvasA, canvasB);
+        ASSERT_EQ(drawn, std::string::npos) << "frame " << frame << ", indexed:\n"
+                                            << drawingOf(canvasA, drawn) << "reference:\n"
+                                            << drawingOf(canvasB, drawn);
+        for (const auto& robot : plain.robots) {
+            collisions += robot->trackCollision + robot->robotCollision;
+            irHits += robot->sensors[0]->reading + robot->sensors[1]->reading +
+                      robot->sensors[2]->reading;
+            lit += robot->sensors[3]->reading;
+            lines += robot->sensors[4]->reading;
+            proximity += robot->sensors[5]->reading != 0;
+            collected += static_cast<int>(robot->events.size());
+        }
+    }
+    // The crowd must exercise what it compares.
+    EXPECT_GT(collisions, 100);
+    EXPECT_GT(irHits, 1000);
+    EXPECT_GT(proximity, 1000);
+    EXPECT_GT(lit, 100);
+    EXPECT_GT(lines, 30);
+    EXPECT_GT(collected, 20);
+}
+
 }  // namespace
 }  // namespace ORVEX::world

@@ -1,0 +1,166 @@
+#include "bench/scale/ScaleScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <time.h>
+
+#include "sim/graphics/BoldLine.h"
+#include "sim/graphics/Line.h"
+#include "sim/world/Contacts.h"
+#include "sim/world/InfoDisplay.h"
+#include "sim/world/Simulation.h"
+#include "sim/world/sensors/IR.h"
+#include "sim/world/sensors/IR360.h"
+#include "sim/world/sensors/LightSensor.h"
+#include "sim/world/sensors/LineSensor.h"
+#include "sim/world/sensors/ProximitySensor.h"
+
+namespace ORVEX::bench {
+
+namespace {
+
+constexpr float kWallLength = 0.3f;
+constexpr float kMarkingLength = 0.5f;
+constexpr float kClearance = 0.05f;  // free space kept around a placed robot
+
+}  // namespace
+
+float arenaSide(int robots) {
+    return std::fmax(4.0f, std::sqrt(static_cast<float>(robots)));
+}
+
+void buildScaleScene(world::World& world, const ScaleOptions& options) {
+    world.shapes.clear();
+    world.lights.clear();
+    world.entities.clear();
+    world.pulses.clear();
+    world.removeAllRobots();
+    std::mt19937 random(options.seed);
+    const float side = arenaSide(options.robots);
+    const float h = side / 2;
+    std::uniform_real_distribution<float> coordinate(-h, h);
+    std::uniform_real_distribution<float> turn(0, 6.2831853f);
+
+    world.shapes.push_back(std::make_unique<graphics::Line>(-h, -h, h, -h));
+    world.shapes.push_back(std::make_unique<graphics::Line>(h, -h, h, h));
+    world.shapes.push_back(std::make_unique<graphics::Line>(h, h, -h, h));
+    world.shapes.push_back(std::make_unique<graphics::Line>(-h, h, -h, -h));
+    for (int i = 4; i < options.walls; ++i) {
+        const float x = coordinate(random), y = coordinate(random), a = turn(random);
+        world.shapes.push_back(std::make_unique<graphics::Line>(x, y, x + kWallLength * std::cos(a),
+                                                                y + kWallLength * std::sin(a)));
+    }
+    if (options.allSensors) {
+        const float area = side * side;
+        for (int i = 0; i < static_cast<int>(area / 4); ++i) {
+            const float x = coordinate(random), y = coordinate(random), a = turn(random);
+            world.shapes.push_back(std::make_unique<graphics::BoldLine>(
+                x, y, x + kMarkingLength * std::cos(a), y + kMarkingLength * std::sin(a)));
+        }
+        for (int i = 0; i < std::max(1, static_cast<int>(area / 25)); ++i) {
+            world.lights.push_back({coordinate(random), coordinate(random), 0.5f});
+        }
+        for (int i = 0; i < static_cast<int>(area / 2); ++i) {
+            world::Entity entity;
+            entity.x = coordinate(random);
+            entity.y = coordinate(random);
+            entity.value = i % 3 - 1;
+            entity.respawnTimer.interval = 3000;
+            world.entities.push_back(entity);
+        }
+    }
+
+    // Free places: no wall within the clearance (asked through the world's own index), no
+    // robot centre closer than two radii plus the clearance (a grid of one-unit cells).
+    const float radius = 0.125f;
+    const int cells = static_cast<int>(std::ceil(side)) + 1;
+    std::vector<std::vector<std::pair<float, float>>> taken(static_cast<size_t>(cells) * cells);
+    auto cellOf = [&](float v) {
+        return std::min(cells - 1, std::max(0, static_cast<int>(std::floor(v + h))));
+    };
+    auto isFree = [&](float x, float y) {
+        if (world::touchesWall(world, {x, y, radius + kClearance})) {
+            return false;
+        }
+        const float limit = 2 * radius + kClearance;
+        for (int row = cellOf(y) - 1; row <= cellOf(y) + 1; ++row) {
+            for (int column = cellOf(x) - 1; column <= cellOf(x) + 1; ++column) {
+                if (row < 0 || column < 0 || row >= cells || column >= cells) {
+                    continue;
+                }
+                for (const auto& [ox, oy] : taken[static_cast<size_t>(row) * cells + column]) {
+                    if ((ox - x) * (ox - x) + (oy - y) * (oy - y) < limit * limit) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    };
+    const world::ContactScope scope(world);
+    std::uniform_real_distribution<float> inside(-h + radius + kClearance, h - radius - kClearance);
+    std::uniform_real_distribution<float> degrees(0, 360);
+    for (int i = 0; i < options.robots; ++i) {
+        world.createRobot(i % 4);
+        world::Robot& robot = *world.robots.back();
+        float x = inside(random), y = inside(random);
+        for (int attempt = 0; attempt < 1000 && !isFree(x, y); ++attempt) {
+            x = inside(random);
+            y = inside(random);
+        }
+        taken[static_cast<size_t>(cellOf(y)) * cells + cellOf(x)].push_back({x, y});
+        robot.x = x;
+        robot.y = y;
+        robot.heading = degrees(random);
+        world::setMoveCommand(robot, world::kMoveForward, 0);
+        if (i % 3 == 2) {
+            robot.turn = 0.3f;
+        }
+        robot.addSensor(std::make_unique<robot::IR>(30, 1));
+        robot.addSensor(std::make_unique<robot::IR>(-30, 1));
+        if (options.allSensors) {
+            robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, true));
+            robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 0));
+            robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0));
+            robot.addSensor(std::make_unique<robot::ProximitySensor>(1, 4));
+        }
+    }
+}
+
+double cpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+constexpr int kRuns = 5;
+
+double stepsPerSecond(const ScaleOptions& options, int steps, double seconds) {
+    std::vector<double> rates;
+    double spent = 0;
+    do {
+        Random random(7);
+        world::World world(random);
+        world.dataDirectory = std::string(ORVEX_SOURCE_DIR) + "/assets/";
+        buildScaleScene(world, options);
+        world::InfoDisplay display;
+        const world::FrameTime frame = world::FrameTime::fixed(50, display.speedFactor);
+        for (int run = 0; run < kRuns; ++run) {
+            const double start = cpuSeconds();
+            for (int i = 0; i < steps; ++i) {
+                world::advanceWorld(world, display, frame);
+            }
+            const double elapsed = cpuSeconds() - start;
+            spent += elapsed;
+            rates.push_back(steps / elapsed);
+        }
+    } while (spent < seconds);
+    std::sort(rates.begin(), rates.end());
+    return rates[rates.size() / 2];
+}
+
+}  // namespace ORVEX::bench

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "sim/world/World.h"
+
+namespace ORVEX::bench {
+
+// What a scale scene holds. The arena is a square centred on (0, 0) with one square unit per
+// robot (at least 4 x 4), walled in by four lines; the further walls are short segments
+// scattered over it. With all sensor kinds the arena also gets lights, floor markings and
+// collectable entities in proportion to its area, so that every sensor has something to see.
+struct ScaleOptions {
+    int robots = 100;
+    bool allSensors = false;  // two infra-red rays only, or every sensor kind
+    int walls = 10;           // solid lines, the four outer walls included
+    unsigned seed = 1;
+};
+
+// Side of the arena of a scene with `robots` robots, world units.
+float arenaSide(int robots);
+
+// Replaces the track and the robots of `world` by the scene (the world's data directory must
+// lead to the robot definition files). Robots are placed at random where they touch neither
+// a wall nor another robot, face a random heading and drive forward, every third one on a
+// curve. Each carries infra-red rays at +30 and -30 degrees of range 1; with allSensors also
+// a sweeping turnable ray of range 0.75, a light sensor, a line sensor and a proximity sensor
+// looking ahead up to 1.
+void buildScaleScene(world::World& world, const ScaleOptions& options);
+
+// The calling thread's CPU time, seconds.
+double cpuSeconds();
+
+// Median steps per second of the headless world (advanceWorld, no drawing) over runs of
+// `steps` steps: five runs one after the other from a freshly built scene, over again until
+// `seconds` of runs have passed. Every figure so covers the same simulated seconds of the
+// scene (robots drive into walls and each other as time goes on, which changes the cost of a
+// step). The robot definition files come from the shipped assets.
+double stepsPerSecond(const ScaleOptions& options, int steps, double seconds);
+
+}  // namespace ORVEX::bench
