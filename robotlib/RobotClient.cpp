@@ -393,6 +393,28 @@ bool RobotClient::scanCell(const std::string& robotName, int32_t k, int32_t& val
     return true;
 }
 
+bool RobotClient::droppedEvents(const std::string& robotName, int32_t& dropped) {
+    const RobotEntry* entry = findEntry(robotName);
+    if (entry == nullptr) {
+        return false;
+    }
+    const int32_t requestNumber = nextId();
+    NetMessage message;
+    net::encode(MessageType::EventQueueStatus, net::PollRequest{entry->robotId, requestNumber},
+                message);
+    send(message);
+    if (!awaitReport(message, MessageType::EventQueueStatus, requestNumber)) {
+        return false;
+    }
+    net::EventQueueStatusAnswer answer;
+    net::decode(message, answer);
+    if (answer.dropped < 0 || answer.queued < 0) {
+        return false;
+    }
+    dropped = answer.dropped;
+    return true;
+}
+
 bool RobotClient::clock(double& seconds) {
     const int32_t requestNumber = nextId();
     NetMessage message;

@@ -118,6 +118,10 @@ class RobotClient {
     // GetScanCells, waited for: cell k of the last sweep into `value`. False for an unknown
     // robot, no proper answer, a scanner that is busy, or k outside the cells.
     bool scanCell(const std::string& robotName, int32_t k, int32_t& value);
+    // EventQueueStatus, waited for: into `dropped`, how many events the robot's full queue has
+    // dropped since the robot was made (they never reach poll_events). False for an unknown
+    // robot or without a proper answer in time (a simulator that does not know the request).
+    bool droppedEvents(const std::string& robotName, int32_t& dropped);
     // GetClock, waited for: the simulator's simulated seconds since it started. False without
     // a proper answer in time (a simulator that does not know the request never answers).
     bool clock(double& seconds);
