@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/soak/SoakWire.h"
 #include "net/ControlMessage.h"
 #include "net/MessageType.h"
 #include "net/Messages.h"
@@ -50,30 +51,18 @@
 namespace {
 
 namespace net = ORVEX::net;
-using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<uint8_t>;
 using net::MessageType;
 using net::NetMessage;
+using ORVEX::soak::Bytes;
+using ORVEX::soak::Clock;
+using ORVEX::soak::pollSensors;
+using ORVEX::soak::secondsSince;
+using ORVEX::soak::sendAll;
+using ORVEX::soak::typeByte;
+using ORVEX::soak::wire;
 
 int gPort = 50010;
 int32_t gPollerRobot = -1;  // the nan flood aims at the poller's own robot
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The first byte of a message of `type`.
-uint8_t typeByte(MessageType type) {
-    return static_cast<uint8_t>(net::toInt(type));
-}
-
-// The bytes of a request as they go on the wire.
-template <typename Request>
-Bytes wire(const Request& request) {
-    NetMessage message;
-    net::encode(request, message);
-    return net::wireBytes(message);
-}
 
 Bytes createRobotRequest(int type) {
     return wire(net::CreateRobotRequest{static_cast<int8_t>(type)});
@@ -90,36 +79,9 @@ Bytes irRequest(int32_t robotId, float angle, float range) {
 }
 
 int connectToSimulator() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(gPort));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return ORVEX::soak::connectLoopback(gPort);
 }
 
-bool sendAll(int fd, const Bytes& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0 && errno != EINTR) {
-            return false;
-        }
-        sent += n > 0 ? static_cast<size_t>(n) : 0;
-    }
-    return true;
-}
-
-// Reads what has arrived within `timeoutMs` into `inbox`; false when the peer closed.
 bool readSome(int fd, Bytes& inbox, int timeoutMs) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, timeoutMs) <= 0) {
@@ -183,12 +145,6 @@ int32_t createRobot(int fd, Bytes& inbox, int type) {
     net::CreateRobotAnswer robot;
     net::decode(received, robot);
     return robot.robotId;
-}
-
-Bytes pollSensors(int32_t robotId, int32_t number) {
-    NetMessage message;
-    net::encode(MessageType::PollSensors, net::PollRequest{robotId, number}, message);
-    return net::wireBytes(message);
 }
 
 long residentKb(int pid) {

@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/soak/SoakWire.h"
 #include "net/MessageType.h"
 #include "net/Messages.h"
 #include "net/NetMessage.h"
@@ -47,73 +48,23 @@ namespace {
 using ORVEX::net::MessageType;
 using ORVEX::net::NetMessage;
 
-using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<uint8_t>;
+using ORVEX::soak::Bytes;
+using ORVEX::soak::Clock;
+using ORVEX::soak::pollSensors;
+using ORVEX::soak::secondsSince;
+using ORVEX::soak::sendAll;
+using ORVEX::soak::typeByte;
+using ORVEX::soak::wire;
 
 constexpr int kControllers = 10;
 constexpr int kPort = 50010;
 constexpr int kPipelineDepth = 2;
 constexpr int kFloodRounds = 5;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The first byte of a message of `type`.
-uint8_t typeByte(MessageType type) {
-    return static_cast<uint8_t>(ORVEX::net::toInt(type));
-}
-
-// The bytes of a request as they go on the wire.
-template <typename Request>
-Bytes wire(const Request& request) {
-    NetMessage message;
-    ORVEX::net::encode(request, message);
-    return ORVEX::net::wireBytes(message);
-}
-
-Bytes pollSensors(int32_t robotId, int32_t requestNumber) {
-    NetMessage message;
-    ORVEX::net::encode(MessageType::PollSensors, ORVEX::net::PollRequest{robotId, requestNumber},
-                       message);
-    return ORVEX::net::wireBytes(message);
-}
-
 int connectToSimulator(int receiveBuffer = 0) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (receiveBuffer > 0) {
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return ORVEX::soak::connectLoopback(kPort, receiveBuffer);
 }
 
-bool sendAll(int fd, const Bytes& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0 && errno != EINTR) {
-            return false;
-        }
-        sent += n > 0 ? static_cast<size_t>(n) : 0;
-    }
-    return true;
-}
-
-// One controller: its socket, its robot, the bytes received but not yet cut into messages,
-// and its counts.
 struct Controller {
     int fd = -1;
     int32_t robotId = -1;
