@@ -23,7 +23,7 @@ bool discTouchesDisc(const graphics::Disc& disc, const RobotDisc& robot);
 // A grid over the robots' centres for the duration of one simulation step, answering
 // touchesRobot (Contacts.h) and the other robot questions of the sensors with the same result
 // while looking only at the robots in the cells near the probe. The grid covers the robots'
-// bounding box at build time with a margin, in at most about four cells per robot (cells of
+// bounding box at build time with a margin, in at most about eight cells per robot (cells of
 // kCellSize, or coarser for a very spread-out crowd); robots outside it are checked by every
 // query. It keeps a copy of each robot's centre, radius and id, so a query reads the robots
 // themselves only for the ones it returns. The robots keep their places in the vector they
@@ -83,6 +83,9 @@ class RobotGrid {
   private:
     static constexpr long long kMinCells = 4096;
     static constexpr long long kMinCellsPerQuery = 64;
+    // Eight cells per robot keep the 0.5 cells for a crowd of one robot per square unit; each
+    // costs an int.
+    static constexpr long long kCellsPerRobot = 8;
     static constexpr double kMargin = 2.0;  // world units around the robots' bounding box
 
     // The grid cell of a robot centre, or -1 when the robot goes to the always-checked list
