@@ -130,8 +130,8 @@ int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
         const TrackIndex::Segment& wall = *obstacles.walls[k];
         WallWindow& w = windows[k];
         w.wall = k;
-        window(project(wall.x1, wall.y1), project(wall.x2, wall.y2), obstacles.wallReach,
-               ray.count, w.low, w.high);
+        window(project(wall.x1, wall.y1), project(wall.x2, wall.y2), obstacles.wallReach, ray.count,
+               w.low, w.high);
     }
     std::sort(windows, windows + obstacles.wallCount,
               [](const WallWindow& a, const WallWindow& b) { return a.low < b.low; });

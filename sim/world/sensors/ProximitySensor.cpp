@@ -1,5 +1,6 @@
 #include "sim/world/sensors/ProximitySensor.h"
 
+#include <array>
 #include <cmath>
 
 #include "sim/world/Bearing.h"
@@ -50,30 +51,52 @@ bool within(int n, int low1, int high1, int low2, int high2) {
 // not finite give no wedge (every box may meet), as does an interval list it does not model.
 class Wedge {
   public:
-    Wedge(float heading, int low1, int high1, int low2, int high2) {
-        if (!(std::fabs(heading) <= 1e4) || low1 > high1) {
-            return;
+    // The heading-free part of a sector's wedge: its middle (degrees past the heading) and
+    // the cosine and sine of its half-width.
+    struct Shape {
+        bool modelled = false;
+        double middle = 0, cosHalf = 1, sinHalf = 0;
+    };
+
+    static Shape shapeOf(int low1, int high1, int low2, int high2) {
+        Shape shape;
+        if (low1 > high1) {
+            return shape;
         }
         double low = low1, high = high1;
         if (low2 <= high2) {
             if (low2 != 0 || high1 != 359) {
-                return;  // only a piece that continues past 359 is modelled
+                return shape;  // only a piece that continues past 359 is modelled
             }
             high = 360.0 + high2;
         }
         low -= 1;
         high += 1;
-        const double f = static_cast<double>(kRadToDeg);
-        const double halfWidth = ((high - low) / 2 + 2) / f + 0.0032 + 0.01;
+        const double halfWidth =
+            ((high - low) / 2 + 2) / static_cast<double>(kRadToDeg) + 0.0032 + 0.01;
         if (!(halfWidth < 1.5)) {
+            return shape;
+        }
+        shape.modelled = true;
+        shape.middle = (low + high) / 2;
+        shape.cosHalf = std::cos(halfWidth);
+        shape.sinHalf = std::sin(halfWidth);
+        return shape;
+    }
+
+    Wedge(float heading, const Shape& shape) {
+        if (!(std::fabs(heading) <= 1e4) || !shape.modelled) {
             return;
         }
-        const double centre = ((low + high) / 2 + static_cast<double>(heading)) / f;
-        // Edge directions; inside means left of the first and right of the second.
-        firstX_ = std::cos(centre - halfWidth);
-        firstY_ = std::sin(centre - halfWidth);
-        secondX_ = std::cos(centre + halfWidth);
-        secondY_ = std::sin(centre + halfWidth);
+        const double centre =
+            (shape.middle + static_cast<double>(heading)) / static_cast<double>(kRadToDeg);
+        const double c = std::cos(centre), s = std::sin(centre);
+        // Edge directions, the centre's turned by the half-width either way (rounding near
+        // 1e-16); inside means left of the first and right of the second.
+        firstX_ = c * shape.cosHalf + s * shape.sinHalf;
+        firstY_ = s * shape.cosHalf - c * shape.sinHalf;
+        secondX_ = c * shape.cosHalf - s * shape.sinHalf;
+        secondY_ = s * shape.cosHalf + c * shape.sinHalf;
         active_ = true;
     }
 
@@ -144,7 +167,15 @@ int ProximitySensor::update(const world::World& world, float x, float y, float h
         }
     }
     bool robotSeen = false;
-    const Wedge wedge(heading, s.robotLow1, s.robotHigh1, s.robotLow2, s.robotHigh2);
+    static const std::array<Wedge::Shape, 8> kRobotWedges = [] {
+        std::array<Wedge::Shape, 8> shapes;
+        for (int k = 0; k < 8; ++k) {
+            const SectorIntervals& t = kSectors[k];
+            shapes[k] = Wedge::shapeOf(t.robotLow1, t.robotHigh1, t.robotLow2, t.robotHigh2);
+        }
+        return shapes;
+    }();
+    const Wedge wedge(heading, kRobotWedges[sector]);
     const bool robotsIndexed =
         std::isfinite(rangeSquared) &&
         index.robots.visitCentresNear(
