@@ -346,8 +346,8 @@ void encode(const ScanStatusAnswer& answer, NetMessage& out) {
 }
 
 void decode(NetMessage& in, ScanStatusAnswer& answer) {
-    answer.idle = in.popByte() != 0;
-    answer.blocked = in.popByte() != 0;
+    answer.idle = in.popByte() == 1;
+    answer.blocked = in.popByte() == 1;
 }
 
 void encode(const EventQueueStatusAnswer& answer, NetMessage& out) {
@@ -376,6 +376,11 @@ void decode(NetMessage& in, ClockAnswer& answer) {
     answer.requestNumber = in.popInt();
     answer.microseconds = in.popInt();
     answer.seconds = in.popInt();
+}
+
+int32_t answerRequestNumber(const NetMessage& in) {
+    NetMessage copy = in;  // a plain value; taking the field off the copy keeps `in` whole
+    return copy.popInt();
 }
 
 void beginEventReport(NetMessage& out) {

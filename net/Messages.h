@@ -258,11 +258,18 @@ void encode(const ScanCellsAnswer& answer, NetMessage& out);
 // False for a form byte other than 0 and 1, or a cell count the message cannot hold.
 bool decode(NetMessage& in, ScanCellsAnswer& answer);
 void encode(const ScanStatusAnswer& answer, NetMessage& out);
+// A flag is set only by byte 1, as are the collision flags of a sensor report.
 void decode(NetMessage& in, ScanStatusAnswer& answer);
 void encode(const EventQueueStatusAnswer& answer, NetMessage& out);
 void decode(NetMessage& in, EventQueueStatusAnswer& answer);
 void encode(const ClockAnswer& answer, NetMessage& out);
 void decode(NetMessage& in, ClockAnswer& answer);
+
+// The request number that ends a sensor report, an event report, an event queue status or a
+// clock answer whose tail byte has been taken, read without taking it off (0 when fewer than
+// four bytes are left), so that a waiting reader can drop the answer to an earlier request
+// before decoding it.
+int32_t answerRequestNumber(const NetMessage& in);
 
 // The event report, written piece by piece so that the simulator can decide how many events
 // fit (see eventSize): begin, one appendEvent per event, oldest first, then finish.

@@ -15,6 +15,17 @@ void NetMessage::begin(int8_t type) {
     pushInt(kHeaderSize);  // placeholder; send writes the real length here
 }
 
+void NetMessage::writeLength() {
+    if (length < kHeaderSize) {
+        return;
+    }
+    const uint32_t bits = static_cast<uint32_t>(length);
+    data[1] = static_cast<uint8_t>(bits >> 24);
+    data[2] = static_cast<uint8_t>(bits >> 16);
+    data[3] = static_cast<uint8_t>(bits >> 8);
+    data[4] = static_cast<uint8_t>(bits);
+}
+
 bool NetMessage::pushByte(uint8_t value) {
     if (length >= kCapacity) {
         return false;
@@ -112,6 +123,21 @@ void NetMessage::popString(std::string& target) {
             target.push_back(c);
         }
     }
+}
+
+std::vector<uint8_t> wireBytes(NetMessage message) {
+    message.writeLength();
+    return std::vector<uint8_t>(message.data, message.data + message.length);
+}
+
+bool fromWireBytes(const std::vector<uint8_t>& bytes, NetMessage& out) {
+    if (bytes.size() < static_cast<size_t>(NetMessage::kHeaderSize + 1) ||
+        bytes.size() > static_cast<size_t>(NetMessage::kCapacity)) {
+        return false;
+    }
+    std::memcpy(out.data, bytes.data(), bytes.size());
+    out.length = static_cast<int32_t>(bytes.size());
+    return out.popByte() == NetMessage::kTail;
 }
 
 }  // namespace ORVEX::net

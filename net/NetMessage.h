@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/MessageType.h"
 
@@ -29,6 +30,9 @@ struct NetMessage {
     // field, so length is 5 afterwards.
     void begin(int8_t type);
     void begin(MessageType type) { begin(static_cast<int8_t>(type)); }
+    // Writes length big-endian into bytes 1-4 (nothing when length < 5), as Connection::send
+    // does before sending; for code that hands a message's bytes over by itself.
+    void writeLength();
 
     // Append one field; false (and nothing appended) when it does not fit. A byte fits while
     // length < 500, a four-byte field while length + 4 < 500.
@@ -56,5 +60,13 @@ struct NetMessage {
     // zero byte.
     void popString(std::string& target);
 };
+
+// The bytes of `message` as they go on the wire: its length field written, every byte up to
+// its length.
+std::vector<uint8_t> wireBytes(NetMessage message);
+// One whole message as it came off the wire (type, length field, payload, tail) into `out`,
+// its tail byte taken off, ready to be decoded. False (and `out` left unspecified) when the
+// bytes are fewer than a header and a tail, more than kCapacity, or do not end in kTail.
+bool fromWireBytes(const std::vector<uint8_t>& bytes, NetMessage& out);
 
 }  // namespace ORVEX::net

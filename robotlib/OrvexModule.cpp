@@ -181,6 +181,7 @@ const OrvexModule::Command OrvexModule::kCommands[] = {
     {"orvex::scan_choose", &OrvexModule::scanChoose},
     {"orvex::time", &OrvexModule::time},
     {"orvex::wait", &OrvexModule::wait},
+    {"orvex::events_dropped", &OrvexModule::eventsDropped},
 };
 
 const vesk::interp::CommandInfoList& OrvexModule::commandInfo() {
@@ -222,6 +223,8 @@ const vesk::interp::CommandInfoList& OrvexModule::commandInfo() {
         {"orvex::time", "orvex::time 0", "simulated seconds since the simulator started", 1, 1},
         {"orvex::wait", "orvex::wait SECONDS", "wait until that much simulated time has passed", 1,
          1},
+        {"orvex::events_dropped", "orvex::events_dropped ROBOT",
+         "events a full queue has dropped since the robot was made", 1, 1},
     };
     return info;
 }
@@ -515,6 +518,17 @@ void OrvexModule::scanChoose(CommandCall& call) {
     const std::string name = args[0].getString();
     const int32_t k = args[1].getInteger();
     call.setFlag(client_.chooseDirection(name, k));
+}
+
+// orvex::events_dropped ROBOT: how many of the robot's events its full queue (1000 events)
+// has dropped, an Integer; 0 for an unknown robot or without an answer.
+void OrvexModule::eventsDropped(CommandCall& call) {
+    Object name = call.evaluate(1);
+    int32_t dropped = 0;
+    if (!client_.droppedEvents(name.getString(), dropped)) {
+        dropped = 0;
+    }
+    call.result().setInteger(dropped);
 }
 
 // orvex::time PLACEHOLDER: simulated seconds as a Double; 0.0 without an answer.

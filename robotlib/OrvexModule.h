@@ -62,6 +62,7 @@ class OrvexModule : public vesk::interp::CommandLibrary {
     void scanCell(CommandCall& call);
     void scanChoose(CommandCall& call);
     void time(CommandCall& call);
+    void eventsDropped(CommandCall& call);
     void wait(CommandCall& call);
 
     struct Command {

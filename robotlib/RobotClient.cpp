@@ -13,10 +13,6 @@ namespace {
 using net::MessageType;
 using net::NetMessage;
 
-// The smallest event in an event report: x, y, code, last move, its parameter, creator,
-// bearing and the snapshot count, without snapshot pairs.
-constexpr int32_t kMinEventBytes = 4 + 4 + 4 + 4 + 4 + 1 + 4 + 1;
-
 // Restores a connection's reply wait when a shortened wait is over.
 class ReplyWaitGuard {
   public:
@@ -64,7 +60,7 @@ bool RobotClient::awaitReport(NetMessage& out, MessageType type, int32_t request
         if (!net::awaitReply(connection_, out, type)) {
             return false;
         }
-        if (out.popInt() == requestNumber) {
+        if (net::answerRequestNumber(out) == requestNumber) {
             return true;
         }
         // A late answer to an earlier poll: drop it and wait for our own in the time left.
@@ -78,16 +74,16 @@ bool RobotClient::awaitReport(NetMessage& out, MessageType type, int32_t request
 
 bool RobotClient::addRobot(const std::string& name, int8_t type) {
     NetMessage message;
-    message.begin(MessageType::CreateRobot);
-    message.pushByte(static_cast<uint8_t>(type));
-    message.pushByte(NetMessage::kTail);
+    net::encode(net::CreateRobotRequest{type}, message);
     send(message);
     if (!net::awaitReply(connection_, message, MessageType::CreateRobot)) {
         return false;
     }
+    net::CreateRobotAnswer answer;
+    net::decode(message, answer);
     RobotEntry entry;
     entry.name = name;
-    entry.robotId = message.popInt();
+    entry.robotId = answer.robotId;
     robots_.push_back(std::move(entry));
     return true;
 }
@@ -98,39 +94,26 @@ bool RobotClient::addSensor(const std::string& robotName, SensorKind kind,
     if (entry == nullptr) {
         return false;
     }
+    net::AddSensorRequest request;
+    request.robotId = entry->robotId;
+    request.kind = kind;
+    request.angle = parameters.angle;
+    request.range = parameters.range;
+    request.distance = parameters.distance;
+    request.sweeping = parameters.sweeping;
+    request.sector = parameters.sector;
     NetMessage message;
-    message.begin(MessageType::AddSensor);
-    switch (kind) {
-        case SensorKind::IR:
-            message.pushFloat(parameters.angle);
-            message.pushFloat(parameters.range);
-            break;
-        case SensorKind::IR360:
-            message.pushByte(parameters.sweeping ? 1 : 0);
-            message.pushFloat(parameters.angle);
-            message.pushFloat(parameters.range);
-            break;
-        case SensorKind::Proximity:
-            message.pushFloat(parameters.range);
-            message.pushInt(parameters.sector);
-            break;
-        case SensorKind::Light:
-        case SensorKind::Line:
-            message.pushFloat(parameters.distance);
-            message.pushFloat(parameters.angle);
-            break;
-    }
-    message.pushByte(static_cast<uint8_t>(kind));
-    message.pushInt(entry->robotId);
-    message.pushByte(NetMessage::kTail);
+    net::encode(request, message);
     send(message);
     if (!net::awaitReply(connection_, message, MessageType::AddSensor)) {
         return false;
     }
+    net::AddSensorAnswer answer;
+    net::decode(message, answer);
     // The wait may not move records (nothing else runs meanwhile), so `entry` is still valid.
     SensorEntry sensor;
     sensor.name = sensorName;
-    sensor.id = message.popInt();
+    sensor.id = answer.sensorId;
     entry->sensors.push_back(std::move(sensor));
     return true;
 }
@@ -141,11 +124,7 @@ bool RobotClient::sendMove(const std::string& robotName, int8_t code) {
         return false;
     }
     NetMessage message;
-    message.begin(MessageType::Move);
-    message.pushByte(static_cast<uint8_t>(code));
-    message.pushByte(0);  // the move parameter
-    message.pushInt(entry->robotId);
-    message.pushByte(NetMessage::kTail);
+    net::encode(net::MoveRequest{entry->robotId, code, 0}, message);
     send(message);
     return true;
 }
@@ -157,15 +136,8 @@ bool RobotClient::sendSignal(const std::string& robotName, float reach, int8_t c
         return false;
     }
     NetMessage message;
-    message.begin(MessageType::Signal);
-    message.pushFloat(red);
-    message.pushFloat(green);
-    message.pushFloat(blue);
-    message.pushInt(code);
-    message.pushFloat(reach);
-    message.pushByte(static_cast<uint8_t>(creator));
-    message.pushInt(entry->robotId);
-    message.pushByte(NetMessage::kTail);
+    net::encode(net::SignalRequest{entry->robotId, red, green, blue, code, reach, creator},
+                message);
     send(message);
     return true;
 }
@@ -177,26 +149,24 @@ bool RobotClient::pollSensors(const std::string& robotName) {
     }
     const int32_t requestNumber = nextId();
     NetMessage message;
-    message.begin(MessageType::PollSensors);
-    message.pushInt(entry->robotId);
-    message.pushInt(requestNumber);
-    message.pushByte(NetMessage::kTail);
+    net::encode(MessageType::PollSensors, net::PollRequest{entry->robotId, requestNumber}, message);
     send(message);
-    if (!awaitReport(message, MessageType::PollSensors, requestNumber)) {
+    net::SensorReport report;
+    if (!awaitReport(message, MessageType::PollSensors, requestNumber) ||
+        !net::decode(message, report)) {
         return false;
     }
-    entry->heading = message.popFloat();
-    entry->y = message.popFloat();
-    entry->x = message.popFloat();
-    entry->robotCollision = message.popByte() == 1;
-    entry->trackCollision = message.popByte() == 1;
-    // The pairs come last sensor first.
-    const int count = static_cast<int8_t>(message.popByte());
-    for (int i = 0; i < count; ++i) {
-        const int32_t id = message.popInt();
+    entry->heading = report.heading;
+    entry->y = report.y;
+    entry->x = report.x;
+    entry->robotCollision = report.robotCollision;
+    entry->trackCollision = report.trackCollision;
+    // Stored last sensor first, the order in which the report is read off the wire.
+    for (int32_t i = report.count - 1; i >= 0; --i) {
+        const net::SensorReading& reading = report.readings[static_cast<size_t>(i)];
         SensorEntry* sensor = nullptr;
         for (SensorEntry& candidate : entry->sensors) {
-            if (candidate.id == id) {
+            if (candidate.id == reading.sensorId) {
                 sensor = &candidate;
                 break;
             }
@@ -204,7 +174,7 @@ bool RobotClient::pollSensors(const std::string& robotName) {
         if (sensor == nullptr) {
             return false;
         }
-        sensor->value = message.popInt();
+        sensor->value = reading.value;
     }
     return true;
 }
@@ -216,30 +186,31 @@ bool RobotClient::pollEvents(const std::string& robotName) {
     }
     const int32_t requestNumber = nextId();
     NetMessage message;
-    message.begin(MessageType::PollEvents);
-    message.pushInt(entry->robotId);
-    message.pushInt(requestNumber);
-    message.pushByte(NetMessage::kTail);
+    net::encode(MessageType::PollEvents, net::PollRequest{entry->robotId, requestNumber}, message);
     send(message);
-    if (!awaitReport(message, MessageType::PollEvents, requestNumber)) {
-        return false;
-    }
-    const int32_t count = message.popInt();
-    // A count the message cannot hold comes from a broken report: refuse it rather than
-    // reading header bytes and zeros as events (an unchecked count could also run the loop
-    // for billions of rounds).
-    if (count > (message.length - NetMessage::kHeaderSize) / kMinEventBytes) {
+    int32_t echoed = 0;
+    int32_t count = 0;
+    // A count the message cannot hold comes from a broken report: refused rather than
+    // reading header bytes and zeros as events.
+    if (!awaitReport(message, MessageType::PollEvents, requestNumber) ||
+        !net::takeEventReport(message, echoed, count)) {
         return false;
     }
     // The report lists the events oldest first and is read from its end, so the events of
-    // one report enter the queue newest first.
+    // one report enter the queue newest first. A broken event ends the reading; the events
+    // before it stay queued.
+    net::ReportedEvent fields;
+    std::vector<net::SensorReading> pairs;
     for (int32_t i = 0; i < count; ++i) {
+        if (!net::takeEvent(message, fields, pairs)) {
+            return false;
+        }
         EventData event;
-        const int pairs = static_cast<int8_t>(message.popByte());
-        for (int k = 0; k < pairs; ++k) {
+        // The snapshot is kept last sensor first, the order of the report read from its end.
+        for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
             SensorEntry reading;
-            reading.value = message.popInt();
-            reading.id = message.popInt();
+            reading.value = pair->value;
+            reading.id = pair->sensorId;
             for (const SensorEntry& sensor : entry->sensors) {
                 if (sensor.id == reading.id) {
                     reading.name = sensor.name;
@@ -248,13 +219,13 @@ bool RobotClient::pollEvents(const std::string& robotName) {
             }
             event.snapshot.push_back(std::move(reading));
         }
-        event.direction = message.popInt();
-        event.creator = static_cast<int8_t>(message.popByte());
-        event.lastMoveParam = message.popInt();
-        event.lastMoveCommand = message.popInt();
-        event.type = message.popInt();
-        event.y = message.popFloat();
-        event.x = message.popFloat();
+        event.direction = fields.bearing;
+        event.creator = fields.creator;
+        event.lastMoveParam = fields.lastMoveParam;
+        event.lastMoveCommand = fields.lastMove;
+        event.type = fields.code;
+        event.y = fields.y;
+        event.x = fields.x;
         entry->events.push_back(std::move(event));
     }
     return true;
@@ -322,11 +293,10 @@ bool RobotClient::sendDrive(const std::string& robotName, double forward, double
         return false;
     }
     NetMessage message;
-    message.begin(MessageType::SetDrive);
-    message.pushFloat(static_cast<float>(forward / kUnitsPerSecondAtForward1));
-    message.pushFloat(static_cast<float>(turn / kDegreesPerSecondAtTurn1));
-    message.pushInt(entry->robotId);
-    message.pushByte(NetMessage::kTail);
+    net::encode(net::SetDriveRequest{entry->robotId,
+                                     static_cast<float>(forward / kUnitsPerSecondAtForward1),
+                                     static_cast<float>(turn / kDegreesPerSecondAtTurn1)},
+                message);
     send(message);
     return true;
 }
@@ -337,10 +307,7 @@ bool RobotClient::sendSay(const std::string& robotName, const std::string& text)
         return false;
     }
     NetMessage message;
-    message.begin(MessageType::Say);
-    message.pushString(text);  // the first 127 characters
-    message.pushInt(entry->robotId);
-    message.pushByte(NetMessage::kTail);
+    net::encode(net::SayRequest{entry->robotId, text}, message);  // the first 127 characters
     send(message);
     return true;
 }
@@ -362,12 +329,7 @@ bool RobotClient::sendSensorTarget(const std::string& robotName, const std::stri
         return false;
     }
     NetMessage message;
-    message.begin(MessageType::SetSensorTarget);
-    message.pushFloat(first);
-    message.pushFloat(second);
-    message.pushInt(sensor->id);
-    message.pushInt(entry->robotId);
-    message.pushByte(NetMessage::kTail);
+    net::encode(net::SetSensorTargetRequest{entry->robotId, sensor->id, first, second}, message);
     send(message);
     return true;
 }
@@ -378,9 +340,7 @@ bool RobotClient::sendRobotRequest(const std::string& robotName, MessageType typ
         return false;
     }
     NetMessage message;
-    message.begin(type);
-    message.pushInt(entry->robotId);
-    message.pushByte(NetMessage::kTail);
+    net::encode(type, net::RobotRequest{entry->robotId}, message);
     send(message);
     return true;
 }
@@ -399,10 +359,7 @@ bool RobotClient::chooseDirection(const std::string& robotName, int32_t k) {
         return false;
     }
     NetMessage message;
-    message.begin(MessageType::ChooseDirection);
-    message.pushInt(k);
-    message.pushInt(entry->robotId);
-    message.pushByte(NetMessage::kTail);
+    net::encode(net::ChooseDirectionRequest{entry->robotId, k}, message);
     send(message);
     return true;
 }
@@ -413,12 +370,12 @@ ScanState RobotClient::scanStatus(const std::string& robotName) {
         !net::awaitReply(connection_, message, MessageType::GetScanStatus)) {
         return ScanState::NoAnswer;
     }
-    const bool idle = message.popByte() == 1;
-    const bool blocked = message.popByte() == 1;
-    if (!idle) {
+    net::ScanStatusAnswer answer;
+    net::decode(message, answer);
+    if (!answer.idle) {
         return ScanState::Busy;
     }
-    return blocked ? ScanState::Blocked : ScanState::Idle;
+    return answer.blocked ? ScanState::Blocked : ScanState::Idle;
 }
 
 bool RobotClient::scanCell(const std::string& robotName, int32_t k, int32_t& value) {
@@ -427,37 +384,51 @@ bool RobotClient::scanCell(const std::string& robotName, int32_t k, int32_t& val
         !net::awaitReply(connection_, message, MessageType::GetScanCells)) {
         return false;
     }
-    if (message.popByte() != 1) {
-        return false;  // a sweep is in progress
-    }
-    const int32_t count = message.popInt();
-    // The cells follow, cell 0 first; a count the message cannot hold is not believed.
-    if (k < 0 || k >= count || count > (message.length - NetMessage::kHeaderSize) / 4) {
+    net::ScanCellsAnswer answer;
+    // False for a sweep in progress and for a count the message cannot hold.
+    if (!net::decode(message, answer) || answer.busy || k < 0 || k >= answer.count) {
         return false;
     }
-    for (int32_t i = 0; i < k; ++i) {
-        message.popInt();
+    value = answer.cells[static_cast<size_t>(k)];
+    return true;
+}
+
+bool RobotClient::droppedEvents(const std::string& robotName, int32_t& dropped) {
+    const RobotEntry* entry = findEntry(robotName);
+    if (entry == nullptr) {
+        return false;
     }
-    value = message.popInt();
+    const int32_t requestNumber = nextId();
+    NetMessage message;
+    net::encode(MessageType::EventQueueStatus, net::PollRequest{entry->robotId, requestNumber},
+                message);
+    send(message);
+    if (!awaitReport(message, MessageType::EventQueueStatus, requestNumber)) {
+        return false;
+    }
+    net::EventQueueStatusAnswer answer;
+    net::decode(message, answer);
+    if (answer.dropped < 0 || answer.queued < 0) {
+        return false;
+    }
+    dropped = answer.dropped;
     return true;
 }
 
 bool RobotClient::clock(double& seconds) {
     const int32_t requestNumber = nextId();
     NetMessage message;
-    message.begin(MessageType::GetClock);
-    message.pushInt(requestNumber);
-    message.pushByte(NetMessage::kTail);
+    net::encode(net::ClockRequest{requestNumber}, message);
     send(message);
     if (!awaitReport(message, MessageType::GetClock, requestNumber)) {
         return false;
     }
-    const int32_t micros = message.popInt();
-    const int32_t whole = message.popInt();
-    if (whole < 0 || micros < 0 || micros >= 1000000) {
+    net::ClockAnswer answer;
+    net::decode(message, answer);
+    if (answer.seconds < 0 || answer.microseconds < 0 || answer.microseconds >= 1000000) {
         return false;
     }
-    seconds = whole + micros / 1e6;
+    seconds = answer.seconds + answer.microseconds / 1e6;
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "net/Connection.h"
 #include "net/MessageType.h"
+#include "net/Messages.h"
 #include "net/NetMessage.h"
 #include "robotlib/EventData.h"
 #include "robotlib/RobotEntry.h"
@@ -13,7 +14,7 @@
 namespace ORVEX::robotlib {
 
 // Sensor kinds a script can add, with their code in the AddSensor request.
-enum class SensorKind : uint8_t { IR = 1, IR360 = 2, Light = 3, Proximity = 4, Line = 5 };
+using SensorKind = net::SensorKind;
 
 // The parameters of an AddSensor request; each kind uses its own subset
 // (IR: angle, range; IR360: sweeping, angle, range; Proximity: range, sector;
@@ -117,6 +118,10 @@ class RobotClient {
     // GetScanCells, waited for: cell k of the last sweep into `value`. False for an unknown
     // robot, no proper answer, a scanner that is busy, or k outside the cells.
     bool scanCell(const std::string& robotName, int32_t k, int32_t& value);
+    // EventQueueStatus, waited for: into `dropped`, how many events the robot's full queue has
+    // dropped since the robot was made (they never reach poll_events). False for an unknown
+    // robot or without a proper answer in time (a simulator that does not know the request).
+    bool droppedEvents(const std::string& robotName, int32_t& dropped);
     // GetClock, waited for: the simulator's simulated seconds since it started. False without
     // a proper answer in time (a simulator that does not know the request never answers).
     bool clock(double& seconds);
@@ -131,8 +136,8 @@ class RobotClient {
     // false (nothing sent) for an unknown robot.
     bool sendRobotRequest(const std::string& robotName, net::MessageType type);
     // Waits for the report of type `type` that echoes `requestNumber`, dropping reports of
-    // that type with other numbers, all within one reply wait. On success the request
-    // number has been taken off `out`.
+    // that type with other numbers, all within one reply wait. On success `out` holds the
+    // report, its tail byte taken, ready to be decoded.
     bool awaitReport(net::NetMessage& out, net::MessageType type, int32_t requestNumber);
 
     // Declared first so that it is destroyed last: the connection closes before the

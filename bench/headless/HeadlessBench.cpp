@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/Messages.h"
 #include "net/NetMessage.h"
 #include "net/TcpServer.h"
 #include "sim/host/FrameDriver.h"
@@ -161,12 +162,7 @@ double pingPong(double seconds) {
 // Sends Move with `code` (3: turn counter-clockwise) for the robot.
 bool sendMove(support::Controller& controller, int robot, int code) {
     net::NetMessage m;
-    m.begin(net::MessageType::Move);
-    // Fields are taken from the end: the last one pushed is read first.
-    m.pushByte(static_cast<uint8_t>(code));
-    m.pushByte(0);  // the move parameter
-    m.pushInt(robot);
-    m.pushByte(net::NetMessage::kTail);
+    net::encode(net::MoveRequest{robot, static_cast<int8_t>(code), 0}, m);
     return controller.connection.send(m);
 }
 

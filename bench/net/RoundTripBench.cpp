@@ -20,17 +20,19 @@
 #include <benchmark/benchmark.h>
 
 #include "net/Client.h"
+#include "net/Messages.h"
 #include "net/TcpServer.h"
 
 namespace ORVEX::net {
 namespace {
 
 constexpr int kRequestLength = 14;  // PollSensors: header, robot id, request number, tail
-constexpr int kAnswerLength = 14;   // the answer here: header, robot id, request number, tail
+constexpr int kAnswerLength = 14;   // the answer here: the request itself, echoed
 
 // A TcpServer on a free port, polled by its own thread. Each poll is one "frame": the
-// server answers at most one PollSensors request per slot with the echoed request number,
-// then sleeps `frameMicros` (0: polls as fast as it can).
+// server answers at most one PollSensors request per slot by sending it back (so the
+// request number ends the answer as it ends a sensor report), then sleeps `frameMicros`
+// (0: polls as fast as it can).
 class LibraryServer {
   public:
     LibraryServer() {
@@ -60,12 +62,9 @@ class LibraryServer {
                 if (work.popByte() != NetMessage::kTail) {
                     continue;
                 }
-                const int32_t requestNumber = work.popInt();
-                const int32_t robotId = work.popInt();
-                work.begin(MessageType::PollSensors);
-                work.pushInt(robotId);
-                work.pushInt(requestNumber);
-                work.pushByte(NetMessage::kTail);
+                PollRequest request;
+                decode(work, request);
+                encode(MessageType::PollSensors, request, work);
                 client.send(work);
             }
             const int micros = frameMicros.load();
@@ -97,13 +96,10 @@ void BM_LibraryRoundTrip(benchmark::State& state) {
     int64_t failures = 0;
     for (auto _ : state) {
         ++requestNumber;
-        message.begin(MessageType::PollSensors);
-        message.pushInt(7);
-        message.pushInt(requestNumber);
-        message.pushByte(NetMessage::kTail);
+        encode(MessageType::PollSensors, PollRequest{7, requestNumber}, message);
         connection.send(message);
         if (!awaitReply(connection, message, MessageType::PollSensors) ||
-            message.popInt() != requestNumber) {
+            answerRequestNumber(message) != requestNumber) {
             ++failures;
         }
     }

@@ -21,6 +21,7 @@
 #include "interp/Console.h"
 #include "interp/ScriptInterpreter.h"
 #include "interp/Shell.h"
+#include "net/Messages.h"
 #include "net/TcpServer.h"
 #include "robotlib/OrvexModule.h"
 
@@ -54,6 +55,14 @@ class SimulatorStandIn {
     void run() {
         NetMessage work;
         int32_t nextSensorId = 40;
+        net::SensorReport report;
+        report.count = kSensorsPerRobot;
+        for (int i = 0; i < kSensorsPerRobot; ++i) {
+            report.readings[i] = {40 + i, 100 + i};  // sensor id (every client adds five), reading
+        }
+        report.x = 0.5f;
+        report.y = -0.5f;
+        report.heading = 90.0f;
         while (!stop) {
             server.poll();
             for (net::Connection& client : server.clients) {
@@ -62,29 +71,17 @@ class SimulatorStandIn {
                     continue;
                 }
                 if (type == net::toInt(MessageType::CreateRobot)) {
-                    work.begin(MessageType::CreateRobot);
-                    work.pushInt(0);
+                    net::encode(net::CreateRobotAnswer{0}, work);
                 } else if (type == net::toInt(MessageType::AddSensor)) {
-                    work.begin(MessageType::AddSensor);
-                    work.pushInt(nextSensorId++);
+                    net::encode(net::AddSensorAnswer{nextSensorId++}, work);
                 } else if (type == net::toInt(MessageType::PollSensors)) {
-                    const int32_t requestNumber = work.popInt();
-                    work.begin(MessageType::PollSensors);
-                    for (int i = 0; i < kSensorsPerRobot; ++i) {
-                        work.pushInt(100 + i);  // reading
-                        work.pushInt(40 + i);   // sensor id: every client adds five
-                    }
-                    work.pushByte(kSensorsPerRobot);
-                    work.pushByte(0);
-                    work.pushByte(0);
-                    work.pushFloat(0.5f);
-                    work.pushFloat(-0.5f);
-                    work.pushFloat(90.0f);
-                    work.pushInt(requestNumber);
+                    net::PollRequest request;
+                    net::decode(work, request);
+                    report.requestNumber = request.requestNumber;
+                    net::encode(report, work);
                 } else {
                     continue;
                 }
-                work.pushByte(NetMessage::kTail);
                 client.send(work);
             }
             const int micros = frameMicros.load();

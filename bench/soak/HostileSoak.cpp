@@ -42,10 +42,18 @@
 #include <thread>
 #include <vector>
 
+#include "net/ControlMessage.h"
+#include "net/MessageType.h"
+#include "net/Messages.h"
+#include "net/NetMessage.h"
+
 namespace {
 
+namespace net = ORVEX::net;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
+using net::MessageType;
+using net::NetMessage;
 
 int gPort = 50010;
 int32_t gPollerRobot = -1;  // the nan flood aims at the poller's own robot
@@ -54,26 +62,31 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void appendInt(Bytes& bytes, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        bytes.push_back(static_cast<uint8_t>(bits >> shift));
-    }
+// The first byte of a message of `type`.
+uint8_t typeByte(MessageType type) {
+    return static_cast<uint8_t>(net::toInt(type));
 }
 
-void appendFloat(Bytes& bytes, float value) {
-    uint8_t raw[4];
-    std::memcpy(raw, &value, 4);  // little-endian on the machines this runs on
-    bytes.insert(bytes.end(), raw, raw + 4);
+// The bytes of a request as they go on the wire.
+template <typename Request>
+Bytes wire(const Request& request) {
+    NetMessage message;
+    net::encode(request, message);
+    return net::wireBytes(message);
 }
 
-// Frames a payload with a type byte, the big-endian length and the tail byte `tail`.
-Bytes message(uint8_t type, const Bytes& payload, uint8_t tail = 2) {
-    Bytes bytes{type};
-    appendInt(bytes, static_cast<int32_t>(payload.size() + 6));
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    bytes.push_back(tail);
-    return bytes;
+Bytes createRobotRequest(int type) {
+    return wire(net::CreateRobotRequest{static_cast<int8_t>(type)});
+}
+
+// An AddSensor request for an IR sensor.
+Bytes irRequest(int32_t robotId, float angle, float range) {
+    net::AddSensorRequest request;
+    request.robotId = robotId;
+    request.kind = net::SensorKind::IR;
+    request.angle = angle;
+    request.range = range;
+    return wire(request);
 }
 
 int connectToSimulator() {
@@ -158,38 +171,24 @@ bool ask(int fd, Bytes& inbox, const Bytes& request, Bytes& answer) {
     return false;
 }
 
-int32_t intAt(const Bytes& m, size_t at) {
-    return static_cast<int32_t>(static_cast<uint32_t>(m[at]) << 24 |
-                                static_cast<uint32_t>(m[at + 1]) << 16 |
-                                static_cast<uint32_t>(m[at + 2]) << 8 | m[at + 3]);
-}
-
-float floatAt(const Bytes& m, size_t at) {
-    float value = 0;
-    std::memcpy(&value, m.data() + at, 4);
-    return value;
-}
-
 // CreateRobot of `type`: the new id, or -1.
 int32_t createRobot(int fd, Bytes& inbox, int type) {
     Bytes answer;
-    if (!ask(fd, inbox, message(1, {static_cast<uint8_t>(type)}), answer) || answer[0] != 1 ||
-        answer.size() != 10) {
+    NetMessage received;
+    if (!ask(fd, inbox, createRobotRequest(type), answer) ||
+        answer[0] != typeByte(MessageType::CreateRobot) || answer.size() != 10 ||
+        !net::fromWireBytes(answer, received)) {
         return -1;
     }
-    return intAt(answer, 5);
-}
-
-Bytes robotRequest(uint8_t type, Bytes fields, int32_t robotId) {
-    appendInt(fields, robotId);
-    return message(type, fields);
+    net::CreateRobotAnswer robot;
+    net::decode(received, robot);
+    return robot.robotId;
 }
 
 Bytes pollSensors(int32_t robotId, int32_t number) {
-    Bytes fields;
-    appendInt(fields, robotId);
-    appendInt(fields, number);
-    return message(11, fields);
+    NetMessage message;
+    net::encode(MessageType::PollSensors, net::PollRequest{robotId, number}, message);
+    return net::wireBytes(message);
 }
 
 long residentKb(int pid) {
@@ -223,6 +222,8 @@ struct Poller {
         }
         Clock::time_point last = Clock::now();
         Bytes answer;
+        NetMessage received;
+        net::SensorReport report;
         while (!stop) {
             if (!readSome(fd, inbox, 20)) {
                 lost = true;
@@ -230,11 +231,11 @@ struct Poller {
             }
             while (nextMessage(inbox, answer)) {
                 const auto now = Clock::now();
-                if (answer[0] == 11 && answer.size() >= 26) {
-                    const size_t end = answer.size();
-                    heading = floatAt(answer, end - 9);
-                    y = floatAt(answer, end - 13);
-                    x = floatAt(answer, end - 17);
+                if (answer[0] == typeByte(MessageType::PollSensors) && answer.size() >= 26 &&
+                    net::fromWireBytes(answer, received) && net::decode(received, report)) {
+                    heading = report.heading;
+                    y = report.y;
+                    x = report.x;
                 }
                 if (measuring) {
                     ++answers;
@@ -292,71 +293,43 @@ void flood(const std::string& mode, int index, const std::atomic<bool>& stop,
         ::close(fd);
         return;
     }
-    Bytes announce;
-    appendInt(announce, 0);
-    appendInt(announce, 1 << 30);
-    appendInt(announce, 4242 + index);
     if (mode == "transfer") {
-        sendAll(fd, message(0, announce, 1));
+        sendAll(fd, net::wireBytes(net::announceMessage(0, 1 << 30, 4242 + index)));
     }
-    Bytes chunkPayload(400, 0x55);
-    appendInt(chunkPayload, 4242 + index);
-    const Bytes chunk = message(0, chunkPayload, 3);
+    NetMessage chunkPayload;
+    chunkPayload.length = 400;
+    std::memset(chunkPayload.data, 0x55, 400);
+    const Bytes chunk = net::wireBytes(net::chunkMessage(chunkPayload, 4242 + index));
     while (!stop) {
         Bytes request;
         const int32_t robot = mode == "nan"    ? gPollerRobot
                               : robots.empty() ? 0
                                                : robots[turn % robots.size()];
         if (mode == "signal") {
-            Bytes f;
-            appendFloat(f, 1);
-            appendFloat(f, 0);
-            appendFloat(f, 0);
-            appendInt(f, 7);
-            appendFloat(f, -1);
-            f.push_back(0);
-            request = robotRequest(14, f, robot);
+            // Red, reaching every robot (reach -1), code 7, from the keyboard.
+            request = wire(net::SignalRequest{robot, 1, 0, 0, 7, -1, 0});
         } else if (mode == "say") {
-            Bytes f;
-            const std::string text = "flood " + std::to_string(turn);
-            f.insert(f.end(), text.rbegin(), text.rend());
-            f.push_back(static_cast<uint8_t>(text.size()));
-            request = robotRequest(20, f, robot);
+            request = wire(net::SayRequest{robot, "flood " + std::to_string(turn)});
         } else if (mode == "transfer") {
             request = chunk;
         } else if (mode == "nan") {
             const float bad = turn % 2 == 0 ? nan : inf;
-            Bytes f;
             switch (turn % 4) {
                 case 0:
-                    appendFloat(f, bad);
-                    appendFloat(f, bad);
-                    request = robotRequest(15, f, robot);
+                    request = wire(net::SetDriveRequest{robot, bad, bad});
                     break;
                 case 1:
-                    appendFloat(f, bad);
-                    appendFloat(f, 0);
-                    appendInt(f, 1);
-                    request = robotRequest(12, f, robot);
+                    request = wire(net::SetSensorTargetRequest{robot, 1, bad, 0});
                     break;
                 case 2:
-                    appendFloat(f, 1);
-                    appendFloat(f, 1);
-                    appendFloat(f, 1);
-                    appendInt(f, 1);
-                    appendFloat(f, bad);
-                    f.push_back(0);
-                    request = robotRequest(14, f, robot);
+                    request = wire(net::SignalRequest{robot, 1, 1, 1, 1, bad, 0});
                     break;
                 default:
-                    appendFloat(f, bad);
-                    appendFloat(f, bad);
-                    f.push_back(1);
-                    request = robotRequest(2, f, robot);
+                    request = irRequest(robot, bad, bad);
                     break;
             }
         } else if (mode == "robotfile") {
-            request = message(1, {5});
+            request = createRobotRequest(5);
         } else {
             break;
         }
@@ -393,12 +366,9 @@ int main(int argc, char** argv) {
     }
     poller.robotId = createRobot(poller.fd, poller.inbox, 0);
     for (int i = 0; i < 2 && poller.robotId >= 0; ++i) {
-        Bytes f;
-        appendFloat(f, i == 0 ? 0.0f : 90.0f);
-        appendFloat(f, 1.0f);
-        f.push_back(1);
         Bytes answer;
-        ask(poller.fd, poller.inbox, robotRequest(2, f, poller.robotId), answer);
+        ask(poller.fd, poller.inbox, irRequest(poller.robotId, i == 0 ? 0.0f : 90.0f, 1.0f),
+            answer);
     }
     if (poller.robotId < 0) {
         std::fprintf(stderr, "hostile_soak: the poller got no robot\n");
@@ -431,7 +401,8 @@ int main(int argc, char** argv) {
             const int probe = connectToSimulator();
             Bytes probeInbox;
             Bytes answer;
-            if (probe >= 0 && ask(probe, probeInbox, message(1, {0}), answer) && answer[0] == 1) {
+            if (probe >= 0 && ask(probe, probeInbox, createRobotRequest(0), answer) &&
+                answer[0] == typeByte(MessageType::CreateRobot)) {
                 servedAfter = secondsSince(floodStart);
             }
             if (probe >= 0) {

@@ -33,13 +33,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/MessageType.h"
+#include "net/Messages.h"
+#include "net/NetMessage.h"
+
 namespace {
+
+using ORVEX::net::MessageType;
+using ORVEX::net::NetMessage;
 
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
@@ -47,36 +53,30 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kControllers = 10;
 constexpr int kPort = 50010;
 constexpr int kPipelineDepth = 2;
-constexpr uint8_t kPollSensors = 11;
-constexpr uint8_t kCreateRobot = 1;
-constexpr uint8_t kAddSensor = 2;
-constexpr uint8_t kMove = 10;
 constexpr int kFloodRounds = 5;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void appendInt(Bytes& bytes, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        bytes.push_back(static_cast<uint8_t>(bits >> shift));
-    }
+// The first byte of a message of `type`.
+uint8_t typeByte(MessageType type) {
+    return static_cast<uint8_t>(ORVEX::net::toInt(type));
 }
 
-void appendFloat(Bytes& bytes, float value) {
-    uint8_t raw[4];
-    std::memcpy(raw, &value, 4);  // little-endian on the machines this runs on
-    bytes.insert(bytes.end(), raw, raw + 4);
+// The bytes of a request as they go on the wire.
+template <typename Request>
+Bytes wire(const Request& request) {
+    NetMessage message;
+    ORVEX::net::encode(request, message);
+    return ORVEX::net::wireBytes(message);
 }
 
-// Frames the payload: type, big-endian length, payload, tail byte 2.
-Bytes message(uint8_t type, const Bytes& payload) {
-    Bytes bytes{type};
-    appendInt(bytes, static_cast<int32_t>(payload.size() + 6));
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    bytes.push_back(2);
-    return bytes;
+Bytes pollSensors(int32_t robotId, int32_t requestNumber) {
+    NetMessage message;
+    ORVEX::net::encode(MessageType::PollSensors, ORVEX::net::PollRequest{robotId, requestNumber},
+                       message);
+    return ORVEX::net::wireBytes(message);
 }
 
 int connectToSimulator(int receiveBuffer = 0) {
@@ -156,7 +156,7 @@ struct Controller {
     }
 
     // Sends `request` and waits up to 10 s for the answer of `type`.
-    bool ask(const Bytes& request, uint8_t type, Bytes& answer) {
+    bool ask(const Bytes& request, MessageType type, Bytes& answer) {
         if (!sendAll(fd, request)) {
             return false;
         }
@@ -165,7 +165,7 @@ struct Controller {
             pollfd entry{fd, POLLIN, 0};
             ::poll(&entry, 1, 100);
             for (Bytes& m : take()) {
-                if (m[0] == type) {
+                if (m[0] == typeByte(type)) {
                     answer = std::move(m);
                     return true;
                 }
@@ -175,18 +175,15 @@ struct Controller {
     }
 
     bool sendPoll() {
-        Bytes payload;
-        appendInt(payload, robotId);
-        appendInt(payload, nextNumber++);
         ++outstanding;
-        return sendAll(fd, message(kPollSensors, payload));
+        return sendAll(fd, pollSensors(robotId, nextNumber++));
     }
 
     // Counts the reports that came and keeps kPipelineDepth polls outstanding; every 64th
     // answer also changes the robot's motion, so the robots keep moving over the track.
     bool serve() {
         for (const Bytes& m : take()) {
-            if (m[0] != kPollSensors) {
+            if (m[0] != typeByte(MessageType::PollSensors)) {
                 continue;
             }
             --outstanding;
@@ -199,11 +196,8 @@ struct Controller {
             }
             lastAnswer = now;
             if (++served % 64 == 0) {
-                Bytes move;
-                move.push_back(static_cast<uint8_t>(served % 128 == 0 ? 1 : 3));  // code
-                move.push_back(0);                                                // param
-                appendInt(move, robotId);
-                if (!sendAll(fd, message(kMove, move))) {
+                const int8_t code = served % 128 == 0 ? 1 : 3;  // forward, or turn left
+                if (!sendAll(fd, wire(ORVEX::net::MoveRequest{robotId, code, 0}))) {
                     return false;
                 }
             }
@@ -232,36 +226,38 @@ bool setUp(Controller& c, int type) {
     if (c.fd < 0) {
         return false;
     }
+    using ORVEX::net::AddSensorRequest;
+    using ORVEX::net::SensorKind;
     Bytes answer;
-    if (!c.ask(message(kCreateRobot, {static_cast<uint8_t>(type)}), kCreateRobot, answer)) {
+    NetMessage received;
+    ORVEX::net::CreateRobotAnswer robot;
+    if (!c.ask(wire(ORVEX::net::CreateRobotRequest{static_cast<int8_t>(type)}),
+               MessageType::CreateRobot, answer) ||
+        !ORVEX::net::fromWireBytes(answer, received)) {
         return false;
     }
-    c.robotId = static_cast<int32_t>(uint32_t{answer[5]} << 24 | uint32_t{answer[6]} << 16 |
-                                     uint32_t{answer[7]} << 8 | uint32_t{answer[8]});
-    std::vector<Bytes> sensors;
-    Bytes ir;
-    appendFloat(ir, 20);  // angle
-    appendFloat(ir, 0.5f);
-    ir.push_back(1);
-    sensors.push_back(ir);
-    Bytes sweep{1};
-    appendFloat(sweep, 0);
-    appendFloat(sweep, 0.75f);
-    sweep.push_back(2);
-    sensors.push_back(sweep);
-    Bytes proximity;
-    appendFloat(proximity, 1);
-    appendInt(proximity, 4);
-    proximity.push_back(4);
-    sensors.push_back(proximity);
-    Bytes line;
-    appendFloat(line, 0.1f);  // distance
-    appendFloat(line, 0);
-    line.push_back(5);
-    sensors.push_back(line);
-    for (Bytes& sensor : sensors) {
-        appendInt(sensor, c.robotId);
-        if (!c.ask(message(kAddSensor, sensor), kAddSensor, answer)) {
+    ORVEX::net::decode(received, robot);
+    c.robotId = robot.robotId;
+    AddSensorRequest ir;
+    ir.kind = SensorKind::IR;
+    ir.angle = 20;
+    ir.range = 0.5f;
+    AddSensorRequest sweep;
+    sweep.kind = SensorKind::IR360;
+    sweep.sweeping = true;
+    sweep.angle = 0;
+    sweep.range = 0.75f;
+    AddSensorRequest proximity;
+    proximity.kind = SensorKind::Proximity;
+    proximity.range = 1;
+    proximity.sector = 4;
+    AddSensorRequest line;
+    line.kind = SensorKind::Line;
+    line.distance = 0.1f;
+    line.angle = 0;
+    for (AddSensorRequest sensor : {ir, sweep, proximity, line}) {
+        sensor.robotId = c.robotId;
+        if (!c.ask(wire(sensor), MessageType::AddSensor, answer)) {
             return false;
         }
     }
@@ -383,10 +379,7 @@ bool floodOnce(std::vector<Controller*>& others, int flooder, int32_t robotId, d
     result.beforeRate = ratesOf(others, 1).mean;
     Bytes burst;
     for (int i = 0; i < 64; ++i) {
-        Bytes payload;
-        appendInt(payload, robotId);
-        appendInt(payload, i);
-        const Bytes one = message(kPollSensors, payload);
+        const Bytes one = pollSensors(robotId, i);
         burst.insert(burst.end(), one.begin(), one.end());
     }
     for (Controller* c : others) {

@@ -19,6 +19,7 @@
 
 #include "net/Client.h"
 #include "net/Connection.h"
+#include "net/Messages.h"
 #include "net/NetMessage.h"
 #include "net/TcpServer.h"
 #include "sim/protocol/ControllerService.h"
@@ -37,17 +38,6 @@ using net::MessageType;
 using net::NetMessage;
 
 constexpr int kClients = 10;
-
-// The bytes of a request as they go on the wire.
-std::vector<uint8_t> wire(NetMessage message) {
-    message.pushByte(NetMessage::kTail);
-    const uint32_t length = static_cast<uint32_t>(message.length);
-    message.data[1] = static_cast<uint8_t>(length >> 24);
-    message.data[2] = static_cast<uint8_t>(length >> 16);
-    message.data[3] = static_cast<uint8_t>(length >> 8);
-    message.data[4] = static_cast<uint8_t>(length);
-    return std::vector<uint8_t>(message.data, message.data + message.length);
-}
 
 class Service {
   public:
@@ -86,12 +76,13 @@ class Service {
     void round(MessageType kind, double& nanoseconds, long& allocated) {
         for (int i = 0; i < kClients; ++i) {
             NetMessage message;
-            message.begin(kind);
-            message.pushInt(world_.robots[i]->id);
+            const int32_t robotId = world_.robots[i]->id;
             if (kind == MessageType::PollSensors || kind == MessageType::PollEvents) {
-                message.pushInt(7);
+                net::encode(kind, net::PollRequest{robotId, 7}, message);
+            } else {
+                net::encode(kind, net::RobotRequest{robotId}, message);
             }
-            const std::vector<uint8_t> bytes = wire(message);
+            const std::vector<uint8_t> bytes = net::wireBytes(message);
             ::send(clients_[i].socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         }
         for (int i = 0; i < kClients; ++i) {

@@ -42,6 +42,7 @@ std::string stripedTrack() {
 const char* kOutline = "shape = circle, 0, 0, 0.125\n";
 
 const std::string kOne = R"(Integer \(vesk::interpreter\)temp = 1\n\n)";
+const std::string kZero = R"(Integer \(vesk::interpreter\)temp = 0\n\n)";
 const std::string kDouble = R"(Double \(vesk::interpreter\)temp = (-?[0-9.e+-]+)\n\n)";
 
 // One line of the script and what the shell must show for it (a regular expression).
@@ -169,6 +170,27 @@ TEST_F(HeadlessCommands, WaitingIsDeterministicInLockstep) {
     const std::vector<std::string> first = run(kInterpreter, {}, lines);
     const std::vector<std::string> second = run(kInterpreter, {}, lines);
     EXPECT_EQ(first, second);
+}
+
+// A robot that nobody polls keeps its newest 1000 events; the script can ask how many its
+// queue dropped. In lockstep every signal is carried out before the question is answered.
+TEST_F(HeadlessCommands, DroppedEventsOfAFullQueueAreCounted) {
+    const std::vector<Line> lines = {
+        {"orvex::connect 0", kOne},
+        {"orvex::add_robot bob 0", kOne},
+        {"orvex::add_robot ann 0", kOne},
+        {"orvex::events_dropped bob", kZero},
+        {"global (new integer i)", "NULL\n\n"},
+        {"while (comp.lt (get i) 1100) (orvex::create_event ann -1.0 5 7 0.0 0.0 0.0) "
+         "(set i (+ (get i) 1))",
+         "(.|\n)*"},
+        {"orvex::events_dropped bob", R"(Integer \(vesk::interpreter\)temp = 100\n\n)"},
+        {"orvex::events_dropped ann", kZero},
+        {"orvex::events_dropped nobody", kZero},
+        {"orvex::poll_events bob", kOne},
+        {"orvex::events_dropped bob", R"(Integer \(vesk::interpreter\)temp = 100\n\n)"},
+    };
+    run(kInterpreter, {}, lines);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "RawClient.h"
+#include "net/Messages.h"
 #include "tests/support/Controller.h"
 #include "tests/support/SimulatorRun.h"
 #include "tests/support/TempDirectory.h"
@@ -53,21 +54,21 @@ void sleepMs(int ms) {
 }
 
 Bytes pollSensorsRequest(int32_t robotId, int32_t requestNumber) {
-    Bytes payload = intField(robotId);
-    const Bytes number = intField(requestNumber);
-    payload.insert(payload.end(), number.begin(), number.end());
-    return wireMessage(11, payload);
+    net::NetMessage message;
+    net::encode(net::MessageType::PollSensors, net::PollRequest{robotId, requestNumber}, message);
+    return net::wireBytes(message);
 }
 
 Bytes scanStatusRequest(int32_t robotId) {
-    return wireMessage(54, intField(robotId));
+    net::NetMessage message;
+    net::encode(net::MessageType::GetScanStatus, net::RobotRequest{robotId}, message);
+    return net::wireBytes(message);
 }
 
+// The request number a sensor report echoes; -1 for bytes that are no whole message.
 int32_t trailingRequestNumber(const Bytes& answer) {
-    // ... request number (4 bytes), tail.
-    const size_t at = answer.size() - 5;
-    return static_cast<int32_t>(uint32_t{answer[at]} << 24 | uint32_t{answer[at + 1]} << 16 |
-                                uint32_t{answer[at + 2]} << 8 | uint32_t{answer[at + 3]});
+    net::NetMessage message;
+    return net::fromWireBytes(answer, message) ? net::answerRequestNumber(message) : -1;
 }
 
 size_t countOf(const std::string& text, const std::string& part) {

@@ -153,5 +153,27 @@ TEST(Messages, FullReportsFitIntoOneMessage) {
     EXPECT_EQ(gotCells.cells[kMaxScanCells - 1], kMaxScanCells - 1);
 }
 
+// A waiting reader looks at the request number before deciding to decode; the look must leave
+// the report whole. Status flags follow the collision flags: only byte 1 sets one.
+TEST(Messages, RequestNumberIsReadWithoutTakingIt) {
+    SensorReport report;
+    report.requestNumber = 4242;
+    report.count = 1;
+    report.readings[0] = {40, 9};
+    NetMessage m = received(report);
+    const int32_t before = m.length;
+    EXPECT_EQ(answerRequestNumber(m), 4242);
+    EXPECT_EQ(m.length, before);
+    SensorReport got;
+    ASSERT_TRUE(decode(m, got));
+    EXPECT_EQ(got.readings[0].value, 9);
+
+    NetMessage status = withPayload(MessageType::GetScanStatus, {2, 1});
+    ScanStatusAnswer flags;
+    decode(status, flags);
+    EXPECT_TRUE(flags.idle);
+    EXPECT_FALSE(flags.blocked);
+}
+
 }  // namespace
 }  // namespace ORVEX::net

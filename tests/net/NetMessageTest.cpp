@@ -137,5 +137,32 @@ TEST(NetMessage, ReadsStringFields) {
     EXPECT_EQ(m.length, 0);
 }
 
+// Wire bytes carry the length field; reading them back refuses what no sender could have
+// written as one message.
+TEST(NetMessage, WireBytesCarryTheLengthAndComeBackWithoutTheTail) {
+    NetMessage m;
+    m.begin(MessageType::Move);
+    m.pushInt(0x0A0B0C0D);
+    m.pushByte(NetMessage::kTail);
+    const std::vector<uint8_t> wire = wireBytes(m);
+    EXPECT_EQ(wire, (std::vector<uint8_t>{0x0A, 0, 0, 0, 10, 0x0A, 0x0B, 0x0C, 0x0D, 2}));
+
+    NetMessage back;
+    ASSERT_TRUE(fromWireBytes(wire, back));
+    EXPECT_EQ(back.length, 9);
+    EXPECT_EQ(back.popInt(), 0x0A0B0C0D);
+
+    std::vector<uint8_t> wrongTail = wire;
+    wrongTail.back() = 3;
+    const std::vector<uint8_t> refused[] = {
+        wrongTail,
+        {0x0A, 0, 0, 0, 5},  // a header without a tail
+        std::vector<uint8_t>(NetMessage::kCapacity + 1, 2),
+    };
+    for (const std::vector<uint8_t>& bytes : refused) {
+        EXPECT_FALSE(fromWireBytes(bytes, back)) << bytes.size() << " bytes";
+    }
+}
+
 }  // namespace
 }  // namespace ORVEX::net

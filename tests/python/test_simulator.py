@@ -97,6 +97,18 @@ def test_a_long_event_queue_comes_back_whole(sim) -> None:
     assert [e.code for e in alice.events()] == list(range(25))
 
 
+def test_a_full_queue_drops_the_oldest_events_and_counts_them(sim) -> None:
+    bob, alice = sim.add_robot(), sim.add_robot()
+    assert alice.queue_status() == (0, 0)
+    for code in range(1010):
+        bob.signal(code, reach=-1.0)
+    bob.poll()  # served after every signal
+    assert alice.queue_status() == (1000, 10)
+    codes = [e.code for e in alice.events()]
+    assert codes == list(range(10, 1010))  # the oldest ten are gone
+    assert alice.queue_status() == (0, 10)
+
+
 def test_turning_sensor_target_and_unknown_sensor(sim) -> None:
     bob = sim.add_robot()
     ray = bob.add_turning_ir(range=0.75)
@@ -111,7 +123,8 @@ def test_turning_sensor_target_and_unknown_sensor(sim) -> None:
 
 def test_unknown_robot(sim) -> None:
     ghost = sim.robot(99)
-    for call in (ghost.poll, ghost.events, ghost.scanner.status, lambda: ghost.add_ir(1.0)):
+    for call in (ghost.poll, ghost.events, ghost.queue_status, ghost.scanner.status,
+                 lambda: ghost.add_ir(1.0)):
         with pytest.raises(orvex.NotFoundError, match="robot 99") as caught:
             call()
         assert caught.value.code == 1

@@ -5,6 +5,7 @@
 
 #include "net/Client.h"
 #include "net/MessageType.h"
+#include "net/Messages.h"
 #include "net/NetMessage.h"
 #include "tests/support/SimulatorRun.h"
 #include "util/DeadlineTimer.h"
@@ -34,13 +35,13 @@ bool Controller::connect(int timeoutMs, int port) {
 
 int Controller::createRobot(int type) {
     NetMessage m;
-    m.begin(MessageType::CreateRobot);
-    m.pushByte(static_cast<uint8_t>(type));
-    m.pushByte(NetMessage::kTail);
+    net::encode(net::CreateRobotRequest{static_cast<int8_t>(type)}, m);
     if (!connection.send(m) || !net::awaitReply(connection, m, MessageType::CreateRobot)) {
         return -1;
     }
-    return m.popInt();
+    net::CreateRobotAnswer answer;
+    net::decode(m, answer);
+    return answer.robotId;
 }
 
 bool Controller::pollPose(int robotId, Pose& pose) {
@@ -56,10 +57,7 @@ bool Controller::pollPose(int robotId) {
 int32_t Controller::sendRequest(MessageType type, int robotId) {
     NetMessage m;
     const int32_t number = ++requestNumber_;
-    m.begin(type);
-    m.pushInt(robotId);
-    m.pushInt(number);
-    m.pushByte(NetMessage::kTail);
+    net::encode(type, net::PollRequest{robotId, number}, m);
     return connection.send(m) ? number : -1;
 }
 
@@ -69,17 +67,21 @@ int Controller::sendPollSensors(int robotId) {
 
 bool Controller::awaitPose(int32_t requestNumber, Pose& pose) {
     NetMessage m;
+    net::SensorReport report;
     DeadlineTimer timer(connection.replyWaitMs);
     timer.start();
     while (!timer.expired()) {
         if (!net::awaitReply(connection, m, MessageType::PollSensors)) {
             return false;
         }
-        const int32_t number = m.popInt();
+        const int32_t number = net::answerRequestNumber(m);
         if (number == requestNumber) {
-            pose.heading = m.popFloat();
-            pose.y = m.popFloat();
-            pose.x = m.popFloat();
+            if (!net::decode(m, report)) {
+                return false;
+            }
+            pose.heading = report.heading;
+            pose.y = report.y;
+            pose.x = report.x;
             return true;
         }
         if (number > requestNumber) {
@@ -91,38 +93,27 @@ bool Controller::awaitPose(int32_t requestNumber, Pose& pose) {
 
 bool Controller::pollEvents(int robotId, std::vector<Event>& events) {
     NetMessage m;
+    net::EventReport report;
     const int32_t number = sendRequest(MessageType::PollEvents, robotId);
     if (number < 0 || !net::awaitReply(connection, m, MessageType::PollEvents) ||
-        m.popInt() != number) {
+        !net::decode(m, report) || report.requestNumber != number) {
         return false;
     }
-    // Written oldest first, so taken off newest first.
-    const int count = m.popInt();
-    std::vector<Event> received(count > 0 ? count : 0);
-    for (int i = count - 1; i >= 0; --i) {
-        const int pairs = static_cast<int8_t>(m.popByte());
-        for (int p = 0; p < pairs; ++p) {
-            m.popInt();
-            m.popInt();
-        }
-        Event& e = received[i];
-        e.bearing = m.popInt();
-        e.creator = static_cast<int8_t>(m.popByte());
-        m.popInt();  // lastMoveParam
-        m.popInt();  // lastMove
-        e.code = m.popInt();
-        e.y = m.popFloat();
-        e.x = m.popFloat();
+    for (const net::EventReport::Event& reported : report.events) {  // oldest first
+        Event e;
+        e.x = reported.fields.x;
+        e.y = reported.fields.y;
+        e.code = reported.fields.code;
+        e.creator = reported.fields.creator;
+        e.bearing = reported.fields.bearing;
+        events.push_back(e);
     }
-    events.insert(events.end(), received.begin(), received.end());
     return true;
 }
 
 bool Controller::scanStatus(int robotId) {
     NetMessage m;
-    m.begin(MessageType::GetScanStatus);
-    m.pushInt(robotId);
-    m.pushByte(NetMessage::kTail);
+    net::encode(MessageType::GetScanStatus, net::RobotRequest{robotId}, m);
     return connection.send(m) && net::awaitReply(connection, m, MessageType::GetScanStatus);
 }
 

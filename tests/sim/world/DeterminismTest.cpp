@@ -381,9 +381,15 @@ void buildCrowd(World& world, int robots, uint32_t seed) {
 
 // The straightforward step costs robots x probes x (robots + walls), so the crowd runs two
 // frames only, with a sensor report between them: enough for robots to block each other,
-// move, collect, hit walls and see each other.
+// move, collect, hit walls and see each other. A sanitizer build, ten times slower, checks a
+// crowd of a third the size at the same density (the full crowd takes minutes there).
 TEST(Determinism, CrowdOnADenseTrackMatchesTheReference) {
+#ifdef ORVEX_SANITIZED_BUILD
+    constexpr int kRobots = 1000;
+#else
     constexpr int kRobots = 3000;
+#endif
+    constexpr int kScale = kRobots / 1000;  // the figures below are for every thousand robots
     Random randomA(1), randomB(1);
     World indexed(randomA), plain(randomB);
     buildCrowd(indexed, kRobots, 9);
@@ -429,12 +435,12 @@ TEST(Determinism, CrowdOnADenseTrackMatchesTheReference) {
         }
     }
     // The crowd must exercise what it compares.
-    EXPECT_GT(collisions, 100);
-    EXPECT_GT(irHits, 1000);
-    EXPECT_GT(proximity, 1000);
-    EXPECT_GT(lit, 100);
-    EXPECT_GT(lines, 30);
-    EXPECT_GT(collected, 20);
+    EXPECT_GT(collisions, 25 * kScale);
+    EXPECT_GT(irHits, 333 * kScale);
+    EXPECT_GT(proximity, 333 * kScale);
+    EXPECT_GT(lit, 33 * kScale);
+    EXPECT_GT(lines, 10 * kScale);
+    EXPECT_GT(collected, 7 * kScale);
 }
 
 }  // namespace

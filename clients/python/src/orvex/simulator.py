@@ -34,7 +34,12 @@ _NOT_FOUND_TEXT = {
 A = TypeVar("A", bound=Message)
 
 # Answers that echo the request number, so a late one is recognised by it.
-_NUMBERED = (MessageType.POLL_SENSORS, MessageType.POLL_EVENTS, MessageType.GET_CLOCK)
+_NUMBERED = (
+    MessageType.POLL_SENSORS,
+    MessageType.POLL_EVENTS,
+    MessageType.GET_CLOCK,
+    MessageType.EVENT_QUEUE_STATUS,
+)
 
 
 @dataclass(frozen=True)
@@ -251,6 +256,13 @@ class Robot:
 
     def _set_target(self, sensor: Sensor, first: float, second: float) -> None:
         self._send(wire.SetSensorTargetRequest(first, second, sensor.id, self.id))
+
+    def queue_status(self) -> Tuple[int, int]:
+        """How many events wait in the robot's queue in the simulator, and how many its full
+        queue (at most 1000 events) has dropped since the robot was made. Changes nothing."""
+        request = wire.EventQueueStatusRequest(self.id, self.simulator._next_request_number())
+        answer = self._ask(request, wire.EventQueueStatusAnswer)
+        return answer.queued, answer.dropped
 
     def events(self) -> List[Event]:
         """Fetches the robot's queued events, oldest first, and removes them from its queue.
