@@ -120,12 +120,25 @@ int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
         return (px - first.x) * ux + (py - first.y) * uy;
     };
     int best = ray.count;
-    for (int k = 0; k < obstacles.wallCount && best > 0; ++k) {
+    // The walls go nearest window first: the least is the same in any order, and once a wall
+    // blocks a probe, the walls whose windows start at or past it need no test at all.
+    struct WallWindow {
+        int low, high, wall;
+    };
+    WallWindow windows[RayObstacles::kCapacity];
+    for (int k = 0; k < obstacles.wallCount; ++k) {
         const TrackIndex::Segment& wall = *obstacles.walls[k];
-        int low, high;
-        window(project(wall.x1, wall.y1), project(wall.x2, wall.y2), obstacles.wallReach, best, low,
-               high);
-        for (int i = low; i < high; ++i) {
+        WallWindow& w = windows[k];
+        w.wall = k;
+        window(project(wall.x1, wall.y1), project(wall.x2, wall.y2), obstacles.wallReach, ray.count,
+               w.low, w.high);
+    }
+    std::sort(windows, windows + obstacles.wallCount,
+              [](const WallWindow& a, const WallWindow& b) { return a.low < b.low; });
+    for (int k = 0; k < obstacles.wallCount && windows[k].low < best; ++k) {
+        const TrackIndex::Segment& wall = *obstacles.walls[windows[k].wall];
+        const int high = std::min(windows[k].high, best);
+        for (int i = windows[k].low; i < high; ++i) {
             if (wall.touches(ray.probe(i))) {
                 best = i;
                 break;

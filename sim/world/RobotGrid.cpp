@@ -99,7 +99,8 @@ void RobotGrid::build(const RobotList& robots) {
         originY_ = minY - kMargin;
         const double width = maxX - minX + 2 * kMargin;
         const double height = maxY - minY + 2 * kMargin;
-        const long long cap = std::max<long long>(kMinCells, 4 * static_cast<long long>(n));
+        const long long cap =
+            std::max<long long>(kMinCells, kCellsPerRobot * static_cast<long long>(n));
         cellSize_ = kCellSize;
         for (;;) {
             columns_ = static_cast<long long>(std::floor(width / cellSize_)) + 1;
@@ -112,8 +113,8 @@ void RobotGrid::build(const RobotList& robots) {
     }
     // The grid never has more cells than the cap, so reserving it once keeps later builds
     // from allocating as the robots spread out.
-    head_.reserve(
-        static_cast<size_t>(std::max<long long>(kMinCells, 4 * static_cast<long long>(n))));
+    head_.reserve(static_cast<size_t>(
+        std::max<long long>(kMinCells, kCellsPerRobot * static_cast<long long>(n))));
     head_.assign(static_cast<size_t>(columns_ * rows_), -1);
     next_.assign(n, -1);
     cell_.assign(n, -1);

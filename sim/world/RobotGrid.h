@@ -23,7 +23,7 @@ bool discTouchesDisc(const graphics::Disc& disc, const RobotDisc& robot);
 // A grid over the robots' centres for the duration of one simulation step, answering
 // touchesRobot (Contacts.h) and the other robot questions of the sensors with the same result
 // while looking only at the robots in the cells near the probe. The grid covers the robots'
-// bounding box at build time with a margin, in at most about four cells per robot (cells of
+// bounding box at build time with a margin, in at most about eight cells per robot (cells of
 // kCellSize, or coarser for a very spread-out crowd); robots outside it are checked by every
 // query. It keeps a copy of each robot's centre, radius and id, so a query reads the robots
 // themselves only for the ones it returns. The robots keep their places in the vector they
@@ -66,6 +66,15 @@ class RobotGrid {
     template <class Visit>
     bool visitNear(float x, float y, double reach, int ownId, Visit&& visit) const;
 
+    // As visitNear, but calls visit(cx, cy) with the robot's centre (the grid's copy, equal to
+    // the robot's own), so the robots themselves are not read, and skips the cells for which
+    // mayHold(x0, y0, x1, y1) is false: mayHold gets each cell's box widened so that every
+    // robot placed in the cell lies inside it, and must be true for a box that holds a point
+    // the caller wants visited. Outliers are always visited.
+    template <class MayHold, class Visit>
+    bool visitCentresNear(float x, float y, double reach, int ownId, MayHold&& mayHold,
+                          Visit&& visit) const;
+
     // The finest cell size, world units.
     static constexpr double kCellSize = 0.5;
     // Robots farther out than this are not placed in cells but checked by every query.
@@ -74,6 +83,9 @@ class RobotGrid {
   private:
     static constexpr long long kMinCells = 4096;
     static constexpr long long kMinCellsPerQuery = 64;
+    // Eight cells per robot keep the 0.5 cells for a crowd of one robot per square unit; each
+    // costs an int.
+    static constexpr long long kCellsPerRobot = 8;
     static constexpr double kMargin = 2.0;  // world units around the robots' bounding box
 
     // The grid cell of a robot centre, or -1 when the robot goes to the always-checked list
@@ -159,6 +171,53 @@ bool RobotGrid::visitNear(float x, float y, double reach, int ownId, Visit&& vis
         }
         return visit(static_cast<const Robot&>(*robots[j]));
     });
+    return true;
+}
+
+template <class MayHold, class Visit>
+bool RobotGrid::visitCentresNear(float x, float y, double reach, int ownId, MayHold&& mayHold,
+                                 Visit&& visit) const {
+    if (!active() || !(reach >= 0) || !(reach <= kCoordinateLimit) ||
+        !(std::fabs(x) <= kCoordinateLimit) || !(std::fabs(y) <= kCoordinateLimit)) {
+        return false;
+    }
+    const double w = reach + 1e-9;  // as in visitNear
+    const double lowX = x - w, highX = x + w, lowY = y - w, highY = y + w;
+    const long long c0 = std::max(columnOf(lowX), 0LL);
+    const long long c1 = std::min(columnOf(highX), columns_ - 1);
+    const long long r0 = std::max(rowOf(lowY), 0LL);
+    const long long r1 = std::min(rowOf(highY), rows_ - 1);
+    if (std::max(0LL, c1 - c0 + 1) * std::max(0LL, r1 - r0 + 1) > cellBudget()) {
+        return false;
+    }
+    // A robot is placed by columnOf/rowOf, whose double rounding (coordinates below 1e6, cell
+    // sizes powers of two) puts it at most about 1e-10 outside its cell's exact box.
+    constexpr double kSlack = 1e-6;
+    for (long long row = r0; row <= r1; ++row) {
+        const double y0 = originY_ + static_cast<double>(row) * cellSize_ - kSlack;
+        const double y1 = y0 + cellSize_ + 2 * kSlack;
+        for (long long column = c0; column <= c1; ++column) {
+            const int head = head_[static_cast<size_t>(row * columns_ + column)];
+            if (head == -1) {
+                continue;
+            }
+            const double x0 = originX_ + static_cast<double>(column) * cellSize_ - kSlack;
+            if (!mayHold(x0, y0, x0 + cellSize_ + 2 * kSlack, y1)) {
+                continue;
+            }
+            for (int j = head; j != -1; j = next_[j]) {
+                if (id_[j] != ownId && x_[j] >= lowX && x_[j] <= highX && y_[j] >= lowY &&
+                    y_[j] <= highY && !visit(x_[j], y_[j])) {
+                    return true;
+                }
+            }
+        }
+    }
+    for (int j : outliers_) {
+        if (id_[j] != ownId && !visit(x_[j], y_[j])) {
+            return true;
+        }
+    }
     return true;
 }
 

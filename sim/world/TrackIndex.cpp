@@ -308,6 +308,22 @@ int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double s
         layer.query = 1;
     }
     const uint32_t query = layer.query;
+    const double limit = kGridCoordinateLimit;
+    const bool inside = std::fabs(ax) <= limit && std::fabs(ay) <= limit &&
+                        std::fabs(bx) <= limit && std::fabs(by) <= limit;
+    const CellLists* lists = inside ? cellsWithin(layer, reach) : nullptr;
+    // A cheap first look, used where every coordinate is below 1e6 (the query's and, for a
+    // layer with cells, every segment's): a segment whose two ends lie beyond `reach` on one
+    // side of the ray's line, or beyond `reach` before its start or past its end along it,
+    // lies wholly there, so it is farther than `reach` from the ray. The tests compare the
+    // cross and dot products with u = b - a against reach * |u|; their double rounding is
+    // below 2e-9 * (|ux| + |uy|) at these magnitudes, and `band` adds five times that and
+    // 1e-8 * |u| more, so a segment the exact distance below keeps is never dropped here.
+    const double ux = bx - ax, uy = by - ay;
+    const double lengthSquared = ux * ux + uy * uy;
+    const double band =
+        (reach + 1e-8) * std::sqrt(lengthSquared) + 1e-8 * (std::fabs(ux) + std::fabs(uy));
+    const bool firstLook = lists != nullptr && std::isfinite(band);
     auto consider = [&](uint32_t k) {
         if (layer.seen[k] == query) {
             return true;
@@ -317,8 +333,20 @@ int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double s
         if (std::min(s.x1, s.x2) > std::max(ax, bx) + reach ||
             std::max(s.x1, s.x2) < std::min(ax, bx) - reach ||
             std::min(s.y1, s.y2) > std::max(ay, by) + reach ||
-            std::max(s.y1, s.y2) < std::min(ay, by) - reach ||
-            segmentSegmentDistance(ax, ay, bx, by, s.x1, s.y1, s.x2, s.y2) > reach) {
+            std::max(s.y1, s.y2) < std::min(ay, by) - reach) {
+            return true;
+        }
+        if (firstLook) {
+            const double cx = s.x1 - ax, cy = s.y1 - ay, dx = s.x2 - ax, dy = s.y2 - ay;
+            const double sideC = ux * cy - uy * cx, sideD = ux * dy - uy * dx;
+            const double alongC = ux * cx + uy * cy, alongD = ux * dx + uy * dy;
+            if ((sideC > band && sideD > band) || (sideC < -band && sideD < -band) ||
+                (alongC < -band && alongD < -band) ||
+                (alongC > lengthSquared + band && alongD > lengthSquared + band)) {
+                return true;
+            }
+        }
+        if (segmentSegmentDistance(ax, ay, bx, by, s.x1, s.y1, s.x2, s.y2) > reach) {
             return true;
         }
         if (count == capacity) {
@@ -327,10 +355,6 @@ int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double s
         out[count++] = &s;
         return true;
     };
-    const double limit = kGridCoordinateLimit;
-    const bool inside = std::fabs(ax) <= limit && std::fabs(ay) <= limit &&
-                        std::fabs(bx) <= limit && std::fabs(by) <= limit;
-    const CellLists* lists = inside ? cellsWithin(layer, reach) : nullptr;
     if (lists) {
         // Every point within `reach` of a point Q of the segment is listed in the cell of Q,
         // so the cells the segment crosses hold every candidate.
