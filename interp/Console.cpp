@@ -58,19 +58,6 @@ int Console::readRawKey(bool echo, bool wait) {
     return n == 1 ? c : -1;
 }
 
-int Console::readKey() {
-    if (buffered()) {
-        return static_cast<unsigned char>(buffer_[pos_++]);
-    }
-    if (terminal_) {
-        return readRawKey(true, true);
-    }
-    if (!fill()) {
-        return -1;
-    }
-    return static_cast<unsigned char>(buffer_[pos_++]);
-}
-
 int Console::pollKey() {
     if (buffered()) {
         return static_cast<unsigned char>(buffer_[pos_++]);

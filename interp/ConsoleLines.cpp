@@ -1,11 +1,24 @@
-// Reading whole lines from the Console's buffer, on every platform; the buffer is filled by
-// the platform's Console.cpp or ConsoleWin32.cpp.
+// Reading whole lines and keys from the Console's buffer, on every platform; the buffer is
+// filled, and a terminal's raw keys are read, by the platform's Console.cpp or ConsoleWin32.cpp.
 
 #include <algorithm>
 
 #include "interp/Console.h"
 
 namespace vesk::interp {
+
+int Console::readKey() {
+    if (buffered()) {
+        return static_cast<unsigned char>(buffer_[pos_++]);
+    }
+    if (terminal_) {
+        return readRawKey(true, true);
+    }
+    if (!fill()) {
+        return -1;
+    }
+    return static_cast<unsigned char>(buffer_[pos_++]);
+}
 
 bool Console::readLine(std::string& line, size_t maxChars) {
     line.clear();

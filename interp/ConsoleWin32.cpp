@@ -157,19 +157,6 @@ int Console::readRawKey(bool echo, bool wait) {
     return c;
 }
 
-int Console::readKey() {
-    if (buffered()) {
-        return static_cast<unsigned char>(buffer_[pos_++]);
-    }
-    if (terminal_) {
-        return readRawKey(true, true);
-    }
-    if (!fill()) {
-        return -1;
-    }
-    return static_cast<unsigned char>(buffer_[pos_++]);
-}
-
 int Console::pollKey() {
     if (buffered()) {
         return static_cast<unsigned char>(buffer_[pos_++]);
