@@ -226,7 +226,7 @@ void ScriptInterpreter::loadModule(const std::string& name) {
     }
     void* handle = nullptr;
     for (const std::string& file :
-         SharedLibrary::candidates(name, SharedLibrary::programDirectory(), paths)) {
+         SharedLibrary::candidates(name, ORVEX::DataPaths::programDirectory(), paths)) {
         handle = SharedLibrary::open(file);
         if (handle != nullptr) {
             break;

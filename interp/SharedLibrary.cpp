@@ -1,10 +1,8 @@
 #include "interp/SharedLibrary.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 namespace vesk::interp {
 
@@ -38,17 +36,6 @@ void SharedLibrary::close(void* handle) {
 
 unsigned long SharedLibrary::lastErrorCode() {
     return lastError;
-}
-
-std::string SharedLibrary::programDirectory() {
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return {};
-    }
-    std::string program(path, static_cast<size_t>(n));
-    const size_t slash = program.rfind('/');
-    return slash == std::string::npos ? std::string() : program.substr(0, slash);
 }
 
 }  // namespace vesk::interp

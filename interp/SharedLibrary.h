@@ -41,9 +41,6 @@ class SharedLibrary {
     static std::vector<std::string> candidates(const std::string& name,
                                                const std::string& ownDirectory,
                                                const std::vector<std::string>& searchPaths);
-
-    // The directory of the running program, or empty when it cannot be found.
-    static std::string programDirectory();
 };
 
 }  // namespace vesk::interp

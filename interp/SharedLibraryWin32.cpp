@@ -49,15 +49,4 @@ unsigned long SharedLibrary::lastErrorCode() {
     return lastError;
 }
 
-std::string SharedLibrary::programDirectory() {
-    char path[MAX_PATH * 2];
-    const DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n == 0 || n >= sizeof path) {
-        return {};
-    }
-    const std::string program(path, n);
-    const size_t slash = program.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : program.substr(0, slash);
-}
-
 }  // namespace vesk::interp

@@ -13,6 +13,7 @@
 
 #include "interp/Console.h"
 #include "interp/SharedLibrary.h"
+#include "util/DataPaths.h"
 #include "net/SocketLayer.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST(WindowsModules, LoadLooksUpAndReportsTheSystemsErrors) {
     EXPECT_EQ(SharedLibrary::symbol(module, "NoSuchExport"), nullptr);
     EXPECT_EQ(SharedLibrary::lastErrorCode(), 127u);  // ERROR_PROC_NOT_FOUND
     SharedLibrary::close(module);
-    EXPECT_FALSE(SharedLibrary::programDirectory().empty());
+    EXPECT_FALSE(ORVEX::DataPaths::programDirectory().empty());
 }
 
 // A pipe as a program's standard input is read by the Console's reader thread: lines and
