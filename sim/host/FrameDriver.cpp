@@ -190,7 +190,9 @@ void FrameDriver::advanceFrame(bool robotsHeld) {
 void FrameDriver::serve() {
     if (!options_.lockstep) {
         protocol::serveControllers(world_, server_, display_);
-        watchSlots();
+        if (options_.endOnDisconnect) {
+            watchSlots();  // only the ending needs to know who has come and gone
+        }
         recorder_.recordFrame(world_);
         return;
     }
