@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "interp/UserObject.h"
+#include "script/api/UserObject.h"
 #include "robotlib/EventData.h"
 
 namespace ORVEX::robotlib {

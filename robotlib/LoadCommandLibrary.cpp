@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "interp/ScriptError.h"
+#include "script/api/ScriptError.h"
 #include "robotlib/OrvexModule.h"
 
 // Returns a new robot command library with a closed connection and no robots, owned by the

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <vector>
 
-#include "interp/Interpreter.h"
-#include "interp/Object.h"
-#include "interp/StateList.h"
-#include "net/SocketLayer.h"
+#include "script/api/Interpreter.h"
+#include "script/api/Object.h"
+#include "script/api/StateList.h"
+#include "wire/SocketLayer.h"
 #include "robotlib/EventType.h"
 
 namespace ORVEX::robotlib {

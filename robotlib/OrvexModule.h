@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "interp/CommandInfo.h"
-#include "interp/CommandLibrary.h"
+#include "script/api/CommandInfo.h"
+#include "script/api/CommandLibrary.h"
 #include "robotlib/RobotClient.h"
 
 namespace ORVEX::robotlib {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "net/Client.h"
+#include "wire/Client.h"
 #include "util/DeadlineTimer.h"
 #include "util/NextId.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "net/Connection.h"
-#include "net/MessageType.h"
-#include "net/Messages.h"
-#include "net/NetMessage.h"
+#include "wire/Connection.h"
+#include "wire/MessageType.h"
+#include "wire/Messages.h"
+#include "wire/NetMessage.h"
 #include "robotlib/EventData.h"
 #include "robotlib/RobotEntry.h"
 

@@ -25,14 +25,14 @@
 #include <thread>
 #include <vector>
 
-#include "net/Messages.h"
-#include "net/NetMessage.h"
-#include "net/TcpServer.h"
-#include "sim/host/FrameDriver.h"
-#include "sim/host/SimulatorOptions.h"
-#include "sim/world/InfoDisplay.h"
-#include "sim/world/World.h"
-#include "sim/world/sensors/IR.h"
+#include "wire/Messages.h"
+#include "wire/NetMessage.h"
+#include "wire/TcpServer.h"
+#include "service/FrameDriver.h"
+#include "service/SimulatorOptions.h"
+#include "engine/InfoDisplay.h"
+#include "engine/World.h"
+#include "engine/sensors/IR.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Controller.h"
 #include "tests/support/SimulatorRun.h"

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <ctime>
 
-#include "sim/host/ScenePasses.h"
-#include "sim/protocol/ControllerService.h"
-#include "sim/world/Simulation.h"
-#include "sim/world/TrackFile.h"
+#include "scene/ScenePasses.h"
+#include "service/ControllerService.h"
+#include "engine/Simulation.h"
+#include "formats/TrackFile.h"
 
 namespace ORVEX::bench {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "net/TcpServer.h"
-#include "sim/host/BitmapFont.h"
-#include "sim/host/Camera.h"
-#include "sim/host/GlCanvas.h"
-#include "sim/host/Window.h"
-#include "sim/world/InfoDisplay.h"
-#include "sim/world/World.h"
+#include "wire/TcpServer.h"
+#include "apps/simulator/BitmapFont.h"
+#include "apps/simulator/Camera.h"
+#include "apps/simulator/GlCanvas.h"
+#include "apps/simulator/Window.h"
+#include "engine/InfoDisplay.h"
+#include "engine/World.h"
 #include "util/Random.h"
 
 namespace ORVEX::bench {

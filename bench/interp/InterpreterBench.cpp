@@ -23,8 +23,8 @@
 #include <sstream>
 #include <string>
 
-#include "interp/Console.h"
-#include "interp/ScriptInterpreter.h"
+#include "script/Console.h"
+#include "script/ScriptInterpreter.h"
 
 namespace {
 

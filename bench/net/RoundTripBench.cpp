@@ -19,9 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "net/Client.h"
-#include "net/Messages.h"
-#include "net/TcpServer.h"
+#include "wire/Client.h"
+#include "wire/Messages.h"
+#include "wire/TcpServer.h"
 
 namespace ORVEX::net {
 namespace {

@@ -18,11 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "interp/Console.h"
-#include "interp/ScriptInterpreter.h"
-#include "interp/Shell.h"
-#include "net/Messages.h"
-#include "net/TcpServer.h"
+#include "script/Console.h"
+#include "script/ScriptInterpreter.h"
+#include "script/Shell.h"
+#include "wire/Messages.h"
+#include "wire/TcpServer.h"
 #include "robotlib/OrvexModule.h"
 
 namespace ORVEX::robotlib {

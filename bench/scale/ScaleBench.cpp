@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench/scale/ScaleScene.h"
-#include "sim/world/InfoDisplay.h"
-#include "sim/world/Simulation.h"
+#include "engine/InfoDisplay.h"
+#include "engine/Simulation.h"
 
 namespace {
 

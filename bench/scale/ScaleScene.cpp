@@ -8,16 +8,17 @@
 
 #include <time.h>
 
-#include "sim/graphics/BoldLine.h"
-#include "sim/graphics/Line.h"
-#include "sim/world/Contacts.h"
-#include "sim/world/InfoDisplay.h"
-#include "sim/world/Simulation.h"
-#include "sim/world/sensors/IR.h"
-#include "sim/world/sensors/IR360.h"
-#include "sim/world/sensors/LightSensor.h"
-#include "sim/world/sensors/LineSensor.h"
-#include "sim/world/sensors/ProximitySensor.h"
+#include "formats/TrackFile.h"
+#include "engine/shapes/BoldLine.h"
+#include "engine/shapes/Line.h"
+#include "engine/contact/Contacts.h"
+#include "engine/InfoDisplay.h"
+#include "engine/Simulation.h"
+#include "engine/sensors/IR.h"
+#include "engine/sensors/IR360.h"
+#include "engine/sensors/LightSensor.h"
+#include "engine/sensors/LineSensor.h"
+#include "engine/sensors/ProximitySensor.h"
 
 namespace ORVEX::bench {
 
@@ -146,6 +147,7 @@ double stepsPerSecond(const ScaleOptions& options, int steps, double seconds) {
         Random random(7);
         world::World world(random);
         world.dataDirectory = std::string(ORVEX_SOURCE_DIR) + "/assets/";
+        readRobotFiles(world);
         buildScaleScene(world, options);
         world::InfoDisplay display;
         const world::FrameTime frame = world::FrameTime::fixed(50, display.speedFactor);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/world/World.h"
+#include "engine/World.h"
 
 namespace ORVEX::bench {
 

@@ -43,10 +43,10 @@
 #include <vector>
 
 #include "bench/soak/SoakWire.h"
-#include "net/ControlMessage.h"
-#include "net/MessageType.h"
-#include "net/Messages.h"
-#include "net/NetMessage.h"
+#include "wire/ControlMessage.h"
+#include "wire/MessageType.h"
+#include "wire/Messages.h"
+#include "wire/NetMessage.h"
 
 namespace {
 

@@ -39,9 +39,9 @@
 #include <vector>
 
 #include "bench/soak/SoakWire.h"
-#include "net/MessageType.h"
-#include "net/Messages.h"
-#include "net/NetMessage.h"
+#include "wire/MessageType.h"
+#include "wire/Messages.h"
+#include "wire/NetMessage.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "net/MessageType.h"
-#include "net/Messages.h"
-#include "net/NetMessage.h"
+#include "wire/MessageType.h"
+#include "wire/Messages.h"
+#include "wire/NetMessage.h"
 
 // What the soak drivers share: raw loopback sockets (so a driver can misbehave as no library
 // client would) and the bytes of well-formed requests from the message module.

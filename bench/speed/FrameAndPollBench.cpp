@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "bench/host/BenchFrame.h"
-#include "sim/world/Simulation.h"
-#include "sim/world/sensors/IR.h"
-#include "sim/world/sensors/IR360.h"
-#include "sim/world/sensors/ProximitySensor.h"
+#include "engine/Simulation.h"
+#include "engine/sensors/IR.h"
+#include "engine/sensors/IR360.h"
+#include "engine/sensors/ProximitySensor.h"
 
 namespace {
 

@@ -17,18 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "net/Client.h"
-#include "net/Connection.h"
-#include "net/Messages.h"
-#include "net/NetMessage.h"
-#include "net/TcpServer.h"
-#include "sim/protocol/ControllerService.h"
-#include "sim/world/InfoDisplay.h"
-#include "sim/world/TrackFile.h"
-#include "sim/world/World.h"
-#include "sim/world/sensors/IR.h"
-#include "sim/world/sensors/IR360.h"
-#include "sim/world/sensors/ProximitySensor.h"
+#include "wire/Client.h"
+#include "wire/Connection.h"
+#include "wire/Messages.h"
+#include "wire/NetMessage.h"
+#include "wire/TcpServer.h"
+#include "service/ControllerService.h"
+#include "engine/InfoDisplay.h"
+#include "formats/TrackFile.h"
+#include "engine/World.h"
+#include "engine/sensors/IR.h"
+#include "engine/sensors/IR360.h"
+#include "engine/sensors/ProximitySensor.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {

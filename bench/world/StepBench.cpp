@@ -14,18 +14,18 @@
 #include <memory>
 #include <string>
 
-#include "sim/graphics/Canvas.h"
-#include "sim/graphics/Line.h"
-#include "sim/world/InfoDisplay.h"
-#include "sim/world/Simulation.h"
-#include "sim/world/TrackFile.h"
-#include "sim/world/World.h"
-#include "sim/world/sensors/IR.h"
-#include "sim/world/sensors/IR360.h"
-#include "sim/world/sensors/LineSensor.h"
-#include "sim/world/sensors/ProximitySensor.h"
-#include "tests/sim/world/ReferenceStep.h"
-#include "tests/sim/world/StepAndDraw.h"
+#include "scene/Canvas.h"
+#include "engine/shapes/Line.h"
+#include "engine/InfoDisplay.h"
+#include "engine/Simulation.h"
+#include "formats/TrackFile.h"
+#include "engine/World.h"
+#include "engine/sensors/IR.h"
+#include "engine/sensors/IR360.h"
+#include "engine/sensors/LineSensor.h"
+#include "engine/sensors/ProximitySensor.h"
+#include "tests/engine/ReferenceStep.h"
+#include "tests/engine/StepAndDraw.h"
 
 namespace {
 

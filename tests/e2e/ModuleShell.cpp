@@ -4,10 +4,10 @@
 
 #include <iostream>
 
-#include "interp/Console.h"
-#include "interp/LineReader.h"
-#include "interp/ScriptInterpreter.h"
-#include "interp/Shell.h"
+#include "script/Console.h"
+#include "script/LineReader.h"
+#include "script/ScriptInterpreter.h"
+#include "script/Shell.h"
 
 int main() {
     {

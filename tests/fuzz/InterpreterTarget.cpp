@@ -20,11 +20,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "interp/CommandLibrary.h"
-#include "interp/Console.h"
-#include "interp/ScriptError.h"
-#include "interp/ScriptInterpreter.h"
-#include "interp/Shell.h"
+#include "script/api/CommandLibrary.h"
+#include "script/Console.h"
+#include "script/api/ScriptError.h"
+#include "script/ScriptInterpreter.h"
+#include "script/Shell.h"
 #include "robotlib/OrvexModule.h"
 #include "util/Tokenizer.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "RawClient.h"
-#include "net/Messages.h"
+#include "wire/Messages.h"
 #include "tests/support/Controller.h"
 #include "tests/support/SimulatorRun.h"
 #include "tests/support/TempDirectory.h"

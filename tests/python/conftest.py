@@ -23,12 +23,6 @@ TRACK = ROOT / "assets" / "Data" / "Track" / "track1.txt"
 ROBOTS = ROOT / "assets" / "data" / "Robot"
 START_SECONDS = 30.0  # generous: sanitizer builds start slowly
 
-# Whether this source tree's simulator serves the clock request (it arrives with the robot
-# library's clock commands); the tests that read the clock are skipped until it does.
-SERVES_CLOCK = "MessageType::GetClock" in (
-    ROOT / "sim" / "protocol" / "ControllerService.cpp"
-).read_text()
-needs_clock = pytest.mark.skipif(not SERVES_CLOCK, reason="the simulator does not serve GetClock")
 
 
 class HeadlessRun:

@@ -8,14 +8,13 @@ import sys
 
 import pytest
 
-from conftest import ROOT, needs_clock
+from conftest import ROOT
 
 EXAMPLES = {"square.py": [], "walls.py": ["3"], "line.py": ["3"]}
-CLOCKED = {"walls.py", "line.py"}  # they read the clock
 
 
 @pytest.mark.parametrize(
-    "name", [pytest.param(n, marks=needs_clock) if n in CLOCKED else n for n in EXAMPLES]
+    "name", list(EXAMPLES)
 )
 def test_example_runs_to_its_end(headless, name: str) -> None:
     run = headless("--speed", "max", "--seed", "5")

@@ -10,7 +10,6 @@ import pytest
 
 import orvex
 from orvex import SensorKind
-from conftest import needs_clock
 
 
 @pytest.fixture
@@ -146,7 +145,6 @@ def test_scanner(sim) -> None:
     assert not bob.scanner.status().idle
 
 
-@needs_clock
 def test_clock(sim) -> None:
     first = sim.time()
     bob = sim.add_robot()

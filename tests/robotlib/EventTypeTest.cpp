@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "interp/Object.h"
-#include "interp/ScriptError.h"
+#include "script/api/Object.h"
+#include "script/api/ScriptError.h"
 #include "robotlib/EventType.h"
 
 namespace ORVEX::robotlib {

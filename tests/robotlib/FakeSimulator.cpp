@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "net/Connection.h"
+#include "wire/Connection.h"
 
 namespace ORVEX::robotlib::testing {
 

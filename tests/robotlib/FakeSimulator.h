@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/NetMessage.h"
+#include "wire/NetMessage.h"
 
 namespace ORVEX::robotlib::testing {
 

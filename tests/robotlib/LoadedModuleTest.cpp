@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "interp/CommandLibrary.h"
-#include "interp/StateList.h"
+#include "script/api/CommandLibrary.h"
+#include "script/api/StateList.h"
 #include "tests/robotlib/ScriptSession.h"
 
 namespace ORVEX::robotlib {

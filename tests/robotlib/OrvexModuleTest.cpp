@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interp/UserObject.h"
-#include "net/MessageType.h"
+#include "script/api/UserObject.h"
+#include "wire/MessageType.h"
 #include "robotlib/OrvexModule.h"
 #include "tests/robotlib/FakeSimulator.h"
 #include "tests/robotlib/ScriptSession.h"

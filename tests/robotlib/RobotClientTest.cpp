@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/MessageType.h"
+#include "wire/MessageType.h"
 #include "robotlib/RobotClient.h"
 #include "tests/robotlib/FakeSimulator.h"
 

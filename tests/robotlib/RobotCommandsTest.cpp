@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "interp/CommandLibrary.h"
-#include "net/MessageType.h"
+#include "script/api/CommandLibrary.h"
+#include "wire/MessageType.h"
 #include "robotlib/OrvexModule.h"
 #include "tests/robotlib/FakeSimulator.h"
 #include "tests/robotlib/ScriptSession.h"

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "interp/CommandLibrary.h"
-#include "interp/Console.h"
-#include "interp/ScriptInterpreter.h"
-#include "interp/Shell.h"
+#include "script/api/CommandLibrary.h"
+#include "script/Console.h"
+#include "script/ScriptInterpreter.h"
+#include "script/Shell.h"
 
 namespace ORVEX::robotlib::testing {
 

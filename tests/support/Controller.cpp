@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "net/Client.h"
-#include "net/MessageType.h"
-#include "net/Messages.h"
-#include "net/NetMessage.h"
+#include "wire/Client.h"
+#include "wire/MessageType.h"
+#include "wire/Messages.h"
+#include "wire/NetMessage.h"
 #include "tests/support/SimulatorRun.h"
 #include "util/DeadlineTimer.h"
 

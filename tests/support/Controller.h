@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "net/Connection.h"
-#include "net/MessageType.h"
+#include "wire/Connection.h"
+#include "wire/MessageType.h"
 
 namespace ORVEX::support {
 

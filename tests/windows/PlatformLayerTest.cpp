@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "interp/Console.h"
-#include "interp/SharedLibrary.h"
+#include "script/Console.h"
+#include "script/SharedLibrary.h"
 #include "util/DataPaths.h"
-#include "net/SocketLayer.h"
+#include "wire/SocketLayer.h"
 
 namespace {
 

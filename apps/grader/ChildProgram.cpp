@@ -1,0 +1,157 @@
+#include "apps/grader/ChildProgram.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace ORVEX::grade {
+
+ChildProgram::~ChildProgram() {
+    if (pid_ > 0 && !ended_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) {
+        close(output_);
+    }
+}
+
+bool ChildProgram::start(const std::vector<std::string>& argv, const std::string& directory,
+                         const std::vector<std::string>& extraEnv, const std::string& inputFile,
+                         std::string& error) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        bool replaced = false;
+        for (const std::string& extra : extraEnv) {
+            const size_t equals = extra.find('=');
+            replaced = replaced || variable.compare(0, equals + 1, extra, 0, equals + 1) == 0;
+        }
+        if (!replaced) {
+            environment.push_back(variable);
+        }
+    }
+    environment.insert(environment.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (std::string& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (std::string& arg : args) {
+        argp.push_back(arg.data());
+    }
+    argp.push_back(nullptr);
+
+    const int failed = posix_spawn(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (failed != 0) {
+        close(pipeEnds[0]);
+        pid_ = -1;
+        error = "cannot start " + argv[0] + ": " + std::strerror(failed);
+        return false;
+    }
+    output_ = pipeEnds[0];
+    fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void ChildProgram::drain(std::string& output, size_t limit) {
+    if (output_ < 0) {
+        return;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(output_, buffer, sizeof buffer);
+        if (n > 0) {
+            const size_t room = output.size() < limit ? limit - output.size() : 0;
+            const size_t kept = std::min(room, static_cast<size_t>(n));
+            output.append(buffer, kept);
+            dropped += static_cast<size_t>(n) - kept;
+            continue;
+        }
+        if (n == 0) {
+            close(output_);  // every writer has gone
+            output_ = -1;
+        }
+        return;
+    }
+}
+
+void ChildProgram::waitForOutput(int timeoutMs) const {
+    if (output_ < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return;
+    }
+    pollfd watch{output_, POLLIN, 0};
+    poll(&watch, 1, timeoutMs);
+}
+
+bool ChildProgram::running() {
+    if (pid_ <= 0 || ended_) {
+        return false;
+    }
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == 0) {
+        return true;
+    }
+    ended_ = true;
+    if (done == pid_) {
+        if (WIFEXITED(status)) {
+            exitCode_ = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            endSignal_ = WTERMSIG(status);
+        }
+    }
+    return false;
+}
+
+void ChildProgram::signal(int signal) {
+    if (running()) {
+        kill(pid_, signal);
+    }
+}
+
+void ChildProgram::stop(int graceMs) {
+    if (!running()) {
+        return;
+    }
+    kill(pid_, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    while (running() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (running()) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        ended_ = true;
+        endSignal_ = SIGKILL;
+    }
+}
+
+}  // namespace ORVEX::grade

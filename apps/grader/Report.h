@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "apps/grader/ScriptGrade.h"
+
+namespace ORVEX::grade {
+
+// The results of a batch, or of several merged: what the table and the report files show.
+struct BatchReport {
+    std::string exercise;  // the exercise's name
+    std::string shard;     // "I/N" when the batch was one part of a list; empty otherwise
+    std::vector<ScriptResult> results;  // in the sorted order of the scripts
+
+    int passed() const;
+};
+
+// The table for the terminal: a header line, one row per script (result, score, simulated
+// time), and under a row that failed one indented line per failed goal and for a problem of
+// the run, then the --check messages.
+std::string formatTable(const BatchReport& report);
+// The same as a Markdown document.
+std::string formatMarkdown(const BatchReport& report);
+// One CSV row per script with a header row.
+std::string formatCsv(const BatchReport& report);
+// Everything, as JSON that readJsonReport reads back.
+std::string formatJson(const BatchReport& report);
+
+// Writes the report in the format its file name's extension says (.md, .csv or .json). False
+// with one line in `error` for another extension or a file that cannot be written.
+bool writeReport(const std::string& fileName, const BatchReport& report, std::string& error);
+// True when the extension is one writeReport knows.
+bool knownReportFormat(const std::string& fileName);
+
+// Reads a JSON report written by formatJson. False with one line in `error` when the file
+// cannot be read or is not such a report.
+bool readJsonReport(const std::string& fileName, BatchReport& report, std::string& error);
+
+}  // namespace ORVEX::grade

@@ -1,0 +1,315 @@
+#include "apps/grader/ScriptGrade.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "apps/grader/ChildProgram.h"
+#include "apps/grader/RunPicture.h"
+#include "formats/RunRecord.h"
+
+namespace ORVEX::grade {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What is kept of each program's output.
+constexpr size_t kSimulatorOutputLimit = 64 * 1024;
+constexpr size_t kScriptOutputLimit = 256 * 1024;
+// How long a simulator may take to say its port.
+constexpr int kStartMs = 10000;
+// How long the simulator may take to end after the script has gone, before it is stopped.
+constexpr int kAfterScriptMs = 5000;
+// The same for a script that never connected: only a connection still waiting to be accepted
+// could bring frames now.
+constexpr int kNeverConnectedMs = 500;
+// How long a script may go on after the simulator ended (its commands fail from then on).
+constexpr int kStopGraceMs = 1000;
+constexpr int kCheckLimitMs = 10000;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int msUntil(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<long long>(left.count(), 0));
+}
+
+std::string signalName(int signal) {
+    const char* description = strsignal(signal);
+    return "signal " + std::to_string(signal) +
+           (description ? std::string(", ") + description : "");
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            out.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// Runs the interpreter's --check on the script; its findings, one per line.
+std::vector<std::string> checkScript(const GradeSetup& setup, const std::string& script,
+                                     const std::string& directory) {
+    ChildProgram check;
+    std::string error;
+    if (!check.start({setup.interpreter, "--check", script}, directory, {}, "/dev/null", error)) {
+        return {"check: " + error};
+    }
+    std::string output;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCheckLimitMs);
+    while (check.running() && Clock::now() < deadline) {
+        check.waitForOutput(50);
+        check.drain(output, 16 * 1024);
+    }
+    check.stop(200);
+    check.drain(output, 16 * 1024);
+    return lines(output);
+}
+
+void writeFile(const std::string& fileName, const std::string& text) {
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+}  // namespace
+
+int ScriptResult::goalsMet() const {
+    int met = 0;
+    for (const GoalOutcome& goal : goals) {
+        met += goal.met ? 1 : 0;
+    }
+    return met;
+}
+
+std::string interpreterEnd(int exitCode, int signal) {
+    if (signal != 0) {
+        return "the interpreter crashed (" + signalName(signal) + ")";
+    }
+    if (exitCode != 0) {
+        return "the interpreter ended with exit code " + std::to_string(exitCode);
+    }
+    return "";
+}
+
+ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
+                         const std::string& name) {
+    ScriptResult result;
+    result.script = script;
+    result.name = name;
+    const Clock::time_point began = Clock::now();
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path scriptPath = fs::absolute(script, ignored);
+    const std::string scriptDirectory = scriptPath.parent_path().string();
+    const fs::path out = fs::absolute(setup.outputDirectory, ignored);
+    result.recordFile = (out / (name + ".rec")).string();
+    result.logFile = (out / (name + ".log")).string();
+    if (setup.pictures) {
+        result.pictureFile = (out / (name + ".png")).string();
+    }
+    fs::remove(result.recordFile, ignored);
+
+    if (!fs::is_regular_file(scriptPath, ignored)) {
+        result.problem = "no such script file";
+        return result;
+    }
+    if (setup.check) {
+        result.checkMessages = checkScript(setup, scriptPath.string(), scriptDirectory);
+    }
+
+    const world::Exercise& exercise = setup.exercise;
+    std::vector<std::string> simulatorArgs = {setup.simulator,
+                                              "--headless",
+                                              "--port",
+                                              "0",
+                                              "--lockstep",
+                                              "--speed",
+                                              "max",
+                                              "--exercise",
+                                              exercise.directory,
+                                              "--seconds",
+                                              shortNumber(exercise.timeLimit, 6),
+                                              "--end-on-disconnect",
+                                              "--grace",
+                                              std::to_string(setup.graceMs),
+                                              "--record",
+                                              result.recordFile};
+    if (exercise.robotDirectory.empty() && !setup.robotDirectory.empty()) {
+        simulatorArgs.push_back("--robots");
+        simulatorArgs.push_back(setup.robotDirectory);
+    }
+    ChildProgram simulator;
+    std::string simulatorOutput;
+    std::string error;
+    if (!simulator.start(simulatorArgs, out.string(), {}, "/dev/null", error)) {
+        result.problem = "the simulator could not start: " + error;
+        return result;
+    }
+    // The port, from the first line.
+    int port = 0;
+    const Clock::time_point startDeadline = Clock::now() + std::chrono::milliseconds(kStartMs);
+    while (port == 0 && Clock::now() < startDeadline) {
+        simulator.waitForOutput(50);
+        simulator.drain(simulatorOutput, kSimulatorOutputLimit);
+        const size_t end = simulatorOutput.find('\n');
+        if (end != std::string::npos) {
+            const std::string first = simulatorOutput.substr(0, end);
+            const std::string prefix = "Listening on port ";
+            if (first.rfind(prefix, 0) == 0) {
+                port = std::atoi(first.c_str() + prefix.size());
+            }
+            break;
+        }
+        if (!simulator.running()) {
+            simulator.drain(simulatorOutput, kSimulatorOutputLimit);
+            break;
+        }
+    }
+    if (port <= 0) {
+        simulator.stop(500);
+        const std::vector<std::string> said = lines(simulatorOutput);
+        result.problem = "the simulator did not start" + (said.empty() ? "" : ": " + said.back());
+        return result;
+    }
+
+    ChildProgram interpreter;
+    std::string scriptOutput;
+    if (!interpreter.start({setup.interpreter, "--run", scriptPath.string()}, scriptDirectory,
+                           {"ORVEX_PORT=" + std::to_string(port), "ORVEX_HOST=127.0.0.1"},
+                           "/dev/null", error)) {
+        simulator.stop(500);
+        result.problem = "the interpreter could not start: " + error;
+        return result;
+    }
+
+    const Clock::time_point wallDeadline =
+        began + std::chrono::milliseconds(static_cast<long long>(setup.wallLimit * 1000));
+    bool overWallLimit = false;
+    bool scriptStopped = false;  // the grader ended the script, so its end is no crash
+    Clock::time_point scriptGone{};
+    for (;;) {
+        simulator.drain(simulatorOutput, kSimulatorOutputLimit);
+        interpreter.drain(scriptOutput, kScriptOutputLimit);
+        const bool simulatorRuns = simulator.running();
+        const bool scriptRuns = interpreter.running();
+        if (!simulatorRuns) {
+            simulator.drain(simulatorOutput, kSimulatorOutputLimit);
+            if (simulatorOutput.find("Client disconnected") != std::string::npos) {
+                // Ended on the script's disconnect: the script is on its way out itself.
+                const Clock::time_point until =
+                    Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+                while (interpreter.running() && Clock::now() < until) {
+                    interpreter.waitForOutput(10);
+                    interpreter.drain(scriptOutput, kScriptOutputLimit);
+                }
+            }
+            if (interpreter.running()) {
+                // The run is over; what the script does now cannot change the record.
+                interpreter.stop(500);
+                scriptStopped = true;
+            }
+            break;
+        }
+        if (!scriptRuns) {
+            if (scriptGone == Clock::time_point{}) {
+                scriptGone = Clock::now();
+            } else if (Clock::now() - scriptGone >
+                       std::chrono::milliseconds(simulatorOutput.find("Client connected") ==
+                                                         std::string::npos
+                                                     ? kNeverConnectedMs
+                                                     : kAfterScriptMs)) {
+                simulator.stop(2000);  // never connected, or the end was not noticed
+                break;
+            }
+        }
+        if (Clock::now() >= wallDeadline) {
+            overWallLimit = true;
+            scriptStopped = scriptRuns;
+            interpreter.stop(500);
+            simulator.stop(2000);
+            break;
+        }
+        if (scriptRuns) {
+            interpreter.waitForOutput(std::min(20, msUntil(wallDeadline)));
+        } else {
+            simulator.waitForOutput(std::min(20, msUntil(wallDeadline)));
+        }
+    }
+    simulator.drain(simulatorOutput, kSimulatorOutputLimit);
+    interpreter.drain(scriptOutput, kScriptOutputLimit);
+    if (interpreter.dropped > 0) {
+        scriptOutput +=
+            "\n[" + std::to_string(interpreter.dropped) + " more bytes of output were not kept]\n";
+    }
+    writeFile(result.logFile, scriptOutput);
+    result.wallSeconds = secondsSince(began);
+
+    const bool connected = simulatorOutput.find("Client connected") != std::string::npos;
+    world::RunRecord record;
+    std::string recordError;
+    const bool readable = world::readRunRecord(result.recordFile, record, recordError);
+    if (readable) {
+        result.goals = checkGoals(exercise, record);
+        result.endReason = record.complete ? record.endReason : "cut off";
+        if (!record.frames.empty()) {
+            result.simulatedSeconds = record.frames.back().seconds;
+        }
+    }
+
+    if (!connected) {
+        result.problem = "the script never connected to the simulator";
+        if (!scriptStopped && interpreter.ended()) {
+            const std::string end = interpreterEnd(interpreter.exitCode(), interpreter.endSignal());
+            if (!end.empty()) {
+                result.problem += "; " + end;
+            }
+        }
+    } else if (overWallLimit) {
+        result.problem = "stopped at the wall-clock limit of " + shortNumber(setup.wallLimit, 1) +
+                         " s with " + shortNumber(result.simulatedSeconds, 1) +
+                         " simulated seconds done";
+    } else if (!scriptStopped) {
+        result.problem = interpreterEnd(interpreter.exitCode(), interpreter.endSignal());
+    }
+    if (result.problem.empty() && !readable) {
+        result.problem = "no record of the run: " + recordError;
+    }
+    if (result.problem.empty() && scriptStopped && record.complete &&
+        record.endReason == "disconnect") {
+        // The simulator ended on a disconnect while the script still ran: it dropped the
+        // script's connection (a controller that floods it or stops reading is dropped).
+        result.problem = "the simulator dropped the script's connection";
+    }
+
+    if (setup.pictures && readable) {
+        std::string caption = name + ": " + (result.passed() ? "pass" : "FAIL") + ", " +
+                              std::to_string(result.goalsMet()) + "/" +
+                              std::to_string(result.goalCount()) + " goals, " +
+                              shortNumber(result.simulatedSeconds, 1) + " s";
+        std::string pictureError;
+        if (!writeRunPicture(result.pictureFile, record, exercise, result.goals, caption,
+                             result.problem, pictureError)) {
+            result.pictureFile.clear();
+        }
+    } else {
+        result.pictureFile.clear();
+    }
+    return result;
+}
+
+}  // namespace ORVEX::grade

@@ -1,0 +1,179 @@
+// OrvexGrader: grades robot scripts against an exercise (see docs/exercises.md). Each script
+// runs in a simulator of its own without a window; the goals are checked over the run's
+// record; a table goes to standard output, progress to standard error.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "apps/grader/Batch.h"
+#include "apps/grader/GraderOptions.h"
+#include "apps/grader/Report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ORVEX;
+
+// The folder of this program, where the simulator and the interpreter are built beside it.
+fs::path programFolder() {
+    std::error_code ignored;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ignored);
+    return self.empty() ? fs::current_path(ignored) : self.parent_path();
+}
+
+// The exercise folder for --exercise NAME|DIR, or the one holding `firstScript`.
+std::string findExercise(const std::string& given, const std::string& firstScript) {
+    std::error_code ignored;
+    auto isExercise = [&](const fs::path& folder) {
+        return fs::is_regular_file(folder / world::kExerciseFileName, ignored);
+    };
+    if (given.empty()) {
+        for (fs::path folder = fs::absolute(firstScript, ignored).parent_path();
+             !folder.empty() && folder != folder.root_path(); folder = folder.parent_path()) {
+            if (isExercise(folder)) {
+                return folder.string();
+            }
+        }
+        return "";
+    }
+    const std::vector<fs::path> candidates = {
+        given, fs::path("exercises") / given,
+        programFolder().parent_path().parent_path() / "exercises" / given};
+    for (const fs::path& candidate : candidates) {
+        if (isExercise(candidate)) {
+            return candidate.string();
+        }
+    }
+    return fs::is_directory(given, ignored) ? given : "";
+}
+
+int printResults(const grade::BatchReport& report, const std::string& reportFile) {
+    std::fputs(grade::formatTable(report).c_str(), stdout);
+    std::fflush(stdout);
+    if (!reportFile.empty()) {
+        std::string error;
+        if (!grade::writeReport(reportFile, report, error)) {
+            std::fprintf(stderr, "OrvexGrader: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    return report.passed() == static_cast<int>(report.results.size()) ? 0 : 1;
+}
+
+int merge(const grade::GraderOptions& options) {
+    grade::BatchReport merged;
+    for (const std::string& file : options.arguments) {
+        grade::BatchReport part;
+        std::string error;
+        if (!grade::readJsonReport(file, part, error)) {
+            std::fprintf(stderr, "OrvexGrader: %s\n", error.c_str());
+            return 2;
+        }
+        if (!merged.exercise.empty() && !part.exercise.empty() &&
+            part.exercise != merged.exercise) {
+            std::fprintf(stderr, "OrvexGrader: %s is about exercise %s, not %s\n", file.c_str(),
+                         part.exercise.c_str(), merged.exercise.c_str());
+            return 2;
+        }
+        if (merged.exercise.empty()) {
+            merged.exercise = part.exercise;
+        }
+        merged.results.insert(merged.results.end(), part.results.begin(), part.results.end());
+    }
+    std::stable_sort(merged.results.begin(), merged.results.end(),
+                     [](const grade::ScriptResult& a, const grade::ScriptResult& b) {
+                         return a.script < b.script;
+                     });
+    return printResults(merged, options.report);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    grade::GraderOptions options;
+    std::string error;
+    switch (grade::parseGraderOptions(argc, argv, options, error)) {
+        case grade::GraderParse::Help:
+            std::fputs(grade::graderUsage().c_str(), stdout);
+            return 0;
+        case grade::GraderParse::Error:
+            std::fprintf(stderr, "OrvexGrader: %s\n", error.c_str());
+            return 2;
+        case grade::GraderParse::Run:
+            break;
+    }
+    if (options.merge) {
+        return merge(options);
+    }
+
+    std::vector<std::string> scripts = options.arguments;
+    std::sort(scripts.begin(), scripts.end());
+    scripts.erase(std::unique(scripts.begin(), scripts.end()), scripts.end());
+
+    grade::GradeSetup setup;
+    const std::string exerciseFolder = findExercise(options.exercise, scripts.front());
+    if (exerciseFolder.empty()) {
+        std::fprintf(stderr, "OrvexGrader: %s\n",
+                     options.exercise.empty()
+                         ? "no --exercise given and no exercise folder holds the first script"
+                         : ("no exercise '" + options.exercise + "'").c_str());
+        return 2;
+    }
+    if (!world::readExercise(exerciseFolder, setup.exercise, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    const fs::path bin = programFolder();
+    const char* binOverride = std::getenv("ORVEX_BIN_DIR");
+    const fs::path programs = binOverride != nullptr && *binOverride != '\0' ? binOverride : bin;
+    setup.simulator = (programs / "OrvexSimulator").string();
+    setup.interpreter = (programs / "OrvexInterpreter").string();
+    setup.robotDirectory = options.robotDirectory;
+    std::error_code ignored;
+    if (setup.robotDirectory.empty()) {
+        const fs::path shipped = bin.parent_path().parent_path() / "assets" / "data" / "Robot";
+        if (fs::is_directory(shipped, ignored)) {
+            setup.robotDirectory = shipped.string();
+        }
+    } else {
+        setup.robotDirectory = fs::absolute(setup.robotDirectory, ignored).string();
+    }
+    setup.exercise.directory = fs::absolute(setup.exercise.directory, ignored).string();
+    setup.outputDirectory = options.outputDirectory;
+    fs::create_directories(setup.outputDirectory, ignored);
+    if (!fs::is_directory(setup.outputDirectory, ignored)) {
+        std::fprintf(stderr, "OrvexGrader: cannot make the folder '%s'\n",
+                     setup.outputDirectory.c_str());
+        return 2;
+    }
+    setup.wallLimit = options.wallLimit > 0          ? options.wallLimit
+                      : setup.exercise.wallLimit > 0 ? setup.exercise.wallLimit
+                                                     : setup.exercise.timeLimit + 30;
+    setup.graceMs = options.graceMs;
+    setup.pictures = options.pictures;
+    setup.check = options.check;
+
+    const std::vector<std::string> names = grade::outputNames(scripts);
+    std::vector<std::string> part = scripts;
+    std::vector<std::string> partNames = names;
+    if (options.shardGiven) {
+        part = grade::shardOf(scripts, options.shardIndex, options.shardCount);
+        partNames = grade::shardOf(names, options.shardIndex, options.shardCount);
+    }
+    const int jobs = options.jobs > 0
+                         ? options.jobs
+                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+    grade::BatchReport report;
+    report.exercise = setup.exercise.name;
+    if (options.shardGiven) {
+        report.shard =
+            std::to_string(options.shardIndex) + "/" + std::to_string(options.shardCount);
+    }
+    report.results = grade::gradeBatch(setup, part, partNames, jobs);
+    return printResults(report, options.report);
+}

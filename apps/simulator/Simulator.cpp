@@ -1,0 +1,163 @@
+#include "apps/simulator/Simulator.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "wire/TcpServer.h"
+#include "apps/simulator/GlCanvas.h"
+#include "apps/simulator/MessageBox.h"
+#include "scene/ScenePasses.h"
+#include "service/StopSignal.h"
+
+namespace ORVEX::host {
+
+Simulator::Simulator(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
+                     const SimulatorOptions& options)
+    : world_(world),
+      display_(display),
+      server_(server),
+      driver_(world, display, server, options),
+      labels_(options.labels),
+      replayFile_(options.replayFile) {}
+
+int Simulator::run() {
+    if (!replayFile_.empty()) {
+        return runReplay();
+    }
+    std::string error;
+    if (!driver_.startServer(error)) {
+        startupFailure(error);
+        return 1;
+    }
+    if (!window_.create(*this)) {
+        return 1;  // the window has reported why
+    }
+    // Without display lists the messages are not drawn; everything else works.
+    font_.create();
+    if (!driver_.loadTrack(error)) {
+        font_.destroy();
+        window_.destroy();
+        startupFailure(error);
+        return 1;
+    }
+    GlCanvas canvas(font_);
+    for (;;) {
+        window_.pollEvents();
+        if (quit_ || stopRequested()) {
+            break;
+        }
+        if (active_ && !drawFrame(canvas)) {
+            break;
+        }
+        if (input_.escapeRequested()) {
+            break;
+        }
+        window_.swapBuffers();
+        if (driver_.finished()) {
+            break;
+        }
+    }
+    font_.destroy();
+    window_.destroy();
+    if (!driver_.writeState(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int Simulator::runReplay() {
+    replay_ = std::make_unique<ReplayPlayer>();
+    std::string error;
+    if (!replay_->open(replayFile_, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (!window_.create(*this)) {
+        return 1;
+    }
+    font_.create();
+    GlCanvas canvas(font_);
+    auto last = std::chrono::steady_clock::now();
+    while (!quit_ && !stopRequested() && !input_.escapeRequested()) {
+        window_.pollEvents();
+        const auto now = std::chrono::steady_clock::now();
+        replay_->advance(std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (active_) {
+            input_.followDrag(window_.cursorPosition());
+            window_.beginFrame(input_.camera);
+            drawScene(canvas, replay_->world(), display_, false, labels_);
+            canvas.setColor(1, 1, 0.4f, 1);
+            canvas.screenText(kPausedTextColumn, kPausedTextRow, replay_->status());
+            canvas.setColor(1, 1, 1, 1);
+            window_.swapBuffers();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    font_.destroy();
+    window_.destroy();
+    return 0;
+}
+
+bool Simulator::drawFrame(graphics::Canvas& canvas) {
+    if (input_.takeResetChord()) {
+        world_.removeAllRobots();
+    }
+    input_.followDrag(window_.cursorPosition());
+    const bool advance = driver_.frameMayAdvance();
+    if (advance) {
+        driver_.advanceFrame(input_.paused);
+    }
+    window_.beginFrame(input_.camera);
+    canvas.setView(window_.viewArea());
+    drawScene(canvas, world_, display_, input_.paused, labels_);
+    display_.countFrame(static_cast<int64_t>(std::time(nullptr)));
+    // Last: requests received now act in the next frame's step. Served while paused too.
+    if (advance) {
+        driver_.serve();
+        driver_.pace();
+    }
+    return true;
+}
+
+void Simulator::keyDown(int virtualKey) {
+    if (replay_ && replay_->keyDown(virtualKey)) {
+        return;
+    }
+    input_.keyDown(world_, virtualKey);
+}
+
+void Simulator::keyUp(int virtualKey) {
+    input_.keyUp(virtualKey);
+}
+
+void Simulator::leftButtonDown() {
+    input_.leftButtonDown(world_, window_.cursorPosition());
+}
+
+void Simulator::leftButtonUp() {
+    input_.leftButtonUp();
+}
+
+void Simulator::rightButtonDown() {
+    input_.rightButtonDown(world_, window_.cursorPosition());
+}
+
+void Simulator::wheel(double delta) {
+    input_.wheel(delta);
+}
+
+void Simulator::activeChanged(bool active) {
+    active_ = active;
+}
+
+void Simulator::closeRequested() {
+    quit_ = true;
+}
+
+}  // namespace ORVEX::host

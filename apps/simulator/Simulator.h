@@ -1,0 +1,70 @@
+#pragma once
+
+#include "apps/simulator/BitmapFont.h"
+#include "service/FrameDriver.h"
+#include "apps/simulator/Input.h"
+#include "apps/simulator/ReplayPlayer.h"
+#include "service/SimulatorOptions.h"
+#include "apps/simulator/Window.h"
+#include "engine/InfoDisplay.h"
+#include "engine/World.h"
+
+namespace ORVEX::graphics {
+class Canvas;
+}
+
+namespace ORVEX::net {
+class TcpServer;
+}
+
+namespace ORVEX::host {
+
+// The simulator program in a window: start-up, the message loop and the frame. Works on the
+// world, the display record and the server it is given; owns the window, the font, the input
+// state and the frame driver it shares with the headless host.
+class Simulator final : public WindowListener {
+  public:
+    // `options` must outlive the simulator.
+    Simulator(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
+              const SimulatorOptions& options);
+
+    // Seeds the random generator, starts the server, opens the window, loads the track, then
+    // produces frames until Escape, the close button, SIGINT/SIGTERM or an ending option.
+    // Returns the process exit code: 0 when the run ended, 1 (with one line on standard
+    // error) when a start-up step failed or the final state could not be written.
+    int run();
+
+    // One frame in the window's context: the F1 + F12 reset, the camera drag, the advance
+    // (when the lockstep gate is open; robots held while paused), clear and camera
+    // translation, the scene, then the controllers are served. Always true.
+    bool drawFrame(graphics::Canvas& canvas);
+    // With --replay: opens the window and plays the record until Escape or the close button;
+    // the camera works as in a simulation. 0, or 1 with one line on standard error when the
+    // record cannot be read or the window not opened.
+    int runReplay();
+
+    void keyDown(int virtualKey) override;
+    void keyUp(int virtualKey) override;
+    void leftButtonDown() override;
+    void leftButtonUp() override;
+    void rightButtonDown() override;
+    void wheel(double delta) override;
+    void activeChanged(bool active) override;
+    void closeRequested() override;
+
+  private:
+    world::World& world_;
+    world::InfoDisplay& display_;
+    net::TcpServer& server_;
+    FrameDriver driver_;
+    bool labels_;  // --labels: each robot's id is written beside it
+    Window window_;
+    BitmapFont font_;
+    Input input_;
+    bool active_ = true;  // the window is not minimised; frames are produced only then
+    bool quit_ = false;   // the close button was clicked
+    std::string replayFile_;
+    std::unique_ptr<ReplayPlayer> replay_;  // set while a record is played
+};
+
+}  // namespace ORVEX::host

@@ -1,0 +1,136 @@
+#include "engine/contact/Contacts.h"
+
+#include "engine/shapes/SegmentTest.h"
+#include "engine/Robot.h"
+#include "engine/World.h"
+
+namespace ORVEX::world {
+
+using graphics::floatDistance;
+
+bool discTouchesRobot(const graphics::Disc& disc, const Robot& robot) {
+    const float d = floatDistance(robot.x, robot.y, disc.x, disc.y);
+    // The sum of the radii is not rounded to float before the comparison.
+    return static_cast<double>(d) <=
+           static_cast<double>(robot.radius) + static_cast<double>(disc.radius);
+}
+
+bool touchesRobot(const graphics::Disc& disc, const std::vector<std::unique_ptr<Robot>>& robots,
+                  int ownId) {
+    for (const auto& robot : robots) {
+        if (robot && robot->id != ownId && discTouchesRobot(disc, *robot)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool inLight(float x, float y, const std::vector<Light>& lights) {
+    for (const Light& light : lights) {
+        if (floatDistance(x, y, light.x, light.y) <= light.radius) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+float collectingReach(float radius) {
+    return static_cast<float>(static_cast<double>(radius) + 0.1);
+}
+
+bool collects(const Entity& entity, float x, float y, float reach) {
+    return entity.alive && floatDistance(x, y, entity.x, entity.y) <= reach;
+}
+
+void collect(Entity& entity, Entity& out, const Clock& clock) {
+    entity.alive = false;
+    entity.respawnTimer.start(clock);
+    out = entity;
+}
+
+}  // namespace
+
+bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius, Entity& out,
+                   const Clock& clock) {
+    const float reach = collectingReach(radius);
+    for (Entity& entity : entities) {
+        if (collects(entity, x, y, reach)) {
+            collect(entity, out, clock);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The plain walk over the track shapes with the given solid flag.
+bool walkShapes(const World& world, const graphics::Disc& disc, bool solid) {
+    for (const auto& shape : world.shapes) {
+        if (shape && shape->solid == solid && shape->intersects(disc)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool touchesShape(const World& world, const graphics::Disc& disc, bool solid) {
+    const ContactIndex& index = world.contactIndex();
+    return index.depth > 0 ? index.track.touches(disc, solid) : walkShapes(world, disc, solid);
+}
+
+}  // namespace
+
+bool touchesWall(const World& world, const graphics::Disc& disc) {
+    return touchesShape(world, disc, true);
+}
+
+bool touchesFloorMarking(const World& world, const graphics::Disc& disc) {
+    return touchesShape(world, disc, false);
+}
+
+bool touchesOtherRobot(const World& world, const graphics::Disc& disc, int ownId) {
+    const RobotGrid& grid = world.contactIndex().robots;
+    return grid.active() ? grid.touches(disc, ownId) : touchesRobot(disc, world.robots, ownId);
+}
+
+bool blocksRay(const World& world, const graphics::Disc& probe, int ownId) {
+    return touchesWall(world, probe) || touchesOtherRobot(world, probe, ownId);
+}
+
+bool isLit(const World& world, float x, float y) {
+    const ContactIndex& index = world.contactIndex();
+    bool lit = false;
+    if (index.depth > 0 && index.lights.visitNear(x, y, 0, [&](uint32_t i) {
+            const Light& light = world.lights[i];
+            lit = floatDistance(x, y, light.x, light.y) <= light.radius;
+            return !lit;
+        })) {
+        return lit;
+    }
+    return inLight(x, y, world.lights);
+}
+
+bool collectWorldEntity(World& world, float x, float y, float radius, Entity& out) {
+    const ContactIndex& index = world.contactIndex();
+    const float reach = collectingReach(radius);
+    // The first in array order of those in reach is the one collected.
+    size_t first = world.entities.size();
+    if (index.depth > 0 && index.entities.visitNear(x, y, reach, [&](uint32_t i) {
+            if (i < first && collects(world.entities[i], x, y, reach)) {
+                first = i;
+            }
+            return true;
+        })) {
+        if (first == world.entities.size()) {
+            return false;
+        }
+        collect(world.entities[first], out, world.clock());
+        return true;
+    }
+    return collectEntity(world.entities, x, y, radius, out, world.clock());
+}
+
+}  // namespace ORVEX::world

@@ -1,0 +1,164 @@
+#include "engine/contact/RayProbe.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/contact/ContactIndex.h"
+#include "engine/contact/Contacts.h"
+#include "engine/World.h"
+
+namespace ORVEX::world {
+
+namespace {
+
+constexpr double kUnitRoundoff = 5.9604644775390625e-08;  // 2^-24
+
+// Probe by probe, as the plain test does.
+int walkProbes(const World& world, const RayProbes& ray, int ownId) {
+    for (int i = 0; i < ray.count; ++i) {
+        if (blocksRay(world, ray.probe(i), ownId)) {
+            return i;
+        }
+    }
+    return ray.count;
+}
+
+}  // namespace
+
+void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out) {
+    out.complete = false;
+    out.wallCount = out.robotCount = 0;
+    if (ray.count <= 0) {
+        return;
+    }
+    const ContactIndex& index = world.contactIndex();
+    if (index.depth == 0) {
+        return;  // outside a contact scope the indexes may be stale
+    }
+    const graphics::Disc first = ray.probe(0);
+    const graphics::Disc last = ray.probe(ray.count - 1);
+    // Probe i lies within u (|x| + 2.01 |d_i|) per axis of the exact point (x, y) + d_i (c, s),
+    // and d_i grows with i, so every probe lies within twice that bound (the ends are off by
+    // as much) of the segment from the first probe to the last; so does every probe of a
+    // shorter ray with the same start and direction.
+    const double reachOut = std::fabs(static_cast<double>(ray.range));
+    const double spread =
+        4.1 * kUnitRoundoff * (std::fabs(ray.x) + std::fabs(ray.y) + 4.02 * reachOut) + 1e-30;
+    if (!std::isfinite(spread) || !std::isfinite(first.x) || !std::isfinite(first.y) ||
+        !std::isfinite(last.x) || !std::isfinite(last.y)) {
+        return;
+    }
+    out.spread = spread;
+    out.wallReach = index.track.solidFindingReach(ray.radius);
+    out.wallCount = index.track.gatherSolid(first.x, first.y, last.x, last.y, spread, ray.radius,
+                                            out.walls, RayObstacles::kCapacity);
+    if (out.wallCount < 0) {
+        return;
+    }
+    out.robotCount =
+        RobotGrid::gather(&index.robots, world.robots, first.x, first.y, last.x, last.y, spread,
+                          ray.radius, ownId, out.robots, RayObstacles::kCapacity);
+    out.complete = out.robotCount >= 0;
+}
+
+int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId) {
+    const ContactScope scope(world);
+    RayObstacles obstacles;
+    gatherRayObstacles(world, ray, ownId, obstacles);
+    return firstBlockedProbe(world, ray, ownId, obstacles);
+}
+
+int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
+                      const RayObstacles& obstacles) {
+    if (ray.count <= 0) {
+        return ray.count;
+    }
+    if (!obstacles.complete) {
+        const ContactScope scope(world);
+        return walkProbes(world, ray, ownId);
+    }
+    if (obstacles.wallCount == 0 && obstacles.robotCount == 0) {
+        return ray.count;
+    }
+    // The first blocked probe is the least, over the obstacles, of the first probe each one
+    // blocks. A probe can only touch an obstacle whose reach along the ray's direction covers
+    // the probe's position along it (a projection shortens distances). Probe i lies at about
+    // i steps along the ray, off by at most the obstacles' spread, so one probe more on either
+    // side of the window covers the rounding as long as a step is longer than that.
+    const graphics::Disc first = ray.probe(0);
+    const graphics::Disc last = ray.probe(ray.count - 1);
+    double ux = static_cast<double>(last.x) - first.x;
+    double uy = static_cast<double>(last.y) - first.y;
+    const double length = std::sqrt(ux * ux + uy * uy);
+    const double step = ray.count > 1 ? length / (ray.count - 1) : 0;
+    const bool windowed = step > 4 * obstacles.spread && std::isfinite(step);
+    if (windowed) {
+        ux /= length;
+        uy /= length;
+    }
+    // Covers the double rounding of the projections, far below it for coordinates below 1e6.
+    const double slack =
+        obstacles.spread + 1e-9 * (1 + std::fabs(first.x) + std::fabs(first.y) + length);
+    // The probes from `low` up to (not including) `high` that can meet an obstacle whose
+    // projection lies within `reach` of [a, b].
+    const auto window = [&](double a, double b, double reach, int limit, int& low, int& high) {
+        low = 0;
+        high = limit;
+        if (!windowed) {
+            return;
+        }
+        const double from = (std::min(a, b) - reach - slack) / step - 1;
+        const double to = (std::max(a, b) + reach + slack) / step + 1;
+        if (!(from <= to)) {
+            return;  // not finite: every probe
+        }
+        low = static_cast<int>(std::ceil(std::clamp(from, 0.0, static_cast<double>(limit))));
+        high =
+            std::min(limit, static_cast<int>(std::floor(std::clamp(to, -1.0, double(limit)))) + 1);
+    };
+    const auto project = [&](double px, double py) {
+        return (px - first.x) * ux + (py - first.y) * uy;
+    };
+    int best = ray.count;
+    // The walls go nearest window first: the least is the same in any order, and once a wall
+    // blocks a probe, the walls whose windows start at or past it need no test at all.
+    struct WallWindow {
+        int low, high, wall;
+    };
+    WallWindow windows[RayObstacles::kCapacity];
+    for (int k = 0; k < obstacles.wallCount; ++k) {
+        const TrackIndex::Segment& wall = *obstacles.walls[k];
+        WallWindow& w = windows[k];
+        w.wall = k;
+        window(project(wall.x1, wall.y1), project(wall.x2, wall.y2), obstacles.wallReach, ray.count,
+               w.low, w.high);
+    }
+    std::sort(windows, windows + obstacles.wallCount,
+              [](const WallWindow& a, const WallWindow& b) { return a.low < b.low; });
+    for (int k = 0; k < obstacles.wallCount && windows[k].low < best; ++k) {
+        const TrackIndex::Segment& wall = *obstacles.walls[windows[k].wall];
+        const int high = std::min(windows[k].high, best);
+        for (int i = windows[k].low; i < high; ++i) {
+            if (wall.touches(ray.probe(i))) {
+                best = i;
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < obstacles.robotCount && best > 0; ++k) {
+        const RobotDisc& robot = obstacles.robots[k];
+        const double centre = project(robot.x, robot.y);
+        const double reach = (static_cast<double>(robot.radius) + ray.radius) * (1 + 1e-6) + 1e-9;
+        int low, high;
+        window(centre, centre, reach, best, low, high);
+        for (int i = low; i < high; ++i) {
+            if (discTouchesDisc(ray.probe(i), robot)) {
+                best = i;
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace ORVEX::world

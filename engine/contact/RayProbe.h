@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/shapes/Shape.h"
+#include "engine/contact/RobotGrid.h"
+#include "engine/contact/TrackIndex.h"
+
+namespace ORVEX::world {
+
+class World;
+
+// The probes of one infra-red ray: `count` discs of `radius`, probe i centred at
+// (x + d * c, y + d * s) with d = range / count * i, all in float arithmetic in this order
+// (c and s are the cosine and sine of the ray's direction).
+struct RayProbes {
+    float x = 0;
+    float y = 0;
+    float c = 1;
+    float s = 0;
+    float range = 0;
+    int count = 0;
+    float radius = 0;
+
+    graphics::Disc probe(int i) const {
+        const float d = range / static_cast<float>(count) * static_cast<float>(i);
+        return {x + d * c, y + d * s, radius};
+    }
+};
+
+// The walls and robots that may block some probe of a ray, picked out of the indexes once so
+// that several rays from the same start in the same direction with the same probe radius can
+// share them: they hold for every such ray whose probes reach no farther than the ray they
+// were gathered for (same sign of range, |range / count * (count - 1)| no larger).
+struct RayObstacles {
+    static constexpr int kCapacity = 32;
+
+    bool complete = false;  // false: too many, or a ray the indexes do not cover
+    int wallCount = 0;
+    int robotCount = 0;
+    double wallReach = 0;  // a wall farther than this from a probe's centre cannot touch it
+    double spread = 0;     // how far a probe may lie from the segment of the first and last
+    const TrackIndex::Segment* walls[kCapacity];
+    RobotDisc robots[kCapacity];
+};
+
+// Fills `out` for `ray` seen by robot `ownId`; the world's contact scope must stay open, and
+// nothing may move, until the obstacles are no longer used.
+void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out);
+
+// The index of the first probe of the ray for which blocksRay(world, probe, ownId) is true,
+// or ray.count when there is none. The walls and robots that can touch some probe of the
+// ray are picked out once, so a ray through open space costs one look at the indexes.
+int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId);
+
+// The same with obstacles gathered beforehand for this ray or a longer one (see RayObstacles).
+int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
+                      const RayObstacles& obstacles);
+
+}  // namespace ORVEX::world

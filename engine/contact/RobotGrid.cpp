@@ -1,0 +1,291 @@
+#include "engine/contact/RobotGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/shapes/SegmentTest.h"
+#include "engine/contact/Contacts.h"
+#include "engine/contact/GridSpan.h"
+#include "engine/Robot.h"
+
+namespace ORVEX::world {
+
+namespace {
+
+constexpr double kCoordinateLimit = RobotGrid::kCoordinateLimit;
+// A robot touches when the float distance of the centres is at most the sum of the radii.
+// That float distance is at least the exact one times (1 - 3.5 * 2^-24), less 2^-74 for
+// underflowing squares, so the exact distance of a touching robot is below
+// sum * (1 + 1e-6) + 1e-9; the 1e-9 also covers the rounding of the cell bounds below 1e6.
+constexpr double kRelativeWidening = 1e-6;
+constexpr double kAbsoluteWidening = 1e-9;
+
+bool candidate(const Robot* robot, int ownId) {
+    return robot != nullptr && robot->id != ownId;
+}
+
+// True when (px, py) lies within `reach` of the segment (ax, ay)-(bx, by), computed in
+// double (its rounding is covered by kAbsoluteWidening for coordinates below 1e6).
+bool nearSegment(double px, double py, double ax, double ay, double bx, double by, double reach) {
+    if (px < std::min(ax, bx) - reach || px > std::max(ax, bx) + reach ||
+        py < std::min(ay, by) - reach || py > std::max(ay, by) + reach) {
+        return false;
+    }
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double dd = dx * dx + dy * dy;
+    double t = 0;
+    if (dd > 0) {
+        t = ((px - ax) * dx + (py - ay) * dy) / dd;
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    }
+    const double ex = px - (ax + t * dx);
+    const double ey = py - (ay + t * dy);
+    return ex * ex + ey * ey <= reach * reach;
+}
+
+}  // namespace
+
+bool discTouchesDisc(const graphics::Disc& disc, const RobotDisc& robot) {
+    const float d = graphics::floatDistance(robot.x, robot.y, disc.x, disc.y);
+    return static_cast<double>(d) <=
+           static_cast<double>(robot.radius) + static_cast<double>(disc.radius);
+}
+
+long long RobotGrid::columnOf(double x) const {
+    return static_cast<long long>(std::floor((x - originX_) / cellSize_));
+}
+
+long long RobotGrid::rowOf(double y) const {
+    return static_cast<long long>(std::floor((y - originY_) / cellSize_));
+}
+
+int RobotGrid::cellOf(const Robot& robot) const {
+    if (!(std::fabs(robot.x) <= kCoordinateLimit) || !(std::fabs(robot.y) <= kCoordinateLimit) ||
+        !std::isfinite(robot.radius)) {
+        return -1;
+    }
+    const long long column = columnOf(robot.x);
+    const long long row = rowOf(robot.y);
+    if (column < 0 || row < 0 || column >= columns_ || row >= rows_) {
+        return -1;
+    }
+    return static_cast<int>(row * columns_ + column);
+}
+
+long long RobotGrid::cellBudget() const {
+    // A cell costs a look at its list head; walking costs a test per robot.
+    return std::max<long long>(kMinCellsPerQuery, static_cast<long long>(next_.size() / 4));
+}
+
+void RobotGrid::build(const RobotList& robots) {
+    robots_ = &robots;
+    const size_t n = robots.size();
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    maxRadius_ = 0;
+    for (const auto& robot : robots) {
+        if (robot && std::fabs(robot->x) <= kCoordinateLimit &&
+            std::fabs(robot->y) <= kCoordinateLimit && std::isfinite(robot->radius)) {
+            minX = std::min(minX, double(robot->x));
+            maxX = std::max(maxX, double(robot->x));
+            minY = std::min(minY, double(robot->y));
+            maxY = std::max(maxY, double(robot->y));
+            maxRadius_ = std::fmax(maxRadius_, robot->radius);
+        }
+    }
+    columns_ = rows_ = 0;
+    if (minX <= maxX) {
+        originX_ = minX - kMargin;
+        originY_ = minY - kMargin;
+        const double width = maxX - minX + 2 * kMargin;
+        const double height = maxY - minY + 2 * kMargin;
+        const long long cap =
+            std::max<long long>(kMinCells, kCellsPerRobot * static_cast<long long>(n));
+        cellSize_ = kCellSize;
+        for (;;) {
+            columns_ = static_cast<long long>(std::floor(width / cellSize_)) + 1;
+            rows_ = static_cast<long long>(std::floor(height / cellSize_)) + 1;
+            if (columns_ * rows_ <= cap) {
+                break;
+            }
+            cellSize_ *= 2;
+        }
+    }
+    // The grid never has more cells than the cap, so reserving it once keeps later builds
+    // from allocating as the robots spread out.
+    head_.reserve(static_cast<size_t>(
+        std::max<long long>(kMinCells, kCellsPerRobot * static_cast<long long>(n))));
+    head_.assign(static_cast<size_t>(columns_ * rows_), -1);
+    next_.assign(n, -1);
+    cell_.assign(n, -1);
+    x_.assign(n, 0);
+    y_.assign(n, 0);
+    radius_.assign(n, 0);
+    id_.assign(n, 0);
+    outliers_.clear();
+    outliers_.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        insert(i);
+    }
+}
+
+void RobotGrid::clear() {
+    robots_ = nullptr;
+}
+
+void RobotGrid::insert(size_t index) {
+    const Robot* robot = (*robots_)[index].get();
+    if (robot == nullptr) {
+        return;
+    }
+    id_[index] = robot->id;
+    radius_[index] = robot->radius;
+    x_[index] = robot->x;
+    y_[index] = robot->y;
+    const int cell = cellOf(*robot);
+    cell_[index] = cell;
+    if (cell < 0) {
+        outliers_.push_back(static_cast<int>(index));
+        return;
+    }
+    next_[index] = head_[cell];
+    head_[cell] = static_cast<int>(index);
+}
+
+void RobotGrid::unlink(size_t index) {
+    if (cell_[index] < 0) {
+        for (size_t k = 0; k < outliers_.size(); ++k) {
+            if (outliers_[k] == static_cast<int>(index)) {
+                outliers_.erase(outliers_.begin() + static_cast<long>(k));
+                break;
+            }
+        }
+        return;
+    }
+    int* link = &head_[cell_[index]];
+    while (*link != -1) {
+        if (*link == static_cast<int>(index)) {
+            *link = next_[index];
+            break;
+        }
+        link = &next_[*link];
+    }
+    cell_[index] = -1;
+}
+
+void RobotGrid::moved(size_t index) {
+    const Robot* robot = (*robots_)[index].get();
+    if (robot == nullptr) {
+        return;
+    }
+    if (cell_[index] >= 0 && cellOf(*robot) == cell_[index]) {
+        x_[index] = robot->x;
+        y_[index] = robot->y;
+        return;  // still in its cell
+    }
+    unlink(index);
+    insert(index);
+}
+
+int RobotGrid::indexOf(const Robot* robot) const {
+    for (size_t i = 0; i < robots_->size(); ++i) {
+        if ((*robots_)[i].get() == robot) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax, double ay,
+                      double bx, double by, double spread, float radius, int ownId, RobotDisc* out,
+                      int capacity) {
+    int count = 0;
+    // The test of one robot, from its centre and radius; false when `out` is full.
+    auto consider = [&](float x, float y, float robotRadius) {
+        // A robot whose centre is not finite never touches; one that is may be far out.
+        const double reach = (static_cast<double>(robotRadius) + radius) * (1 + kRelativeWidening) +
+                             kAbsoluteWidening + spread;
+        if (std::isfinite(x) && std::isfinite(y) && std::isfinite(reach) &&
+            !nearSegment(x, y, ax, ay, bx, by, reach)) {
+            return true;
+        }
+        if (count == capacity) {
+            return false;
+        }
+        out[count++] = {x, y, robotRadius};
+        return true;
+    };
+    const double widest =
+        grid ? (grid->maxRadius_ + radius) * (1 + kRelativeWidening) + kAbsoluteWidening + spread
+             : 0;
+    const bool local = grid && grid->active() && widest >= 0 && widest <= kCoordinateLimit &&
+                       std::fabs(ax) <= kCoordinateLimit && std::fabs(ay) <= kCoordinateLimit &&
+                       std::fabs(bx) <= kCoordinateLimit && std::fabs(by) <= kCoordinateLimit;
+    // Rays are short: a long one (or a wide probe) is cheaper walked when it would visit
+    // more cells than the list has robots to test.
+    const double cellsAcross =
+        local ? (std::fabs(bx - ax) + std::fabs(by - ay) + 2 * widest) / grid->cellSize_ : 0;
+    if (!local || (cellsAcross + 1) * (2 * widest / grid->cellSize_ + 2) >
+                      static_cast<double>(grid->cellBudget())) {
+        for (const auto& robot : robots) {
+            if (candidate(robot.get(), ownId) && !consider(robot->x, robot->y, robot->radius)) {
+                return -1;
+            }
+        }
+        return count;
+    }
+    bool full = false;
+    visitCellsNearSegment(
+        ax, ay, bx, by, widest, grid->originX_, grid->originY_, grid->cellSize_, 0,
+        grid->columns_ - 1, 0, grid->rows_ - 1, [&](long long column, long long row) {
+            for (int j = grid->head_[static_cast<size_t>(row * grid->columns_ + column)]; j != -1;
+                 j = grid->next_[j]) {
+                if (grid->id_[j] != ownId &&
+                    !consider(grid->x_[j], grid->y_[j], grid->radius_[j])) {
+                    full = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+    if (full) {
+        return -1;
+    }
+    for (int j : grid->outliers_) {
+        const Robot* robot = robots[j].get();
+        if (robot->id != ownId && !consider(robot->x, robot->y, robot->radius)) {
+            return -1;
+        }
+    }
+    return count;
+}
+
+bool RobotGrid::touches(const graphics::Disc& disc, int ownId) const {
+    const double reach = (maxRadius_ + disc.radius) * (1 + kRelativeWidening) + kAbsoluteWidening;
+    const bool local = std::fabs(disc.x) <= kCoordinateLimit &&
+                       std::fabs(disc.y) <= kCoordinateLimit && reach >= 0 &&
+                       reach <= kCoordinateLimit;
+    long long c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+    if (local) {
+        c0 = std::max(columnOf(disc.x - reach), 0LL);
+        c1 = std::min(columnOf(disc.x + reach), columns_ - 1);
+        r0 = std::max(rowOf(disc.y - reach), 0LL);
+        r1 = std::min(rowOf(disc.y + reach), rows_ - 1);
+    }
+    if (!local || std::max(0LL, c1 - c0 + 1) * std::max(0LL, r1 - r0 + 1) > cellBudget()) {
+        return touchesRobot(disc, *robots_, ownId);
+    }
+    // The copies are the robots' own values (outliers' too).
+    bool touched = false;
+    visitBox(c0, c1, r0, r1, [&](int j) {
+        if (id_[j] == ownId) {
+            return true;
+        }
+        const bool touching = discTouchesDisc(disc, {x_[j], y_[j], radius_[j]});
+        touched = touching;
+        return !touching;
+    });
+    return touched;
+}
+
+}  // namespace ORVEX::world

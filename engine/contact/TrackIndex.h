@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/shapes/Shape.h"
+
+namespace ORVEX::world {
+
+// A static grid over the segments (Line and BoldLine) of a track's shape list, answering
+// "does a solid shape (or a floor marking) touch this disc" exactly as walking the whole list
+// with Shape::intersects does. Each cell lists the segments that come within kCellReach of
+// it, so a probe asks only the segments of the one cell its centre lies in, each through the
+// windowed test of SegmentContact.h. Circles and triangles never touch and are left out;
+// shapes of any other kind are asked through their own intersects on every query.
+class TrackIndex {
+  public:
+    using ShapeList = std::vector<std::unique_ptr<graphics::Shape>>;
+
+    // Makes the index describe `shapes`. When the list still holds the same shapes with the
+    // same kinds, coordinates and solid flags as at the last build this only compares them
+    // (O(shapes)); otherwise it rebuilds. The index keeps pointers to shapes of unknown kinds,
+    // so `shapes` must outlive its use until the next refresh.
+    void refresh(const ShapeList& shapes);
+
+    // True when some shape whose `solid` flag equals `solid` intersects the disc.
+    bool touches(const graphics::Disc& disc, bool solid) const;
+
+    // A Line or BoldLine of the list.
+    struct Segment {
+        float x1, y1, x2, y2;
+        float length;  // floatDistance(x1, y1, x2, y2)
+
+        // Line::intersects for this segment.
+        bool touches(const graphics::Disc& disc) const;
+    };
+
+    // Collects into `out` (at most `capacity`) every solid segment that can touch a disc of
+    // `radius` whose centre lies within `spread` of the segment (ax, ay)-(bx, by); the others
+    // cannot touch such a disc. Looks only at the cells the segment crosses, and at each
+    // segment once. Returns how many were collected, or -1 when the index cannot
+    // say (solid shapes of unknown kinds, more than `capacity` candidates, inputs it does not
+    // cover): the caller then asks touches() disc by disc.
+    int gatherSolid(double ax, double ay, double bx, double by, double spread, float radius,
+                    const Segment** out, int capacity) const;
+
+    // How far from the centre of a disc of `radius` a solid segment may lie and still be
+    // found by Segment::touches, world units; negative when no bound applies.
+    double solidFindingReach(float radius) const;
+
+    // Cells hold the segments within this distance of them (world units), and in a second
+    // list the segments within kNarrowReach, for the small probes of rays and line sensors.
+    static constexpr double kCellReach = 0.3;
+    static constexpr double kNarrowReach = 0.08;
+
+  private:
+    // Per cell, the segments within some distance of it.
+    struct CellLists {
+        std::vector<uint32_t> start;  // cells + 1 offsets into items
+        std::vector<uint32_t> items;  // segment indices, in list order per cell
+    };
+    // The shapes of one solid flag, with the grid cells' lists of their segments.
+    struct Layer {
+        std::vector<Segment> segments;
+        std::vector<const graphics::Shape*> others;  // unknown kinds, asked through intersects
+        CellLists wide;                              // within kCellReach
+        CellLists narrow;                            // within kNarrowReach
+        double maxLength = 0;
+        double maxMagnitude = 0;  // of |x1| + |x2 - x1| + |y1| + |y2 - y1|
+        // Per segment: the latest gatherSolid query that looked at it (a cache of the query).
+        mutable std::vector<uint32_t> seen;
+        mutable uint32_t query = 0;
+        // cellsFor of the latest radius asked, which hardly ever changes.
+        mutable float coveredRadius = 0;
+        // solidFindingReach of the latest radius asked.
+        mutable bool hasFound = false;
+        mutable float foundRadius = 0;
+        mutable double found = 0;
+        mutable const CellLists* covering = nullptr;
+    };
+    // What refresh compares to decide whether the list changed.
+    struct Snapshot {
+        const graphics::Shape* shape;
+        const std::type_info* type;
+        float x1, y1, x2, y2;  // segments only
+        bool solid;
+    };
+
+    bool matches(const ShapeList& shapes) const;
+    void build(const ShapeList& shapes);
+    void buildCells(const Layer& layer, double reach, CellLists& lists) const;
+    // The cell lists that answer for discs of this radius (see the .cpp), or nullptr.
+    const CellLists* cellsFor(const Layer& layer, float radius) const;
+    // The cell lists that hold every segment within `reach` of a cell, or nullptr.
+    const CellLists* cellsWithin(const Layer& layer, double reach) const;
+
+    std::vector<Snapshot> snapshot_;
+    bool built_ = false;
+    Layer layers_[2];  // [0] floor markings, [1] solid shapes
+    bool hasGrid_ = false;
+    double originX_ = 0;
+    double originY_ = 0;
+    double cellSize_ = 0.25;
+    int columns_ = 0;
+    int rows_ = 0;
+};
+
+}  // namespace ORVEX::world

@@ -1,0 +1,60 @@
+#include "engine/sensors/IR.h"
+
+#include <cmath>
+
+#include "scene/Canvas.h"
+#include "engine/contact/RayProbe.h"
+#include "engine/World.h"
+#include "util/Angles.h"
+
+namespace ORVEX::robot {
+
+namespace {
+constexpr float kProbeRadius = 0.05f;
+}
+
+IR::IR(float sensorAngle, float sensorRange) : Sensor(0, sensorAngle), range(sensorRange) {}
+
+namespace {
+
+// The measuring probes of the ray; draw shows the same ones.
+world::RayProbes rayOf(const IR& sensor, float x, float y, float heading) {
+    const float a = (heading + sensor.angle) * kDegToRad;
+    world::RayProbes ray;
+    ray.x = x;
+    ray.y = y;
+    ray.c = std::cos(a);
+    ray.s = std::sin(a);
+    ray.range = sensor.range;
+    ray.count = sensor.range > 1 ? 40 : 20;
+    ray.radius = kProbeRadius;
+    return ray;
+}
+
+}  // namespace
+
+int IR::update(const world::World& world, float x, float y, float heading, int ownId) {
+    const world::RayProbes ray = rayOf(*this, x, y, heading);
+    reading = world::firstBlockedProbe(world, ray, ownId) < ray.count ? 1 : 0;
+    return reading;
+}
+
+void IR::advance(const world::World& world, float x, float y, float heading, int ownId,
+                 const world::FrameTime&) {
+    const world::RayProbes ray = rayOf(*this, x, y, heading);
+    drawnProbes_ = world::firstBlockedProbe(world, ray, ownId);
+    reading = drawnProbes_ < ray.count ? 1 : 0;
+}
+
+void IR::draw(graphics::Canvas& canvas, float x, float y, float heading) const {
+    const world::RayProbes ray = rayOf(*this, x, y, heading);
+    canvas.setColor(1, 1, 1, 1);
+    for (int i = 0; i < drawnProbes_ && i < ray.count; ++i) {
+        const graphics::Disc point = ray.probe(i);
+        canvas.begin(graphics::Primitive::Points);
+        canvas.vertex(point.x, point.y);
+        canvas.end();
+    }
+}
+
+}  // namespace ORVEX::robot

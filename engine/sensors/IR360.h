@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/sensors/Sensor.h"
+
+namespace ORVEX::robot {
+
+// A turnable infra-red ray: like IR, but with 20 probes of radius 0.03, recording how far
+// along the ray the hit lies, and turning towards `targetAngle` once per frame (102.5 degrees
+// per second at the speed factor 0.5). A sweeping sensor swings between its target and the
+// negated target for ever.
+class IR360 : public Sensor {
+  public:
+    // Starts aiming at `sensorAngle`, or at 90 when sweeping.
+    IR360(float sensorAngle, float sensorRange, bool isSweeping);
+
+    int update(const world::World& world, float x, float y, float heading, int ownId) override;
+    // update, and the 30 probes the drawing shows at the same angle (both from one look at
+    // the world's indexes), then one turning step at the frame's rate.
+    void advance(const world::World& world, float x, float y, float heading, int ownId,
+                 const world::FrameTime& frame) override;
+    // The 30 sample points before the hit of the latest advance, at the angle it measured
+    // at (yellow, or the current colour when sweeping), then white.
+    void draw(graphics::Canvas& canvas, float x, float y, float heading) const override;
+    // The target angle becomes `a`; `b` is unused.
+    void setTarget(float a, float b) override;
+
+    // One turning step of speedFactor * 205 / framesPerSecond degrees towards the target;
+    // a step longer than the rest of the way lands on the target.
+    void turn(float speedFactor, float framesPerSecond);
+
+    float range = 0;
+    float targetAngle = 0;
+    bool sweeping = false;
+    float hitFraction = 0;  // i / 20 of the latest hit; kept when a measurement hits nothing
+
+  private:
+    // Stores the reading (and hitFraction) of a measurement whose first blocked probe of 20
+    // is `hit` (20: none) and returns it.
+    int measured(int hit);
+
+    float drawnAngle_ = 0;  // the angle at the latest advance, before it turned
+    int drawnProbes_ = 0;   // of the 30 drawing probes, those before the hit
+};
+
+}  // namespace ORVEX::robot

@@ -1,0 +1,35 @@
+#include "engine/sensors/LineSensor.h"
+
+#include "engine/contact/ContactIndex.h"
+#include "engine/contact/Contacts.h"
+#include "engine/World.h"
+
+namespace ORVEX::robot {
+
+LineSensor::LineSensor(float sensorDistance, float sensorAngle)
+    : Sensor(sensorDistance, sensorAngle) {}
+
+int LineSensor::update(const world::World& world, float x, float y, float heading, int) {
+    graphics::Disc probe;
+    sensorPoint(x, y, heading, probe.x, probe.y);
+    probe.radius = 0.07f;
+    const world::ContactScope scope(world);
+    if (world::touchesFloorMarking(world, probe)) {
+        holdCount = 2;
+        reading = 1;
+        return reading;
+    }
+    if (holdCount > 0) {
+        --holdCount;
+        reading = 1;
+    } else {
+        reading = 0;
+    }
+    return reading;
+}
+
+void LineSensor::draw(graphics::Canvas& canvas, float x, float y, float heading) const {
+    drawSpot(canvas, x, y, heading, 0.07f, 0, 1, 0);
+}
+
+}  // namespace ORVEX::robot

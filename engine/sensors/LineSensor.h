@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/sensors/Sensor.h"
+
+namespace ORVEX::robot {
+
+// Reads 1 when a disc of radius 0.07 at its sensor point touches a floor marking (a
+// non-solid shape), and for two further updates after it left one; else 0.
+class LineSensor : public Sensor {
+  public:
+    LineSensor(float sensorDistance, float sensorAngle);
+
+    int update(const world::World& world, float x, float y, float heading, int ownId) override;
+    // A green circle of radius 0.07 at the sensor point, then white.
+    void draw(graphics::Canvas& canvas, float x, float y, float heading) const override;
+
+    int holdCount = 0;  // updates the reading stays 1 after the marking was left
+};
+
+}  // namespace ORVEX::robot

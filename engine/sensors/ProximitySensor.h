@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/sensors/Sensor.h"
+
+namespace ORVEX::robot {
+
+// Looks from the robot's centre into one of eight sectors (0 front right, 1 front left,
+// 2 rear left, 3 rear right, 4 ahead, 5 left, 6 behind, 7 right) up to `range`. The reading
+// is a bit mask: 4 when an alive entity lies in the sector, 1 when another robot does.
+// A sector outside 0 .. 7 sees nothing.
+class ProximitySensor : public Sensor {
+  public:
+    ProximitySensor(float sensorRange, int sensorSector);
+
+    int update(const world::World& world, float x, float y, float heading, int ownId) override;
+    // Draws nothing.
+    void draw(graphics::Canvas& canvas, float x, float y, float heading) const override;
+
+    float range = 0;
+    int sector = 0;
+};
+
+}  // namespace ORVEX::robot

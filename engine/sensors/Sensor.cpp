@@ -1,0 +1,37 @@
+#include "engine/sensors/Sensor.h"
+
+#include <cmath>
+
+#include "scene/Canvas.h"
+#include "engine/shapes/Circle.h"
+#include "util/Angles.h"
+#include "util/NextId.h"
+
+namespace ORVEX::robot {
+
+Sensor::Sensor(float sensorDistance, float sensorAngle)
+    : distance(sensorDistance), angle(sensorAngle), id(nextId()) {}
+
+void Sensor::setTarget(float, float) {}
+
+void Sensor::advance(const world::World& world, float x, float y, float heading, int ownId,
+                     const world::FrameTime&) {
+    update(world, x, y, heading, ownId);
+}
+
+void Sensor::sensorPoint(float x, float y, float heading, float& px, float& py) const {
+    const float a = (heading + angle) * kDegToRad;
+    px = x + distance * std::cos(a);
+    py = y + distance * std::sin(a);
+}
+
+void Sensor::drawSpot(graphics::Canvas& canvas, float x, float y, float heading, float radius,
+                      float r, float g, float b) const {
+    float px, py;
+    sensorPoint(x, y, heading, px, py);
+    canvas.setColor(r, g, b, 1);
+    graphics::Circle(px, py, radius).draw(canvas, 0, 0, 0);
+    canvas.setColor(1, 1, 1, 1);
+}
+
+}  // namespace ORVEX::robot

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/shapes/Shape.h"
+
+namespace ORVEX::graphics {
+
+// A thin wall from (x1, y1) to (x2, y2). Solid.
+class Line : public Shape {
+  public:
+    Line() = default;
+    Line(float ax, float ay, float bx, float by) : x1(ax), y1(ay), x2(bx), y2(by) {}
+
+    // The sampled segment test.
+    bool intersects(const Disc& disc) const override;
+    // One segment in the current colour, displaced by (dx, dy); heading ignored.
+    void draw(Canvas& canvas, float dx, float dy, float heading) const override;
+
+    float x1 = 0;
+    float y1 = 0;
+    float x2 = 0;
+    float y2 = 0;
+};
+
+}  // namespace ORVEX::graphics

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/World.h"
+
+namespace ORVEX::world {
+
+// Writes a run record (see RunRecord.h) while a simulator runs: an observer of the world that
+// the host calls once per frame, after the controllers were served. Each frame is written and
+// flushed as a whole, so a simulator that is killed leaves a record that reads up to its last
+// frame.
+class RunRecorder {
+  public:
+    using InfoLines = std::vector<std::pair<std::string, std::string>>;
+
+    RunRecorder() = default;
+    ~RunRecorder();
+    RunRecorder(const RunRecorder&) = delete;
+    RunRecorder& operator=(const RunRecorder&) = delete;
+
+    // Creates `fileName` and writes the header, the info lines and the text of `trackFile`.
+    // From now on the world keeps its happenings for the recorder. False with one line in
+    // `error` when the file cannot be written.
+    bool open(const std::string& fileName, World& world, const InfoLines& info,
+              const std::string& trackFile, std::string& error);
+    // Records the frame the world has just finished: first the robots that appeared since the
+    // previous frame (with the definition file of a type not seen before) and the entities
+    // added since, then every robot's pose and flags, which entities are alive and the
+    // happenings, which it takes out of the world.
+    void recordFrame(World& world);
+    // Writes the end chunk with `reason` and closes the file. Nothing is written after.
+    void finish(const std::string& reason);
+
+    bool isOpen() const { return file_ != nullptr; }
+
+  private:
+    void writeChunk(uint8_t kind, const std::string& payload);
+
+    std::FILE* file_ = nullptr;
+    std::set<int> knownRobots_;
+    std::set<int> knownTypes_;
+    size_t knownEntities_ = 0;
+    std::string buffer_;  // the chunks of one frame, written at once
+};
+
+}  // namespace ORVEX::world

@@ -1,8 +1,0 @@
-#include "interp/CommandLibrary.h"
-
-namespace vesk::interp {
-
-// Out of line so that the type information of the interface is emitted in one place.
-CommandLibrary::~CommandLibrary() = default;
-
-}  // namespace vesk::interp

@@ -1,0 +1,105 @@
+#include "scene/ScenePasses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "scene/Canvas.h"
+#include "engine/shapes/Circle.h"
+#include "engine/Simulation.h"
+
+namespace ORVEX::host {
+
+void entityPass(graphics::Canvas& canvas, const world::World& world) {
+    for (const world::Entity& entity : world.entities) {
+        world::drawEntity(canvas, entity);
+    }
+}
+
+void worldPass(graphics::Canvas& canvas, const world::World& world) {
+    for (const world::Light& light : world.lights) {
+        drawLight(canvas, light, 0, 0);
+    }
+    for (const auto& shape : world.shapes) {
+        if (shape) {
+            shape->draw(canvas, 0, 0, 0);
+        }
+    }
+    const size_t shown = std::min(world.pulsesShown, world.pulses.size());
+    for (size_t i = 0; i < shown; ++i) {
+        drawPulse(canvas, world.pulses[i]);
+    }
+}
+
+void messagePass(graphics::Canvas& canvas, const world::InfoDisplay& display) {
+    const size_t shown = std::min(display.messagesShown, display.messages.size());
+    for (size_t i = 0; i < shown; ++i) {
+        const world::ScreenMessage& message = display.messages[i];
+        canvas.text(message.x, message.y, message.text);
+    }
+}
+
+void labelPass(graphics::Canvas& canvas, const world::World& world) {
+    if (world.robots.empty()) {
+        return;
+    }
+    canvas.setColor(1, 1, 0, 1);
+    for (const auto& robot : world.robots) {
+        // The text's baseline a little below the centre puts the 13-pixel glyphs about level
+        // with the robot at the start view.
+        canvas.text(robot->x + robot->radius + 0.04f, robot->y - 0.04f, std::to_string(robot->id));
+    }
+    canvas.setColor(1, 1, 1, 1);
+}
+
+void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, float dy) {
+    const float ringStep = (light.radius - 0.01f) / 15.0f;
+    int first = 0;
+    if (const graphics::ViewArea* view = canvas.view()) {
+        // With a known view, a light wholly outside it costs nothing, and one whose rings all
+        // fall within one pixel is drawn as its last ring, which covers the others there.
+        const float reach = std::max(std::fabs(light.radius), 0.01f);
+        const float cx = light.x + dx;
+        const float cy = light.y + dy;
+        if (!(cx + reach >= view->left && cx - reach <= view->right && cy + reach >= view->bottom &&
+              cy - reach <= view->top)) {
+            return;
+        }
+        if (std::fabs(15.0f * ringStep) < view->pixel) {
+            first = 15;
+        }
+    }
+    for (int i = first; i < 16; ++i) {
+        const float fi = static_cast<float>(i);
+        // 0.033266667 is 0.499 / 15: ring 0 is grey 0.5, ring 15 grey 0.001.
+        const float grey = 0.5f - fi * 0.033266667f;
+        canvas.setColor(grey, grey, grey, 1);
+        const graphics::Circle ring(light.x, light.y, fi * ringStep + 0.01f);
+        ring.draw(canvas, dx, dy, 0);
+    }
+    canvas.setColor(1, 1, 1, 1);
+}
+
+void drawPulse(graphics::Canvas& canvas, const world::Pulse& pulse) {
+    canvas.setColor(pulse.red, pulse.green, pulse.blue, 1);
+    const graphics::Circle ring(pulse.x, pulse.y, pulse.progress * (pulse.radius - 0.01f) + 0.01f);
+    ring.draw(canvas, 0, 0, 0);
+    canvas.setColor(1, 1, 1, 1);
+}
+
+void drawScene(graphics::Canvas& canvas, const world::World& world,
+               const world::InfoDisplay& display, bool paused, bool labels) {
+    entityPass(canvas, world);
+    worldPass(canvas, world);
+    world::drawRobots(canvas, world);
+    if (labels) {
+        labelPass(canvas, world);
+    }
+    if (paused) {
+        canvas.screenText(kPausedTextColumn, kPausedTextRow, kPausedText);
+    }
+    messagePass(canvas, display);
+    canvas.flush();
+}
+
+}  // namespace ORVEX::host

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/api/Interpreter.h"
+#include "script/ParsedStatement.h"
+#include "util/Tokenizer.h"
+
+namespace vesk::interp {
+
+class Console;
+class ScriptSource;
+struct BuiltinCommands;
+
+// Runs statements of the command language. A statement stays text: `execute` splits it,
+// evaluates arguments by running their texts as statements of their own, and hands every
+// command that is not built in to the command libraries (the given built-in list first,
+// then the loaded modules).
+class ScriptInterpreter : public Interpreter {
+  public:
+    // Statements nested deeper than this (arguments, blocks, script files running
+    // themselves) throw "Statements nested too deeply." instead of overflowing the stack.
+    static constexpr int kMaxDepth = 1000;
+
+    // Writes to standard output and reads the process console.
+    ScriptInterpreter();
+    // Writes to `out` and reads "user.input" from `console`; both must outlive it.
+    ScriptInterpreter(std::ostream& out, Console& console);
+    // Destroys the modules' library objects (load order), then releases the global
+    // variables, then unloads the modules' shared libraries (load order), so that nothing a
+    // module made outlives its code.
+    ~ScriptInterpreter() override;
+
+    // See Interpreter::execute. A value that refers to a variable released when the
+    // statement ends becomes a temporary owning that storage, so it stays valid.
+    void execute(const std::string& text, StateList& parent, Object& result,
+                 const LibraryList& libraries, bool global, bool newScope) override;
+
+    // execute(parent.token(index), ...) for token `index` of a running statement's split:
+    // the token's own split is taken from the cache instead of splitting its text again.
+    void executeToken(const ParsedStatement& parent, int index, StateList& scope, Object& result,
+                      const LibraryList& libraries, bool global, bool newScope);
+
+    // The Tokenizer of the running statement's nesting level, holding `statement`'s text:
+    // what a command library is handed.
+    ORVEX::Tokenizer& tokenizerFor(const ParsedStatement& statement);
+
+    // The text of token `index` of a running statement's split when that token, run as a
+    // statement, would give a String literal (its value is then that text); null otherwise.
+    // Throws as running the token would when statements are nested too deeply.
+    const std::string* literalText(const ParsedStatement& parent, int index);
+
+    // An Object for a handler's own use, in the state of a new Object; handed back with
+    // releaseScratch (last taken, first handed back). Objects are reused so that their
+    // names keep their storage.
+    Object& takeScratch() {
+        if (scratchUsed_ == scratch_.size()) {
+            scratch_.push_back(std::make_unique<Object>());
+        }
+        return *scratch_[scratchUsed_++];
+    }
+    void releaseScratch() {
+        Object& object = *scratch_[--scratchUsed_];
+        // What destroying a new Object does with what it was given, without giving up the
+        // storage of its name; an invalid tag leaks as it would there.
+        if (object.payload != nullptr) {
+            if (object.isTemporary() &&
+                static_cast<uint32_t>(object.type) <= static_cast<uint32_t>(ObjectType::UserType)) {
+                releasePayload(object.type, object.payload);
+            }
+            object.payload = nullptr;
+        }
+        object.type = ObjectType::String;
+        object.name.clear();
+    }
+
+    Console& console() { return *console_; }
+
+    // Loads the command library NAME ("load_module"); reports its outcome on the output.
+    void loadModule(const std::string& name);
+
+    // Where failures of statements from script files are pointed out: standard error unless
+    // set otherwise. Must outlive the interpreter.
+    void setErrorOutput(std::ostream& errors) { errors_ = &errors; }
+    // Runs `source`'s statement (the "file" command) from a statement at the running level;
+    // while it runs, statements of it that fail are pointed out on the error output.
+    void runSource(const ScriptSource& source, StateList& parent, Object& result,
+                   const LibraryList& libraries, bool global);
+    // Called when the running statement fails by a message it writes itself: when it comes
+    // from a script file, writes "FILE:LINE: " and its first 60 characters to the error
+    // output.
+    void statementFailed();
+
+    // When set, called with the split statement before every statement runs, literals and
+    // nested statements included; it may throw ScriptError to refuse the statement.
+    // Unset in the program. Test harnesses use it to keep scripts away from files, modules
+    // and the console, and to bound how much a script may run.
+    std::function<void(ORVEX::Tokenizer& statement)> beforeStatement;
+
+  private:
+    // The statement splitter of nesting level `depth`, made on first use. Each level keeps
+    // its own, so splitting a statement allocates nothing once the levels exist.
+    ORVEX::Tokenizer& tokenizerAt(int depth);
+    // Runs a statement from its split (execute without the splitting).
+    void executeParsed(const ParsedStatement& statement, StateList& parent, Object& result,
+                       const LibraryList& libraries, bool global, bool newScope);
+    // Runs a statement that has no cached split, splitting it at its nesting level.
+    void executeText(const std::string& text, StateList& parent, Object& result,
+                     const LibraryList& libraries, bool global, bool newScope);
+    // Runs the keyword's handler (or, when it has none, the command libraries) on a statement
+    // whose scope is set up, then releases that scope, keeping the value in the result; the
+    // scope is released on the way out of an error too.
+    void runStatement(ParsedStatement::Handler handler, Statement& running);
+    // Whether statements may run from cached splits: not while beforeStatement needs every
+    // statement's Tokenizer, nor in a subclass, whose execute must see every statement.
+    bool useCache() {
+        if (exactType_ < 0) {
+            exactType_ = isExactlyScriptInterpreter() ? 1 : 0;
+        }
+        return exactType_ == 1 && !beforeStatement;
+    }
+    bool isExactlyScriptInterpreter() const;
+
+    // Records the text of the statement at the running level (see statementFailed).
+    void enterLevel(const std::string& text) {
+        if (texts_.size() < static_cast<size_t>(depth_)) {
+            texts_.resize(static_cast<size_t>(depth_));
+        }
+        texts_[static_cast<size_t>(depth_ - 1)] = &text;
+    }
+
+    // A script file being run: its source, and the level of the statement that is its text.
+    struct FileFrame {
+        const ScriptSource* source;
+        int level;
+    };
+
+    Console* console_;
+    std::ostream* errors_;
+    int depth_ = 0;
+    // The text of the running statement of each level (index = level - 1); entries past
+    // depth_ are stale.
+    std::vector<const std::string*> texts_;
+    std::vector<FileFrame> files_;
+    bool failureReported_ = false;  // the error now leaving the statements was pointed out
+    std::vector<std::unique_ptr<ORVEX::Tokenizer>> tokenizers_;
+    ORVEX::Tokenizer splitter_ = ORVEX::Tokenizer::forStatement();  // for new splits
+    ParseCache parses_;
+    std::vector<std::unique_ptr<Object>> scratch_;
+    size_t scratchUsed_ = 0;
+    int exactType_ = -1;  // 1 when this object is a ScriptInterpreter itself; -1 not known
+};
+
+}  // namespace vesk::interp

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "wire/Messages.h"
+#include "wire/TcpServer.h"
+#include "engine/InfoDisplay.h"
+#include "engine/World.h"
+
+namespace ORVEX::protocol {
+
+// The code byte of a NotFound answer, defined with the message layouts.
+using NotFoundCode = net::NotFoundCode;
+
+// Serves the controllers for one frame: polls `server` (accepting, receiving, keep-alives on
+// the world's clock), then serveRequests.
+void serveControllers(world::World& world, net::TcpServer& server, world::InfoDisplay& display);
+
+// Takes at most one application message from each client slot, slot 0 first, carries
+// it out on `world` (Say places its text on `display`) and sends the answer, if the request
+// has one, on the slot it came from. Messages that are empty, lack the tail byte 2 or have
+// a type this service does not handle are dropped without an answer. Further messages wait
+// in their slot's receive buffer for the next frames. Keeps no state between calls.
+void serveRequests(world::World& world, net::TcpServer& server, world::InfoDisplay& display);
+
+}  // namespace ORVEX::protocol

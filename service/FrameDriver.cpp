@@ -1,0 +1,255 @@
+#include "service/FrameDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include "service/ControllerService.h"
+#include "engine/Simulation.h"
+#include "formats/TrackFile.h"
+#include "formats/WorldState.h"
+#include "util/DataPaths.h"
+#include "util/DeadlineTimer.h"
+
+namespace ORVEX::host {
+
+namespace {
+
+// A paced run that has fallen this far behind its wall-clock schedule (a stalled machine, a
+// lockstep wait) starts a new schedule instead of rushing frames to catch up.
+constexpr double kPaceSlackSeconds = 0.25;
+// The longest a closed gate sleeps before it looks again.
+constexpr int32_t kGateWaitMs = 100;
+
+}  // namespace
+
+FrameDriver::FrameDriver(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
+                         const SimulatorOptions& options)
+    : world_(world),
+      display_(display),
+      server_(server),
+      options_(options),
+      lastFrame_(WallClock::now()) {
+    if (options_.fixedStep()) {
+        world_.setClock(simulatedClock_);
+    }
+}
+
+FrameDriver::~FrameDriver() {
+    recorder_.finish(endReason());
+    world_.setClock(ProcessClock::instance());
+}
+
+std::string FrameDriver::endReason() const {
+    if (options_.frames > 0 && world_.frameCount >= options_.frames) {
+        return "frames";
+    }
+    if (options_.seconds > 0 && world_.simulatedSeconds >= options_.seconds - 1e-9) {
+        return "time limit";
+    }
+    if (options_.endOnDisconnect && everConnected_ && server_.openClients() == 0) {
+        return "disconnect";
+    }
+    return "stopped";
+}
+
+bool FrameDriver::startServer(std::string& error) {
+    world_.random.seed(options_.seedGiven ? options_.seed
+                                          : static_cast<uint32_t>(std::time(nullptr)));
+    if (!server_.start(options_.port)) {
+        error = "Port " + std::to_string(options_.port) + " is in use";
+        return false;
+    }
+    if (options_.announcesPort()) {
+        std::printf("Listening on port %d\n", server_.localPort());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+bool FrameDriver::loadTrack(std::string& error) {
+    world_.robotDirectory = options_.robotDirectory;
+    std::string track = options_.trackFile;
+    if (!options_.trackGiven) {
+        // The working directory's track, else the shipped one; the robot definition files
+        // come from the same folder.
+        const DataPaths::Found found =
+            DataPaths::find(SimulatorOptions::kDefaultTrackFile, "", DataPaths::installPrefix());
+        if (!found.found) {
+            error = std::string("Cannot find the track file ") +
+                    SimulatorOptions::kDefaultTrackFile + "; looked in";
+            for (size_t i = 0; i < found.lookedIn.size(); ++i) {
+                error += (i == 0 ? " " : " and ") + found.lookedIn[i];
+            }
+            return false;
+        }
+        world_.dataDirectory = found.directory;
+        track = found.directory + SimulatorOptions::kDefaultTrackFile;
+    }
+    if (!world::loadTrack(world_, track)) {
+        error = "Cannot read track file '" + track + "'";
+        return false;
+    }
+    std::printf("Loaded track %s\n", track.c_str());
+    std::fflush(stdout);
+    if (options_.recordFile.empty()) {
+        return true;
+    }
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.17g", options_.rate);
+    const world::RunRecorder::InfoLines info = {
+        {"rate", options_.fixedStep() ? rate : "measured"},
+        {"seed", options_.seedGiven ? std::to_string(options_.seed) : "calendar time"},
+        {"track", track},
+        {"exercise", options_.exerciseDirectory},
+        {"lockstep", options_.lockstep ? "1" : "0"},
+        {"seconds", std::to_string(options_.seconds)},
+    };
+    return recorder_.open(options_.recordFile, world_, info, track, error);
+}
+
+void FrameDriver::watchSlots() {
+    const int32_t now = processClockMs();
+    for (size_t i = 0; i < watch_.size(); ++i) {
+        const net::Connection& client = server_.clients[i];
+        SlotWatch& slot = watch_[i];
+        if (!client.isOpen()) {
+            slot.open = false;
+            continue;
+        }
+        everConnected_ = true;
+        if (!slot.open || client.bytesReceived != slot.bytes) {
+            slot = {true, client.bytesReceived, now};
+        }
+    }
+}
+
+bool FrameDriver::frameMayAdvance() {
+    if (!options_.lockstep) {
+        return true;
+    }
+    server_.poll(world_.clock());
+    watchSlots();
+    if (!everConnected_) {
+        return false;
+    }
+    const int32_t now = processClockMs();
+    for (size_t i = 0; i < watch_.size(); ++i) {
+        const net::Connection& client = server_.clients[i];
+        if (client.isOpen() && !client.hasCompleteMessage() &&
+            now - watch_[i].quietSinceMs < options_.graceMs) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void FrameDriver::waitForTraffic() {
+    int32_t timeout = kGateWaitMs;
+    const int32_t now = processClockMs();
+    for (size_t i = 0; i < watch_.size(); ++i) {
+        if (watch_[i].open && !server_.clients[i].hasCompleteMessage()) {
+            const int32_t left = watch_[i].quietSinceMs + options_.graceMs - now;
+            timeout = std::min(timeout, std::max<int32_t>(left, 0));
+        }
+    }
+    server_.waitForTraffic(timeout);
+}
+
+int32_t FrameDriver::simulatedMs(int64_t frames) const {
+    const double ms = static_cast<double>(frames) * 1000.0 / options_.rate;
+    return static_cast<int32_t>(std::min(std::floor(ms + 1e-6), 2147483647.0));
+}
+
+void FrameDriver::advanceFrame(bool robotsHeld) {
+    world::FrameTime frame;
+    frame.speedFactor = display_.speedFactor;
+    const WallClock::time_point now = WallClock::now();
+    if (options_.fixedStep()) {
+        frame = world::FrameTime::fixed(static_cast<float>(options_.rate), display_.speedFactor);
+        // The timers of this frame see the time at its end, as the process clock does in a
+        // measured run.
+        simulatedClock_.set(simulatedMs(world_.frameCount + 1));
+    } else {
+        // A measured run has no schedule to drop, so "max" counts as real time.
+        const double factor = options_.speed > 0 ? options_.speed : 1.0;
+        const double wall = std::chrono::duration<double>(now - lastFrame_).count();
+        frame.seconds = std::clamp(wall * factor, 1e-6, kMaxFrameSeconds);
+        frame.rate = static_cast<float>(1.0 / frame.seconds);
+    }
+    lastFrame_ = now;
+    world::advanceWorld(world_, display_, frame, robotsHeld);
+    if (options_.fixedStep()) {
+        world_.simulatedSeconds = static_cast<double>(world_.frameCount) / options_.rate;
+    }
+}
+
+void FrameDriver::serve() {
+    if (!options_.lockstep) {
+        protocol::serveControllers(world_, server_, display_);
+        if (options_.endOnDisconnect) {
+            watchSlots();  // only the ending needs to know who has come and gone
+        }
+        recorder_.recordFrame(world_);
+        return;
+    }
+    // A slot served now starts its quiet time again: its controller has an answer to read.
+    std::array<bool, net::TcpServer::kSlotCount> served{};
+    for (size_t i = 0; i < served.size(); ++i) {
+        served[i] = server_.clients[i].isOpen() && server_.clients[i].hasCompleteMessage();
+    }
+    protocol::serveRequests(world_, server_, display_);
+    const int32_t now = processClockMs();
+    for (size_t i = 0; i < served.size(); ++i) {
+        if (served[i]) {
+            watch_[i].quietSinceMs = now;
+        }
+    }
+    recorder_.recordFrame(world_);
+}
+
+void FrameDriver::pace() {
+    if (!options_.fixedStep() || options_.speed == 0) {
+        return;
+    }
+    const auto step = std::chrono::duration_cast<WallClock::duration>(
+        std::chrono::duration<double>(1.0 / (options_.rate * options_.speed)));
+    const WallClock::time_point now = WallClock::now();
+    if (!paceStarted_ || now - paceDeadline_ > std::chrono::duration<double>(kPaceSlackSeconds)) {
+        paceDeadline_ = now;
+        paceStarted_ = true;
+    }
+    paceDeadline_ += step;
+    std::this_thread::sleep_until(paceDeadline_);
+}
+
+bool FrameDriver::finished() const {
+    if (options_.frames > 0 && world_.frameCount >= options_.frames) {
+        return true;
+    }
+    if (options_.seconds > 0 && world_.simulatedSeconds >= options_.seconds - 1e-9) {
+        return true;
+    }
+    return options_.endOnDisconnect && everConnected_ && server_.openClients() == 0;
+}
+
+bool FrameDriver::writeState(std::string& error) const {
+    if (options_.stateFile.empty()) {
+        return true;
+    }
+    std::ofstream out(options_.stateFile, std::ios::binary | std::ios::trunc);
+    if (out) {
+        world::writeWorldState(out, world_);
+        out.flush();
+    }
+    if (!out) {
+        error = "Cannot write state file '" + options_.stateFile + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ORVEX::host

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "wire/TcpServer.h"
+#include "service/SimulatorOptions.h"
+#include "engine/FrameTime.h"
+#include "engine/InfoDisplay.h"
+#include "formats/RunRecorder.h"
+#include "engine/World.h"
+#include "util/Clock.h"
+
+namespace ORVEX::host {
+
+// The part of the frame loop that both hosts share: start-up of the server and the track,
+// the clock and the time of each frame, the lockstep gate, the advance, serving the
+// controllers, pacing against the wall clock, the ending options and the final state.
+// Works on the world, display and server it is given; all must outlive it.
+//
+// A frame is: frameMayAdvance (the lockstep gate), advanceFrame, drawing (window host only),
+// serve. Without --lockstep the gate is always open and serve polls the server as the plain
+// window run always has, after the drawing.
+class FrameDriver {
+  public:
+    FrameDriver(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
+                const SimulatorOptions& options);
+    ~FrameDriver();
+    // Closes the record, if one is written, with the reason the run ended.
+    FrameDriver(const FrameDriver&) = delete;
+    FrameDriver& operator=(const FrameDriver&) = delete;
+
+    // Seeds the random generator, starts the server and, when asked to, writes
+    // "Listening on port N". False with one line in `error` when the port cannot be had.
+    bool startServer(std::string& error);
+    // Loads the track and points the world at the robot files, then starts the --record
+    // file. False with one line in `error` when the track file cannot be read or the record
+    // cannot be written.
+    bool loadTrack(std::string& error);
+
+    // Whether a frame may advance now. With --lockstep this polls the server and is true only
+    // once a controller has connected and every connected one has a complete message waiting
+    // or has been silent for the grace time; otherwise always true.
+    bool frameMayAdvance();
+    // Sleeps until a closed gate may have opened: traffic from a controller or the end of a
+    // grace time, at most a tenth of a second.
+    void waitForTraffic();
+    // Advances the world by one frame (robots held still when `robotsHeld`, the window's
+    // pause) at this frame's time: 1 / rate with a fixed step, else the measured time since
+    // the previous frame, capped at kMaxFrameSeconds.
+    void advanceFrame(bool robotsHeld);
+    // Serves at most one request per controller (polling the server first, except under
+    // --lockstep where frameMayAdvance has polled), then records the frame.
+    void serve();
+    // With a fixed step and a speed, sleeps until the wall clock has caught up with the
+    // simulated time at that speed.
+    void pace();
+    // True once an ending option (--frames, --seconds, --end-on-disconnect) has been met.
+    bool finished() const;
+    // Writes the final state to the --state file, if one was given. False with one line in
+    // `error` when the file cannot be written.
+    bool writeState(std::string& error) const;
+
+    // The longest frame time a measured frame may stand for: a stalled frame must not carry a
+    // robot through a wall.
+    static constexpr double kMaxFrameSeconds = 0.1;
+
+  private:
+    using WallClock = std::chrono::steady_clock;
+
+    // What the gate knows of one slot: whether it was open and, since when it has been quiet.
+    struct SlotWatch {
+        bool open = false;
+        uint64_t bytes = 0;
+        int32_t quietSinceMs = 0;  // process clock
+    };
+
+    // The simulated clock of a fixed-step run after `frames` frames: frames * 1000 / rate
+    // milliseconds.
+    int32_t simulatedMs(int64_t frames) const;
+    // Notes new and gone clients and their traffic in `watch_`.
+    void watchSlots();
+    // Why the run is ending, for the record: "frames", "time limit", "disconnect" or "stopped".
+    std::string endReason() const;
+
+    world::World& world_;
+    world::InfoDisplay& display_;
+    net::TcpServer& server_;
+    const SimulatorOptions& options_;
+    ManualClock simulatedClock_;
+    std::array<SlotWatch, net::TcpServer::kSlotCount> watch_{};
+    bool everConnected_ = false;
+    WallClock::time_point lastFrame_;
+    WallClock::time_point paceDeadline_;
+    bool paceStarted_ = false;
+    world::RunRecorder recorder_;
+};
+
+}  // namespace ORVEX::host

@@ -1,0 +1,45 @@
+#include "service/HeadlessHost.h"
+
+#include <cstdio>
+#include <string>
+
+#include "service/FrameDriver.h"
+#include "service/StopSignal.h"
+
+namespace ORVEX::host {
+
+namespace {
+
+int fail(const std::string& error) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int runHeadless(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
+                const SimulatorOptions& options) {
+    FrameDriver driver(world, display, server, options);
+    std::string error;
+    if (!driver.startServer(error) || !driver.loadTrack(error)) {
+        return fail(error);
+    }
+    while (!stopRequested()) {
+        if (!driver.frameMayAdvance()) {
+            driver.waitForTraffic();
+            continue;
+        }
+        driver.advanceFrame(false);
+        driver.serve();
+        if (driver.finished()) {
+            break;
+        }
+        driver.pace();
+    }
+    if (!driver.writeState(error)) {
+        return fail(error);
+    }
+    return 0;
+}
+
+}  // namespace ORVEX::host

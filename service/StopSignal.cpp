@@ -1,0 +1,26 @@
+#include "service/StopSignal.h"
+
+#include <csignal>
+
+namespace ORVEX::host {
+
+namespace {
+
+volatile std::sig_atomic_t stopFlag = 0;
+
+void onStopSignal(int) {
+    stopFlag = 1;
+}
+
+}  // namespace
+
+void catchStopSignals() {
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+}
+
+bool stopRequested() {
+    return stopFlag != 0;
+}
+
+}  // namespace ORVEX::host

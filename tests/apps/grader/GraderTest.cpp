@@ -1,0 +1,217 @@
+// The real grader, simulators and interpreters on the shipped exercises: every reference
+// solution passes and every wrong script fails for the reason it states; grading twice gives
+// the same result, record and picture; scripts that crash, never connect, loop or flood fail
+// with that reason without stopping the batch; shards merge into the whole; exercise file
+// errors end with exit code 2.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "apps/grader/Report.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDirectory.h"
+
+namespace ORVEX::grade {
+namespace {
+
+const std::string kExercises = std::string(ORVEX_SOURCE_DIR) + "/exercises";
+const std::string kGrader = std::string(ORVEX_BINARY_DIR) + "/bin/OrvexGrader";
+const std::string kSimulator = std::string(ORVEX_BINARY_DIR) + "/bin/OrvexSimulator";
+constexpr int kTimeoutMs = 240000;
+
+std::string fileBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the grader in `folder` with `args` (scripts, options); its report in report.json.
+support::ProgramRun grade(const support::TempDirectory& folder, std::vector<std::string> args) {
+    args.insert(args.begin(), kGrader);
+    return support::runProgram(args, folder.path(), "", kTimeoutMs, "grader");
+}
+
+BatchReport readReport(const std::string& file) {
+    BatchReport report;
+    std::string error;
+    EXPECT_TRUE(readJsonReport(file, report, error)) << error;
+    return report;
+}
+
+// The keys of the goals a result failed ("walls", "visit", ...).
+std::set<std::string> failedGoals(const ScriptResult& result) {
+    std::set<std::string> keys;
+    for (const GoalOutcome& goal : result.goals) {
+        if (!goal.met) {
+            keys.insert(goal.goal.substr(0, goal.goal.find_first_of(" :")));
+        }
+    }
+    return keys;
+}
+
+TEST(Grader, SolutionsPassAndWrongScriptsFailForTheirStatedReasons) {
+    // For each exercise, each wrong script and the goals it says it fails.
+    const std::map<std::string, std::map<std::string, std::set<std::string>>> expected = {
+        {"square", {{"wrong/turns-right.txt", {"visit"}}, {"wrong/one-side.txt", {"visit"}}}},
+        {"walls", {{"wrong/straight.txt", {"walls"}}}},
+        {"line",
+         {{"wrong/straight-on.txt", {"line", "walls"}},
+          {"wrong/no-line-sensor.txt", {"line", "walls"}}}},
+        {"collect", {{"wrong/top-only.txt", {"collect"}}}},
+        {"meet", {{"wrong/no-signals.txt", {"signals", "meet"}}}},
+    };
+    for (const auto& [exercise, wrongs] : expected) {
+        support::TempDirectory folder;
+        std::vector<std::string> args = {"--exercise", kExercises + "/" + exercise, "--report",
+                                         "report.json",
+                                         kExercises + "/" + exercise + "/solution.txt"};
+        for (const auto& [script, goals] : wrongs) {
+            args.push_back(kExercises + "/" + exercise + "/" + script);
+        }
+        const support::ProgramRun run = grade(folder, args);
+        EXPECT_EQ(run.exitCode, 1) << exercise << "\n" << run.output;
+        const BatchReport report = readReport(folder.path() + "/report.json");
+        ASSERT_EQ(report.results.size(), wrongs.size() + 1) << exercise;
+        EXPECT_EQ(report.exercise, exercise);
+        for (const ScriptResult& result : report.results) {
+            const std::string relative =
+                result.script.substr(kExercises.size() + exercise.size() + 2);
+            EXPECT_TRUE(result.checkMessages.empty()) << result.script;
+            if (relative == "solution.txt") {
+                EXPECT_TRUE(result.passed()) << exercise << "\n" << run.output;
+                EXPECT_TRUE(std::filesystem::exists(result.pictureFile)) << result.pictureFile;
+                continue;
+            }
+            EXPECT_FALSE(result.passed()) << result.script;
+            EXPECT_EQ(result.problem, "") << result.script;
+            EXPECT_EQ(failedGoals(result), wrongs.at(relative)) << result.script << "\n"
+                                                                << run.output;
+        }
+    }
+}
+
+TEST(Grader, GradingTwiceGivesTheSameResultRecordAndPicture) {
+    support::TempDirectory folder;
+    const std::string script = kExercises + "/walls/solution.txt";
+    std::string tables[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = "run" + std::to_string(i);
+        const support::ProgramRun run =
+            grade(folder, {"--out", out, "--report", out + ".json", script,
+                           kExercises + "/walls/wrong/straight.txt"});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        tables[i] = formatTable(readReport(folder.path() + "/" + out + ".json"));
+    }
+    EXPECT_EQ(tables[0], tables[1]);
+    for (const char* file :
+         {"solution.rec", "solution.png", "wrong-straight.rec", "wrong-straight.png"}) {
+        const std::string first = fileBytes(folder.path() + "/run0/" + file);
+        EXPECT_GT(first.size(), 100u) << file;
+        EXPECT_EQ(first, fileBytes(folder.path() + "/run1/" + file)) << file;
+    }
+}
+
+TEST(Grader, ScriptsThatMisbehaveFailWithTheirReasonAndTheBatchGoesOn) {
+    support::TempDirectory folder;
+    folder.write("quiet.txt", "print_one_line (string \"no robot today\")\n");
+    folder.write("stuck.txt", "while 1 nop\n");
+    folder.write("flood.txt",
+                 "begin (orvex::connect 0) (orvex::add_robot bob 0)\n"
+                 "    (while 1 (orvex::move_command bob 1)))\n");
+    folder.write("idle.txt", "begin (orvex::connect 0) (orvex::add_robot bob 0) (while 1 nop))\n");
+    const support::ProgramRun run =
+        grade(folder, {"--exercise", kExercises + "/square", "--wall-limit", "4", "--report",
+                       "report.json", "quiet.txt", "stuck.txt", "flood.txt", "idle.txt"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const BatchReport report = readReport(folder.path() + "/report.json");
+    ASSERT_EQ(report.results.size(), 4u);
+    std::map<std::string, ScriptResult> by;
+    for (const ScriptResult& result : report.results) {
+        by[result.script] = result;
+        EXPECT_FALSE(result.passed()) << result.script;
+    }
+    EXPECT_EQ(by["quiet.txt"].problem, "the script never connected to the simulator");
+    EXPECT_EQ(by["stuck.txt"].problem, "the script never connected to the simulator");
+    EXPECT_LT(by["stuck.txt"].wallSeconds, 12);
+    // A flood of moves either uses up the simulated time (each message is a frame) or, when
+    // it outruns the simulator by far, gets its connection dropped: which comes first depends
+    // on the machine, but either is reported for what it is.
+    if (by["flood.txt"].endReason == "disconnect") {
+        EXPECT_EQ(by["flood.txt"].problem, "the simulator dropped the script's connection");
+    } else {
+        EXPECT_EQ(by["flood.txt"].endReason, "time limit");
+        EXPECT_EQ(by["flood.txt"].problem, "");
+    }
+    // A script that goes quiet lets the simulated time run out; its goals decide.
+    EXPECT_EQ(by["idle.txt"].problem, "");
+    EXPECT_EQ(by["idle.txt"].endReason, "time limit");
+    EXPECT_EQ(failedGoals(by["idle.txt"]), std::set<std::string>{"visit"});
+}
+
+TEST(Grader, AnInterpreterThatCrashesIsReportedAsSuch) {
+    support::TempDirectory folder;
+    // An interpreter that connects nowhere and dies of a segmentation fault.
+    folder.write("bin/OrvexInterpreter",
+                 "#!/bin/sh\n[ \"$1\" = --check ] && exit 0\nkill -SEGV $$\n");
+    std::filesystem::permissions(folder.path() + "/bin/OrvexInterpreter",
+                                 std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink(kSimulator, folder.path() + "/bin/OrvexSimulator");
+    folder.write("s.txt", "print 1\n");
+    const int code = support::shell("cd '" + folder.path() + "' && ORVEX_BIN_DIR='" +
+                                    folder.path() + "/bin' '" + kGrader + "' --exercise '" +
+                                    kExercises + "/square' --report r.json s.txt >/dev/null 2>&1");
+    EXPECT_EQ(code, 1);
+    const BatchReport report = readReport(folder.path() + "/r.json");
+    ASSERT_EQ(report.results.size(), 1u);
+    EXPECT_EQ(report.results[0].problem.rfind("the script never connected to the simulator; "
+                                              "the interpreter crashed (signal 11",
+                                              0),
+              0u)
+        << report.results[0].problem;
+}
+
+TEST(Grader, ShardsMergeIntoTheWholeBatch) {
+    support::TempDirectory folder;
+    std::vector<std::string> scripts = {kExercises + "/square/solution.txt",
+                                        kExercises + "/square/wrong/one-side.txt",
+                                        kExercises + "/square/wrong/turns-right.txt"};
+    for (int i = 1; i <= 2; ++i) {
+        std::vector<std::string> args = {"--no-pictures", "--shard", std::to_string(i) + "/2",
+                                         "--report", "part" + std::to_string(i) + ".json"};
+        args.insert(args.end(), scripts.begin(), scripts.end());
+        grade(folder, args);
+    }
+    EXPECT_EQ(readReport(folder.path() + "/part1.json").results.size(), 1u);
+    EXPECT_EQ(readReport(folder.path() + "/part2.json").results.size(), 2u);
+    const support::ProgramRun merged =
+        grade(folder, {"--merge", "part2.json", "part1.json", "--report", "all.csv"});
+    EXPECT_EQ(merged.exitCode, 1);
+    EXPECT_NE(merged.output.find("Exercise square: 3 scripts, 1 passed"), std::string::npos)
+        << merged.output;
+    const std::string csv = fileBytes(folder.path() + "/all.csv");
+    EXPECT_LT(csv.find("solution.txt,pass"), csv.find("one-side.txt,FAIL")) << csv;
+}
+
+TEST(Grader, ExerciseFileErrorsEndWithExitCodeTwo) {
+    support::TempDirectory folder;
+    folder.write("ex/exercise.txt", "seed = 1\ntime = 10\nreach = 1, 2\n");
+    folder.write("ex/track.txt", "shape = line, 0, 0, 1, 0\n");
+    folder.write("s.txt", "print 1\n");
+    const support::ProgramRun run = grade(folder, {"--exercise", "ex", "s.txt"});
+    EXPECT_EQ(run.exitCode, 2);
+    const std::string said = fileBytes(folder.path() + "/grader.err");
+    EXPECT_EQ(said, "ex/exercise.txt:3: 'reach' needs x, y, radius, it has 2 values\n");
+    const support::ProgramRun simulator = support::runProgram(
+        {kSimulator, "--headless", "--exercise", "ex"}, folder.path(), "", 20000, "simulator");
+    EXPECT_EQ(simulator.exitCode, 2);
+    EXPECT_EQ(fileBytes(folder.path() + "/simulator.err"), said);
+    EXPECT_EQ(grade(folder, {"--exercise", "nowhere", "s.txt"}).exitCode, 2);
+    EXPECT_EQ(grade(folder, {"--jobs", "x", "s.txt"}).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace ORVEX::grade

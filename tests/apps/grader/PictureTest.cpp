@@ -1,0 +1,116 @@
+// The software canvas and the PNG pictures: pixels land where the view puts them, the PNG
+// file reads back to the same pixels, and the same record always gives the same file.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "apps/grader/PngFile.h"
+#include "apps/grader/RasterCanvas.h"
+#include "apps/grader/RunPicture.h"
+#include "tests/support/TempDirectory.h"
+
+namespace ORVEX::grade {
+namespace {
+
+const uint8_t* pixel(const RasterCanvas& canvas, int column, int row) {
+    return &canvas.pixels()[(static_cast<size_t>(row) * canvas.width() + column) * 3];
+}
+
+TEST(RasterCanvas, DrawsLinesQuadsAndTextWhereTheViewSays) {
+    RasterCanvas canvas(100, 80);
+    canvas.setView(0, 0, 10);  // 10 pixels per unit, (0, 0) at (50, 40)
+    canvas.setColor(1, 0, 0, 1);
+    canvas.begin(graphics::Primitive::Lines);
+    canvas.vertex(-2, 1);  // row 30
+    canvas.vertex(2, 1);
+    canvas.end();
+    EXPECT_EQ(pixel(canvas, 50, 30)[0], 255);
+    EXPECT_EQ(pixel(canvas, 50, 31)[0], 0);
+    EXPECT_EQ(pixel(canvas, 75, 30)[0], 0);  // beyond the line's end
+    canvas.setColor(0, 0, 1, 0.5f);
+    canvas.begin(graphics::Primitive::Quads);
+    canvas.vertex(0, -2);
+    canvas.vertex(1, -2);
+    canvas.vertex(1, -1);
+    canvas.vertex(0, -1);
+    canvas.end();
+    EXPECT_EQ(pixel(canvas, 55, 55)[2], 128);  // half blended over black
+    EXPECT_EQ(pixel(canvas, 45, 55)[2], 0);
+    // Far outside the image: clipped, no crash.
+    canvas.begin(graphics::Primitive::Lines);
+    canvas.vertex(-1e30f, 5);
+    canvas.vertex(1e30f, 5);
+    canvas.end();
+    canvas.setColor(1, 1, 1, 1);
+    canvas.screenText(2, 12, "A");
+    int lit = 0;
+    for (int r = 0; r < 14; ++r) {
+        for (int c = 0; c < 10; ++c) {
+            lit += pixel(canvas, c, r)[1] == 255 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 10);
+}
+
+TEST(PngFile, ReadsBackToTheSamePixels) {
+    support::TempDirectory folder;
+    const std::string file = folder.path() + "/p.png";
+    std::vector<uint8_t> rgb(7 * 5 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = static_cast<uint8_t>(i * 7);
+    }
+    std::string error;
+    ASSERT_TRUE(writePng(file, 7, 5, rgb, error)) << error;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> back(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 7u);
+    EXPECT_EQ(image.height, 5u);
+    EXPECT_EQ(back, rgb);
+    EXPECT_FALSE(writePng(folder.path() + "/no/such/folder/p.png", 7, 5, rgb, error));
+    EXPECT_FALSE(writePng(file, 8, 5, rgb, error));
+}
+
+TEST(RunPicture, TheSameRecordGivesTheSameFile) {
+    world::RunRecord record;
+    record.trackText = "shape = line, -1, -1, 1, -1\nLight = 0, 0, 0.3\n";
+    record.robotTypes[0] = 0;
+    record.robotFiles[0] = "shape = circle, 0, 0, 0.125\n";
+    for (int i = 1; i <= 50; ++i) {
+        world::RecordedFrame frame;
+        frame.frame = i;
+        frame.seconds = i * 0.02;
+        frame.robots.push_back({0, -0.5f + i * 0.01f, 0.2f, 10.0f * i, 0});
+        record.frames.push_back(frame);
+    }
+    world::Exercise exercise;
+    exercise.name = "test";
+    world::Goal reach;
+    reach.kind = world::Goal::Kind::Reach;
+    reach.key = "reach";
+    reach.areas = {{0, 0.2, 0.2}};
+    exercise.goals = {reach};
+    const std::vector<GoalOutcome> goals = {{true, "reach", ""}};
+    support::TempDirectory folder;
+    std::string error;
+    const std::string first = folder.path() + "/a.png";
+    const std::string second = folder.path() + "/b.png";
+    ASSERT_TRUE(writeRunPicture(first, record, exercise, goals, "a: pass", "", error)) << error;
+    ASSERT_TRUE(writeRunPicture(second, record, exercise, goals, "a: pass", "", error)) << error;
+    auto bytes = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_GT(bytes(first).size(), 1000u);
+    EXPECT_EQ(bytes(first), bytes(second));
+}
+
+}  // namespace
+}  // namespace ORVEX::grade

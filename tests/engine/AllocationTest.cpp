@@ -1,0 +1,71 @@
+// The simulation step and the sensor updates allocate nothing once a scene has run a frame.
+// This executable replaces the global operator new to count allocations, so it is kept apart
+// from the other world tests.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "scene/Canvas.h"
+#include "engine/Simulation.h"
+#include "formats/TrackFile.h"
+#include "engine/sensors/IR.h"
+#include "engine/sensors/IR360.h"
+#include "engine/sensors/LightSensor.h"
+#include "engine/sensors/LineSensor.h"
+#include "engine/sensors/ProximitySensor.h"
+#include "tests/engine/StepAndDraw.h"
+#include "tests/engine/WorldTestSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+namespace ORVEX::world {
+namespace {
+
+TEST(Allocation, StepsAndSensorReportsAllocateNothing) {
+    // Twenty robots with every sensor kind drive about the shipped track. Entities are left
+    // out: collecting one creates an event, which carries its own snapshot.
+    Random random(3);
+    World world(random);
+    world.dataDirectory = testing::assetsDirectory();
+    const long beforeLoad = support::allocationCount();
+    ASSERT_TRUE(loadTrack(world, testing::assetsDirectory() + "Data/Track/track1.txt"));
+    // The counter is in place: reading the track allocates its shapes.
+    ASSERT_GT(support::allocationCount(), beforeLoad);
+    world.entities.clear();
+    for (int i = 0; i < 20; ++i) {
+        Robot& robot = *world.findRobot(world.createRobot(i % 4));
+        robot.addSensor(std::make_unique<robot::IR>(30, 1));
+        robot.addSensor(std::make_unique<robot::IR>(-30, 1.5f));
+        robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, true));
+        robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 0));
+        robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0));
+        robot.addSensor(std::make_unique<robot::ProximitySensor>(1, 4));
+        setMoveCommand(robot, i % 3 == 0 ? kTurnLeft : kMoveForward, 0);
+    }
+    graphics::NullCanvas canvas;
+    InfoDisplay display;
+    display.framesPerSecond = 20;
+    testing::stepAllRobots(world, canvas, display);  // the indexes take their memory here
+
+    const long before = support::allocationCount();
+    for (int frame = 0; frame < 200; ++frame) {
+        testing::stepAllRobots(world, canvas, display);
+        for (const auto& robot : world.robots) {
+            for (const auto& sensor : robot->sensors) {
+                sensor->update(world, robot->x, robot->y, robot->heading, robot->id);
+            }
+        }
+    }
+    EXPECT_EQ(support::allocationCount() - before, 0);
+    // The scene did drive into walls and other robots.
+    int collisions = 0;
+    for (const auto& robot : world.robots) {
+        collisions += robot->trackCollision + robot->robotCollision;
+    }
+    EXPECT_GT(collisions, 0);
+}
+
+}  // namespace
+}  // namespace ORVEX::world

@@ -1,0 +1,239 @@
+// The script checker on small scripts with one mistake each, on the shipped examples, and
+// the line a failing statement of a running script is pointed out at.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ShellHarness.h"
+#include "script/BuiltinCommands.h"
+#include "script/ScriptCheck.h"
+#include "robotlib/OrvexModule.h"
+
+namespace vesk::interp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string findingsOf(const std::string& script) {
+    const ScriptChecker checker(ORVEX::robotlib::OrvexModule::commandInfo());
+    std::vector<CheckFinding> findings;
+    checker.checkText("s.txt", script, findings);
+    std::string text;
+    for (const CheckFinding& finding : findings) {
+        text += ScriptChecker::format(finding) + "\n";
+    }
+    return text;
+}
+
+TEST(ScriptCheck, FindsEachKindOfMistakeOnItsLine) {
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string findings;
+    };
+    const Case cases[] = {
+        {"a clean script", "begin\n  (new integer i)\n  (set i (+ (get i) 1))\n  (print (get i))\n",
+         ""},
+        // The missing ")" of the loop on line 3 would take lines 4 and 5 into its body.
+        {"a parenthesis not closed",
+         "begin\n  (new integer i)\n  (while (comp.lt (get i) 3) (set i (+ (get i) 1))\n"
+         "  (print (get i))\n  (print 2)\n",
+         "s.txt:3: '(' is never closed\n"},
+        {"a parenthesis too many", "begin\n  (print 1))\n  (print 2)\n",
+         "s.txt:2: ')' has no matching '('\n"},
+        {"a quote not closed", "begin\n  (print_one_line \"half)\n  (print 2)\n",
+         "s.txt:2: ')' between quotes still counts as a parenthesis inside parentheses\n"
+         "s.txt:2: '\"' is not closed on its line\n"},
+        {"parentheses between quotes inside parentheses",
+         "begin\n  (print_one_line (string \"a (b\"))\n",
+         "s.txt:2: '(' between quotes still counts as a parenthesis inside parentheses\n"
+         "s.txt:2: '(' is never closed\n"},
+        {"an unknown command word", "begin\n  (print 1)\n\n  (prnt 2)\n",
+         "s.txt:4: unknown command 'prnt'\n"},
+        {"a misspelt variable", "begin\n  (new integer count)\n  (print (get cuont))\n",
+         "s.txt:3: variable 'cuont' is read but never created in this file (it reads as "
+         "NULL)\n"},
+        {"a variable set but never created",
+         "begin\n  (new integer count)\n  (set conut 1)\n  (set conut 2)\n",
+         "s.txt:3: variable 'conut' is set but never created in this file (setting it does "
+         "nothing)\n"},
+        {"arrays and their elements",
+         "begin\n  (new array a integer 3)\n  (print (get a.size))\n"
+         "  (print (get (index a 1)))\n",
+         ""},
+        {"robot commands with too few and too many arguments",
+         "begin\n  (orvex::add_robot bob)\n  (orvex::move_command bob 1 2)\n"
+         "  (orvex::add_sensor bob IR360 t 1.0 0.0)\n  (orvex::add_sensor bob LINE f 0.1 0.0 )\n",
+         "s.txt:2: orvex::add_robot takes 2 arguments, not 1 (orvex::add_robot ROBOT TYPE)\n"
+         "s.txt:3: orvex::move_command takes 2 arguments, not 3 (orvex::move_command ROBOT "
+         "CODE)\n"
+         "s.txt:4: orvex::add_sensor takes 6 arguments, not 5 (orvex::add_sensor ROBOT "
+         "IR|IR360|PROXIMITY|LINE|LIGHT SENSOR ...)\n"},
+        // Raw arguments and comments are not statements.
+        {"comments and raw texts",
+         "begin\n  (nop (frobnicate) (get nothing))\n"
+         "  (print_one_line (string \"zap, get x\"))\n",
+         ""},
+        {"a whole file on one line with tabs", "begin\t(new integer x)\t(print (get y))\t(foo 1)\n",
+         "s.txt:1: unknown command 'foo'\n"
+         "s.txt:1: variable 'y' is read but never created in this file (it reads as NULL)\n"},
+        // With a module loaded, its words cannot be known.
+        {"words of a loaded module", "begin\n  (load_module Other)\n  (other::go 1)\n", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(findingsOf(c.script), c.findings) << c.what;
+    }
+}
+
+TEST(ScriptCheck, VariablesOfFilesItRunsCountAsCreated) {
+    const fs::path directory = fs::temp_directory_path() / "orvex-check-include";
+    fs::create_directories(directory);
+    std::ofstream(directory / "defs.txt") << "begin (new integer shared)\n";
+    std::ofstream(directory / "main.txt")
+        << "begin\n  (file defs.txt)\n  (print (get shared))\n  (print (get other))\n";
+    const ScriptChecker checker(ORVEX::robotlib::OrvexModule::commandInfo());
+    std::vector<CheckFinding> findings;
+    checker.checkFile((directory / "main.txt").string(), findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].line, 4);
+    EXPECT_NE(findings[0].message.find("'other'"), std::string::npos);
+
+    findings.clear();
+    checker.checkFile((directory / "missing.txt").string(), findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(ScriptChecker::format(findings[0]),
+              (directory / "missing.txt").string() + ": cannot be read");
+    fs::remove_all(directory);
+}
+
+TEST(ScriptCheck, SaysNothingAboutTheShippedExamples) {
+    const ScriptChecker checker(ORVEX::robotlib::OrvexModule::commandInfo());
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(ORVEX_SOURCE_DIR) + "/examples")) {
+        if (entry.path().extension() != ".txt") {
+            continue;
+        }
+        std::vector<CheckFinding> findings;
+        checker.checkFile(entry.path().string(), findings);
+        for (const CheckFinding& finding : findings) {
+            ADD_FAILURE() << ScriptChecker::format(finding);
+        }
+        ++files;
+    }
+    EXPECT_GE(files, 8);
+}
+
+// The program: findings on standard output, exit code 1; 0 for a clean file.
+TEST(ScriptCheck, ProgramOptionReportsAndSetsTheExitCode) {
+    const fs::path directory = fs::temp_directory_path() / "orvex-check-program";
+    fs::create_directories(directory);
+    std::ofstream(directory / "bad.txt") << "begin\n  (prnt 1)\n";
+    std::ofstream(directory / "good.txt") << "begin\n  (print 1)\n";
+    const std::string program = ORVEX_INTERPRETER_PATH;
+    auto run = [&](const std::string& args, std::string& output) {
+        FILE* pipe = ::popen(
+            ("cd '" + directory.string() + "' && '" + program + "' " + args + " 2>&1").c_str(),
+            "r");
+        char buffer[4096];
+        size_t n;
+        output.clear();
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            output.append(buffer, n);
+        }
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string output;
+    EXPECT_EQ(run("--check bad.txt good.txt", output), 1);
+    EXPECT_EQ(output, "bad.txt:2: unknown command 'prnt'\n");
+    EXPECT_EQ(run("--check good.txt", output), 0);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(run("--check", output), 2);
+    fs::remove_all(directory);
+}
+
+// A statement of a script file that fails is pointed out on the error output with the file,
+// its line and its first 60 characters; what the shell prints stays as it was.
+TEST(ErrorLocation, FailingStatementsOfScriptFilesPointAtTheirLine) {
+    const fs::path directory = fs::temp_directory_path() / "orvex-error-lines";
+    fs::create_directories(directory);
+    const std::string longCall = "(frobnicate " + std::string(70, 'x') + ")";
+    std::ofstream(directory / "inner.txt") << "begin\n\n  (get 5)\n";
+    std::ofstream(directory / "main.txt")
+        << "begin\n\t(new integer i)\n\t(if (get i)\n\t\t(print 1)\n\t\t(get 7))\n";
+    std::ofstream(directory / "messages.txt")
+        << "begin\n  (print 1)\n  (prnt 2)\n  (while (string x) nop)\n  " << longCall
+        << "\n  (file nosuch.txt)\n  (file inner.txt)\n";
+    struct Case {
+        std::string line;
+        std::string errors;
+        std::string printed;
+    };
+    const std::string d = directory.string() + "/";
+    const std::string getStringError =
+        "Error: getString error - type is NULL or not string\nNULL\n\n";
+    const Case cases[] = {
+        {"file main.txt", d + "main.txt:5: get 7\n", getStringError},
+        {"file messages.txt",
+         d + "messages.txt:3: prnt 2\n" + d + "messages.txt:4: while (string x) nop\n" + d +
+             "messages.txt:5: " + longCall.substr(1, 60) + "\n" + d +
+             "messages.txt:6: file nosuch.txt\n" + d + "inner.txt:3: get 5\n",
+         "Integer (vesk::interpreter)temp = 1\nSyntax error 'prnt 2'\n"
+         "Syntax error; condition of while loop not integer\nSyntax error '" +
+             longCall.substr(1, longCall.size() - 2) + "'\nCannot open file 'nosuch.txt'\n" +
+             getStringError},
+        // Typed at the shell, nothing comes from a file.
+        {"get 5", "", getStringError},
+        {"prnt 1", "", "Syntax error 'prnt 1'\nNULL\n\n"},
+    };
+    for (const Case& c : cases) {
+        ShellHarness shell;
+        std::ostringstream errors;
+        shell.interpreter().setErrorOutput(errors);
+        shell.interpreter().searchPaths.push_back(directory.string());
+        EXPECT_EQ(shell.runLine(c.line), c.printed) << c.line;
+        EXPECT_EQ(errors.str(), c.errors) << c.line;
+    }
+    fs::remove_all(directory);
+}
+
+// "!help" in the program: one line for every keyword, robot command and shell command.
+TEST(Help, ListsEveryCommandOnALineOfItsOwn) {
+    for (const CommandInfo& info : BuiltinCommands::info()) {
+        EXPECT_NE(BuiltinCommands::find(info.word), nullptr) << info.word;
+    }
+    FILE* pipe =
+        ::popen(("echo '!help' | '" + std::string(ORVEX_INTERPRETER_PATH) + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, n);
+    }
+    ::pclose(pipe);
+    std::vector<std::string> words;
+    for (const CommandInfo& info : BuiltinCommands::info()) {
+        words.push_back(info.usage);
+    }
+    for (const CommandInfo& info : ORVEX::robotlib::OrvexModule::commandInfo()) {
+        words.push_back(info.usage);
+    }
+    for (const char* shellCommand : {"!help", "!store", "!clear", "!path", "!exit"}) {
+        words.push_back(shellCommand);
+    }
+    for (const std::string& usage : words) {
+        EXPECT_NE(output.find("\n  " + usage + " "), std::string::npos) << usage;
+    }
+    // Every keyword the interpreter knows is listed.
+    EXPECT_EQ(BuiltinCommands::info().size(), 35u);
+    EXPECT_EQ(output.substr(output.size() - 2 - 8), "\n\nORVEX > ");
+}
+
+}  // namespace
+}  // namespace vesk::interp::testing
