@@ -4,7 +4,7 @@
 
 #include "util/Angles.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 int relativeAngle(float x, float y, float heading, float tx, float ty) {
     const float toTarget = std::atan2(ty - y, tx - x) * kRadToDeg;
@@ -22,4 +22,4 @@ int relativeAngle(float x, float y, float heading, float tx, float ty) {
     return static_cast<int>(n);
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 // The direction of (tx, ty) seen from (x, y) with `heading` (degrees), in whole degrees
 // 0 .. 359 counter-clockwise from the heading. Radians become degrees with the factor
@@ -8,4 +8,4 @@ namespace ORVEX::world {
 // Used for event bearings and proximity sectors. Non-finite input gives 0.
 int relativeAngle(float x, float y, float heading, float tx, float ty);
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -2,7 +2,7 @@
 
 #include "scene/Canvas.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 void advanceEntity(Entity& entity, const Clock& clock) {
     entity.shown = false;
@@ -21,7 +21,7 @@ void advanceEntity(Entity& entity, const Clock& clock) {
     entity.shown = true;
 }
 
-void drawEntity(graphics::Canvas& canvas, const Entity& entity) {
+void drawEntity(scene::Canvas& canvas, const Entity& entity) {
     if (!entity.shown) {
         return;
     }
@@ -32,7 +32,7 @@ void drawEntity(graphics::Canvas& canvas, const Entity& entity) {
     } else {
         canvas.setColor(1, 1, 1, 1);
     }
-    canvas.begin(graphics::Primitive::Quads);
+    canvas.begin(scene::Primitive::Quads);
     canvas.vertex(entity.x, entity.y);
     canvas.vertex(entity.x + 0.1f, entity.y);
     canvas.vertex(entity.x + 0.1f, entity.y + 0.1f);
@@ -41,4 +41,4 @@ void drawEntity(graphics::Canvas& canvas, const Entity& entity) {
     canvas.setColor(1, 1, 1, 1);
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -3,11 +3,11 @@
 #include "util/Clock.h"
 #include "util/DeadlineTimer.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::scene {
 class Canvas;
 }
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 // A collectable item: a 0.1 x 0.1 square whose lower-left corner (x, y) is also the point
 // a robot must come near to collect it. Its value travels to the collector as the event code.
@@ -30,6 +30,6 @@ void advanceEntity(Entity& entity, const Clock& clock);
 
 // Draws the entity when it is shown, as a filled square: green for a positive value, red for
 // a negative one, white for zero. The colour is white afterwards.
-void drawEntity(graphics::Canvas& canvas, const Entity& entity);
+void drawEntity(scene::Canvas& canvas, const Entity& entity);
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 // The time one frame of the simulation stands for, handed to the advance by the host. Motion
 // and sensor turning divide their per-second speeds by `rate`, so a fixed-step run moves
@@ -16,4 +16,4 @@ struct FrameTime {
     }
 };
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

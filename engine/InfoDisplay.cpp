@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 namespace {
 int64_t calendarSeconds() {
@@ -69,4 +69,4 @@ void InfoDisplay::advanceMessages(int64_t nowMs) {
     }
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

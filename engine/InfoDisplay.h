@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 // A text placed over the scene by a controller, shown until its expiry time.
 struct ScreenMessage {
@@ -56,4 +56,4 @@ class InfoDisplay {
     size_t messagesShown = 0;             // how many messages, from the front, are drawn
 };
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

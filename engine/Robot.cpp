@@ -1,10 +1,10 @@
 #include "engine/Robot.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 Robot::Robot() = default;
 
-int Robot::addSensor(std::unique_ptr<robot::Sensor> sensor) {
+int Robot::addSensor(std::unique_ptr<engine::Sensor> sensor) {
     if (!sensor || sensors.size() >= kMaxSensors) {
         return -1;
     }
@@ -13,7 +13,7 @@ int Robot::addSensor(std::unique_ptr<robot::Sensor> sensor) {
     return sensorId;
 }
 
-robot::Sensor* Robot::findSensor(int sensorId) {
+engine::Sensor* Robot::findSensor(int sensorId) {
     for (const auto& sensor : sensors) {
         if (sensor && sensor->id == sensorId) {
             return sensor.get();
@@ -22,4 +22,4 @@ robot::Sensor* Robot::findSensor(int sensorId) {
     return nullptr;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/shapes/Shape.h"
 #include "engine/RobotEvent.h"
 #include "engine/Scanner.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/Sensor.h"
+#include "engine/shapes/Shape.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 // A disc that moves over the track, with an outline for display, its sensors, the events
 // waiting for its controller and the built-in scanner. Owned by the World.
@@ -29,18 +29,18 @@ class Robot {
 
     // Takes ownership of `sensor`, appends it and returns its id; returns -1 (and deletes
     // the sensor) when the robot already carries kMaxSensors sensors.
-    int addSensor(std::unique_ptr<robot::Sensor> sensor);
+    int addSensor(std::unique_ptr<engine::Sensor> sensor);
     // The first sensor with this id, or nullptr.
-    robot::Sensor* findSensor(int sensorId);
+    engine::Sensor* findSensor(int sensorId);
 
     Scanner scanner;
-    robot::IR360 scanSensor{0, 0.75f, false};  // turned by the scanner; not in `sensors`
+    engine::IR360 scanSensor{0, 0.75f, false};  // turned by the scanner; not in `sensors`
     bool scannerEnabled = false;
     std::vector<ScanPoint> scanPoints;
     std::vector<ScanLine> scanLines;
-    std::vector<std::unique_ptr<robot::Sensor>> sensors;       // in the order added
-    std::vector<std::unique_ptr<graphics::Shape>> bodyShapes;  // outline, robot-relative
-    std::deque<RobotEvent> events;                             // oldest first
+    std::vector<std::unique_ptr<engine::Sensor>> sensors;    // in the order added
+    std::vector<std::unique_ptr<engine::Shape>> bodyShapes;  // outline, robot-relative
+    std::deque<RobotEvent> events;                           // oldest first
     int32_t droppedEvents = 0;  // events pushed out of a full queue, ever; stops at INT32_MAX
     float x = 0;
     float y = 0;
@@ -68,4 +68,4 @@ class Robot {
     bool selected = false;
 };
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 // One sensor's reading at the moment an event was created.
 struct SensorReading {
@@ -23,4 +23,4 @@ struct RobotEvent {
     int bearing = 0;     // 0 .. 359, degrees counter-clockwise from the robot's heading
 };
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

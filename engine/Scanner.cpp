@@ -6,7 +6,7 @@
 #include "engine/Simulation.h"
 #include "util/Angles.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 namespace {
 
@@ -68,7 +68,7 @@ void widenBlockedCells(std::vector<int>& cells) {
 
 void sweepStep(Robot& robot) {
     Scanner& k = robot.scanner;
-    robot::IR360& sensor = robot.scanSensor;
+    engine::IR360& sensor = robot.scanSensor;
     if (std::fabs(sensor.angle - sensor.targetAngle) >= kAimTolerance) {
         return;
     }
@@ -239,4 +239,4 @@ void scannerStep(Robot& robot) {
     }
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

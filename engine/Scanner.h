@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 class Robot;
 class World;
@@ -86,4 +86,4 @@ ScanStatus scanStatus(const Robot& robot);
 // sensor measures. It may replace the robot's move command.
 void scannerStep(Robot& robot);
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

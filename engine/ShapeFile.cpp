@@ -9,7 +9,7 @@
 #include "engine/shapes/Line.h"
 #include "engine/shapes/Triangle.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 namespace {
 
@@ -57,17 +57,17 @@ void addCluster(World& world, const ClusterLine& c) {
     }
 }
 
-std::unique_ptr<graphics::Shape> makeShape(const ShapeLine& shape) {
+std::unique_ptr<engine::Shape> makeShape(const ShapeLine& shape) {
     const auto& v = shape.values;
     switch (shape.kind) {
         case ShapeLine::Kind::Line:
-            return std::make_unique<graphics::Line>(v[0], v[1], v[2], v[3]);
+            return std::make_unique<engine::Line>(v[0], v[1], v[2], v[3]);
         case ShapeLine::Kind::BoldLine:
-            return std::make_unique<graphics::BoldLine>(v[0], v[1], v[2], v[3]);
+            return std::make_unique<engine::BoldLine>(v[0], v[1], v[2], v[3]);
         case ShapeLine::Kind::Circle:
-            return std::make_unique<graphics::Circle>(v[0], v[1], v[2]);
+            return std::make_unique<engine::Circle>(v[0], v[1], v[2]);
         case ShapeLine::Kind::Triangle:
-            return std::make_unique<graphics::Triangle>(v[0], v[1], v[2], v[3]);
+            return std::make_unique<engine::Triangle>(v[0], v[1], v[2], v[3]);
     }
     return nullptr;
 }
@@ -84,4 +84,4 @@ void applyShapeFile(World& world, const ShapeFile& file, ShapeList& target) {
     }
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

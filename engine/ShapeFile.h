@@ -7,12 +7,12 @@
 
 #include "engine/shapes/Shape.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 class World;
 
 // A list of owned shapes, in file order.
-using ShapeList = std::vector<std::unique_ptr<graphics::Shape>>;
+using ShapeList = std::vector<std::unique_ptr<engine::Shape>>;
 
 // Most entities a world holds. A cluster that would take the world past this is left out
 // as a whole, with one line on the world's warning stream (the first time only).
@@ -56,4 +56,4 @@ struct ShapeFile {
 // drawing from world.random as reading the file would.
 void applyShapeFile(World& world, const ShapeFile& file, ShapeList& target);
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

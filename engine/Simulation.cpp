@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "scene/Canvas.h"
 #include "engine/Bearing.h"
-#include "engine/contact/Contacts.h"
 #include "engine/ScanMap.h"
 #include "engine/Scanner.h"
+#include "engine/contact/Contacts.h"
+#include "scene/Canvas.h"
 #include "util/Angles.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 namespace {
 
@@ -71,7 +71,7 @@ void advanceRobot(World& world, Robot& robot, const FrameTime& frame) {
     advanceIndexedRobot(world, robot, grid.active() ? grid.indexOf(&robot) : -1, frame);
 }
 
-void drawRobots(graphics::Canvas& canvas, const World& world) {
+void drawRobots(scene::Canvas& canvas, const World& world) {
     for (const auto& robot : world.robots) {
         if (robot) {
             drawRobot(canvas, *robot);
@@ -79,7 +79,7 @@ void drawRobots(graphics::Canvas& canvas, const World& world) {
     }
 }
 
-void drawRobot(graphics::Canvas& canvas, const Robot& robot) {
+void drawRobot(scene::Canvas& canvas, const Robot& robot) {
     // Turned by the scanner after its sensors measured: shown as it was when they did. Turned
     // by anything else since (the mouse, a paused frame): shown as it is.
     const float heading =
@@ -113,7 +113,7 @@ void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime&
     const float a = robot.heading * kDegToRad;
     const float dx = d * std::cos(a);
     const float dy = d * std::sin(a);
-    const graphics::Disc candidate{robot.x + dx, robot.y + dy, robot.radius};
+    const engine::Disc candidate{robot.x + dx, robot.y + dy, robot.radius};
 
     const bool wall = touchesWall(world, candidate);
     if (wall) {
@@ -236,4 +236,4 @@ void addPulse(World& world, float x, float y, float radius, float red, float gre
     world.pulses.push_back(pulse);
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

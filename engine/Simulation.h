@@ -5,11 +5,11 @@
 #include "engine/Robot.h"
 #include "engine/World.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::scene {
 class Canvas;
 }
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 // Move command codes.
 enum MoveCode { kMoveStop = 0, kMoveForward = 1, kMoveBackward = 2, kTurnLeft = 3, kTurnRight = 4 };
@@ -40,11 +40,11 @@ void advanceAllRobots(World& world, const FrameTime& frame);
 void advanceRobot(World& world, Robot& robot, const FrameTime& frame);
 
 // Draws every robot in array order (see drawRobot). Changes nothing.
-void drawRobots(graphics::Canvas& canvas, const World& world);
+void drawRobots(scene::Canvas& canvas, const World& world);
 
 // The robot's outline at its pose, its sensors as their latest advance found them, and, when
 // its scanner is enabled, the scanning ray and the scan map. White afterwards.
-void drawRobot(graphics::Canvas& canvas, const Robot& robot);
+void drawRobot(scene::Canvas& canvas, const Robot& robot);
 
 // Sets forward and turn from `code` (0 stop, 1 forward, 2 backward, 3 turn counter-clockwise,
 // 4 turn clockwise) and records code and param as the last move. Codes outside 0 .. 4 are
@@ -64,4 +64,4 @@ void broadcastEvent(World& world, float x, float y, int code, float reach, int e
 // world's clock.
 void addPulse(World& world, float x, float y, float radius, float red, float green, float blue);
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -2,8 +2,7 @@
 
 #include <iostream>
 
-
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 World::World(Random& generator)
     : random(generator), warnings(&std::cerr), clock_(&ProcessClock::instance()) {}
@@ -84,4 +83,4 @@ void World::removeAllRobots() {
     robots.clear();
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

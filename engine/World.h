@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/shapes/Shape.h"
-#include "engine/contact/ContactIndex.h"
 #include "engine/Entity.h"
 #include "engine/Robot.h"
 #include "engine/ShapeFile.h"
+#include "engine/contact/ContactIndex.h"
+#include "engine/shapes/Shape.h"
 #include "util/Clock.h"
 #include "util/DeadlineTimer.h"
 #include "util/Random.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 struct Light {
     float x = 0;
@@ -125,4 +125,4 @@ class World {
     std::map<std::string, ShapeFile> robotDefinitions_;  // by file name
 };
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

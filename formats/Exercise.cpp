@@ -11,7 +11,7 @@
 
 #include "util/Tokenizer.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 namespace {
 
@@ -334,4 +334,4 @@ std::string describeGoal(const Goal& goal) {
     return text;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

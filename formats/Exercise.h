@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 // A circle on the track a goal is about, world units.
 struct GoalArea {
@@ -59,4 +59,4 @@ bool readExercise(const std::string& directory, Exercise& exercise, std::string&
 // The goal's line as a short text: "reach (1.5, 0.5) r 0.3", "collect 3 by robot 1", ...
 std::string describeGoal(const Goal& goal);
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

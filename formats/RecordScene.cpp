@@ -11,7 +11,7 @@
 #include "engine/Simulation.h"
 #include "formats/TrackFile.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 namespace {
 
@@ -73,7 +73,7 @@ bool RecordScene::build(std::string& error) {
     }
     world_.entities.clear();
     for (const RecordedEntity& recorded : record_.entities) {
-        Entity entity;
+        engine::Entity entity;
         entity.x = recorded.x;
         entity.y = recorded.y;
         entity.value = recorded.value;
@@ -83,11 +83,11 @@ bool RecordScene::build(std::string& error) {
     return true;
 }
 
-Robot& RecordScene::robot(int id) {
-    if (Robot* found = world_.findRobot(id)) {
+engine::Robot& RecordScene::robot(int id) {
+    if (engine::Robot* found = world_.findRobot(id)) {
         return *found;
     }
-    auto robot = std::make_unique<Robot>();
+    auto robot = std::make_unique<engine::Robot>();
     robot->id = id;
     robot->radius = 0.125f;
     const auto type = record_.robotTypes.find(id);
@@ -117,21 +117,21 @@ void RecordScene::showFrame(size_t index) {
     } else {
         for (size_t i = shown_ + 1; i <= index; ++i) {
             clock_.set(static_cast<int32_t>(std::lround(record_.frames[i].seconds * 1000)));
-            for (const Happening& happening : record_.frames[i].happenings) {
-                if (happening.kind == Happening::Kind::Signal) {
+            for (const engine::Happening& happening : record_.frames[i].happenings) {
+                if (happening.kind == engine::Happening::Kind::Signal) {
                     const float radius = happening.reach > 1 ? 1.0f : happening.reach;
-                    addPulse(world_, happening.x, happening.y, radius, 1, 1, 0);
+                    engine::addPulse(world_, happening.x, happening.y, radius, 1, 1, 0);
                 }
             }
         }
     }
     clock_.set(static_cast<int32_t>(std::lround(frame.seconds * 1000)));
-    advancePulses(world_);
+    engine::advancePulses(world_);
     for (auto& robot : world_.robots) {
         robot->x = 1e9f;  // out of sight unless the frame has it
     }
     for (const RecordedRobot& recorded : frame.robots) {
-        Robot& shown = robot(recorded.id);
+        engine::Robot& shown = robot(recorded.id);
         shown.x = recorded.x;
         shown.y = recorded.y;
         shown.heading = recorded.heading;
@@ -148,4 +148,4 @@ void RecordScene::showFrame(size_t index) {
     anyShown_ = true;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

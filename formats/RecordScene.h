@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "formats/RunRecord.h"
 #include "engine/World.h"
+#include "formats/RunRecord.h"
 #include "util/Clock.h"
 #include "util/Random.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 // A world rebuilt from a run record, for drawing what the run did: the track and the robot
 // outlines from the texts the record carries, the recorded entities, and, frame by frame, the
@@ -29,19 +29,19 @@ class RecordScene {
     // The frame shown, or 0 before the first showFrame.
     size_t shownFrame() const { return shown_; }
 
-    World& world() { return world_; }
+    engine::World& world() { return world_; }
     const RunRecord& record() const { return record_; }
 
   private:
     // Robot `id` of the scene, made with its type's outline when not there yet.
-    Robot& robot(int id);
+    engine::Robot& robot(int id);
 
     const RunRecord& record_;
     Random random_;
     ManualClock clock_;
-    World world_;
+    engine::World world_;
     size_t shown_ = 0;
     bool anyShown_ = false;
 };
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

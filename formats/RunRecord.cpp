@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 namespace {
 
@@ -121,8 +121,9 @@ bool readFrame(ByteReader& in, RecordedFrame& frame) {
         return false;
     }
     frame.happenings.resize(happenings);
-    for (Happening& happening : frame.happenings) {
-        happening.kind = in.u8() == 2 ? Happening::Kind::Signal : Happening::Kind::Collected;
+    for (engine::Happening& happening : frame.happenings) {
+        happening.kind =
+            in.u8() == 2 ? engine::Happening::Kind::Signal : engine::Happening::Kind::Collected;
         happening.robotId = in.i32();
         happening.code = in.i32();
         happening.x = in.f32();
@@ -233,4 +234,4 @@ bool readRunRecord(const std::string& fileName, RunRecord& record, std::string& 
     return true;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

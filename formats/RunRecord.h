@@ -7,7 +7,7 @@
 
 #include "engine/World.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 // The run record: what a simulator run did, frame by frame, as the simulator's --record
 // writes it (RunRecorder) and the grader and the replay read it (readRunRecord). The layout
@@ -60,9 +60,9 @@ struct RecordedRobot {
 struct RecordedFrame {
     int64_t frame = 0;   // frames advanced since the simulator started, this one included
     double seconds = 0;  // simulated seconds at the end of the frame
-    std::vector<RecordedRobot> robots;  // in the world's order
-    std::vector<bool> entitiesAlive;    // one per entity known at this frame
-    std::vector<Happening> happenings;  // what happened during the frame
+    std::vector<RecordedRobot> robots;          // in the world's order
+    std::vector<bool> entitiesAlive;            // one per entity known at this frame
+    std::vector<engine::Happening> happenings;  // what happened during the frame
 };
 
 struct RecordedEntity {
@@ -95,4 +95,4 @@ bool readRunRecord(const std::string& fileName, RunRecord& record, std::string& 
 // The same from the bytes of a record.
 bool parseRunRecord(const std::string& bytes, RunRecord& record, std::string& error);
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "formats/RunRecord.h"
 #include "engine/sensors/LineSensor.h"
+#include "formats/RunRecord.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string fileText(const std::string& fileName) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-uint8_t robotFlags(const Robot& robot) {
+uint8_t robotFlags(const engine::Robot& robot) {
     uint8_t flags = 0;
     if (robot.wallContact) {
         flags |= record::kWallContact;
@@ -45,7 +45,7 @@ uint8_t robotFlags(const Robot& robot) {
         flags |= record::kRobotContact;
     }
     for (const auto& sensor : robot.sensors) {
-        if (const auto* line = dynamic_cast<const robot::LineSensor*>(sensor.get())) {
+        if (const auto* line = dynamic_cast<const engine::LineSensor*>(sensor.get())) {
             flags |= record::kHasLineSensor;
             if (line->value() != 0) {
                 flags |= record::kOnLine;
@@ -63,7 +63,7 @@ RunRecorder::~RunRecorder() {
     }
 }
 
-bool RunRecorder::open(const std::string& fileName, World& world, const InfoLines& info,
+bool RunRecorder::open(const std::string& fileName, engine::World& world, const InfoLines& info,
                        const std::string& trackFile, std::string& error) {
     file_ = std::fopen(fileName.c_str(), "wb");
     if (file_ == nullptr) {
@@ -98,7 +98,7 @@ void RunRecorder::writeChunk(uint8_t kind, const std::string& payload) {
     buffer_ += payload;
 }
 
-void RunRecorder::recordFrame(World& world) {
+void RunRecorder::recordFrame(engine::World& world) {
     if (file_ == nullptr) {
         return;
     }
@@ -164,8 +164,8 @@ void RunRecorder::recordFrame(World& world) {
     const size_t happenings = std::min<size_t>(world.happenings.size(), 0xFFFF);
     put(payload, happenings, 2);
     for (size_t i = 0; i < happenings; ++i) {
-        const Happening& happening = world.happenings[i];
-        put(payload, happening.kind == Happening::Kind::Signal ? 2 : 1, 1);
+        const engine::Happening& happening = world.happenings[i];
+        put(payload, happening.kind == engine::Happening::Kind::Signal ? 2 : 1, 1);
         put(payload, static_cast<uint32_t>(happening.robotId), 4);
         put(payload, static_cast<uint32_t>(happening.code), 4);
         putF32(payload, happening.x);
@@ -191,4 +191,4 @@ void RunRecorder::finish(const std::string& reason) {
     file_ = nullptr;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

@@ -8,7 +8,7 @@
 
 #include "engine/World.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 // Writes a run record (see RunRecord.h) while a simulator runs: an observer of the world that
 // the host calls once per frame, after the controllers were served. Each frame is written and
@@ -26,13 +26,13 @@ class RunRecorder {
     // Creates `fileName` and writes the header, the info lines and the text of `trackFile`.
     // From now on the world keeps its happenings for the recorder. False with one line in
     // `error` when the file cannot be written.
-    bool open(const std::string& fileName, World& world, const InfoLines& info,
+    bool open(const std::string& fileName, engine::World& world, const InfoLines& info,
               const std::string& trackFile, std::string& error);
     // Records the frame the world has just finished: first the robots that appeared since the
     // previous frame (with the definition file of a type not seen before) and the entities
     // added since, then every robot's pose and flags, which entities are alive and the
     // happenings, which it takes out of the world.
-    void recordFrame(World& world);
+    void recordFrame(engine::World& world);
     // Writes the end chunk with `reason` and closes the file. Nothing is written after.
     void finish(const std::string& reason);
 
@@ -48,4 +48,4 @@ class RunRecorder {
     std::string buffer_;  // the chunks of one frame, written at once
 };
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

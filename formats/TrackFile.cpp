@@ -8,7 +8,7 @@
 
 #include "util/Tokenizer.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 namespace {
 
@@ -73,8 +73,8 @@ float toFloat(const std::string& field) {
 
 // A draw from [low, high]: low + rand mod (high - low + 1). A range whose maximum is below
 // its minimum gives the minimum; the draw is still taken, so later draws stay in order.
-ClusterLine takeCluster(Tokenizer& fields) {
-    ClusterLine c;
+engine::ClusterLine takeCluster(Tokenizer& fields) {
+    engine::ClusterLine c;
     c.x = toFloat(fields.token(2));
     c.y = toFloat(fields.token(3));
     c.halfSize = toFloat(fields.token(4));
@@ -89,16 +89,16 @@ ClusterLine takeCluster(Tokenizer& fields) {
 }
 
 // The shape line `fields` describes, or false for a kind that is not one.
-bool takeShape(Tokenizer& fields, ShapeLine& shape) {
+bool takeShape(Tokenizer& fields, engine::ShapeLine& shape) {
     const std::string kind = fields.token(1);
     if (kind == "line") {
-        shape.kind = ShapeLine::Kind::Line;
+        shape.kind = engine::ShapeLine::Kind::Line;
     } else if (kind == "bold_line") {
-        shape.kind = ShapeLine::Kind::BoldLine;
+        shape.kind = engine::ShapeLine::Kind::BoldLine;
     } else if (kind == "circle") {
-        shape.kind = ShapeLine::Kind::Circle;
+        shape.kind = engine::ShapeLine::Kind::Circle;
     } else if (kind == "tri") {
-        shape.kind = ShapeLine::Kind::Triangle;
+        shape.kind = engine::ShapeLine::Kind::Triangle;
     } else {
         return false;
     }
@@ -149,12 +149,12 @@ ReadResult forEachLine(const std::string& fileName, size_t limit, Handler handle
 
 }  // namespace
 
-ShapeFile readShapeLines(const std::string& fileName, size_t shapeLimit) {
-    ShapeFile result;
+engine::ShapeFile readShapeLines(const std::string& fileName, size_t shapeLimit) {
+    engine::ShapeFile result;
     const ReadResult read = forEachLine(
         fileName, kSecondPassLineLimit, [&](const std::string& keyword, Tokenizer& fields) {
             if (keyword == "shape") {
-                ShapeLine shape;
+                engine::ShapeLine shape;
                 if (takeShape(fields, shape)) {
                     if (result.shapes.size() < shapeLimit) {
                         result.shapes.push_back(shape);
@@ -171,10 +171,10 @@ ShapeFile readShapeLines(const std::string& fileName, size_t shapeLimit) {
     return result;
 }
 
-bool loadTrack(World& world, const std::string& fileName) {
+bool loadTrack(engine::World& world, const std::string& fileName) {
     readRobotFiles(world);
-    std::vector<Light> lights;
-    std::vector<StartPoint> startPoints;
+    std::vector<engine::Light> lights;
+    std::vector<engine::StartPoint> startPoints;
     const ReadResult first = forEachLine(
         fileName, kFirstPassLineLimit, [&](const std::string& keyword, Tokenizer& fields) {
             if (keyword == "Light") {
@@ -187,27 +187,27 @@ bool loadTrack(World& world, const std::string& fileName) {
     if (first != ReadResult::Read) {
         return false;
     }
-    const ShapeFile second = readShapeLines(fileName);
+    const engine::ShapeFile second = readShapeLines(fileName);
     if (!second.opened || second.readError) {
         return false;
     }
     world.lights.insert(world.lights.end(), lights.begin(), lights.end());
     world.startPoints.insert(world.startPoints.end(), startPoints.begin(), startPoints.end());
     world.shapes.clear();
-    applyShapeFile(world, second, world.shapes);
+    engine::applyShapeFile(world, second, world.shapes);
     return true;
 }
 
-void readRobotFiles(World& world) {
+void readRobotFiles(engine::World& world) {
     world.robotFiles = [](const std::string& fileName) {
-        return readShapeLines(fileName, kMaxOutlineShapes);
+        return readShapeLines(fileName, engine::kMaxOutlineShapes);
     };
 }
 
-bool readShapeFile(World& world, const std::string& fileName, ShapeList& target) {
-    const ShapeFile file = readShapeLines(fileName);
-    applyShapeFile(world, file, target);
+bool readShapeFile(engine::World& world, const std::string& fileName, engine::ShapeList& target) {
+    const engine::ShapeFile file = readShapeLines(fileName);
+    engine::applyShapeFile(world, file, target);
     return file.opened && !file.readError;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 namespace {
 
@@ -26,13 +26,13 @@ const char* boolean(bool value) {
     return value ? "true" : "false";
 }
 
-void writeEvent(std::ostream& out, const RobotEvent& event) {
+void writeEvent(std::ostream& out, const engine::RobotEvent& event) {
     out << "{\"code\": " << event.code << ", \"creator\": " << int{event.creator}
         << ", \"bearing\": " << event.bearing << ", \"x\": " << number(event.x)
         << ", \"y\": " << number(event.y) << "}";
 }
 
-void writeRobot(std::ostream& out, const Robot& robot) {
+void writeRobot(std::ostream& out, const engine::Robot& robot) {
     out << "    {\"id\": " << robot.id << ", \"type\": " << robot.type
         << ", \"x\": " << number(robot.x) << ", \"y\": " << number(robot.y)
         << ", \"heading\": " << number(robot.heading)
@@ -47,7 +47,7 @@ void writeRobot(std::ostream& out, const Robot& robot) {
 
 }  // namespace
 
-void writeWorldState(std::ostream& out, const World& world) {
+void writeWorldState(std::ostream& out, const engine::World& world) {
     out << "{\n  \"frames\": " << world.frameCount
         << ",\n  \"simulated_seconds\": " << number(world.simulatedSeconds, 17)
         << ",\n  \"robots\": [";
@@ -61,11 +61,11 @@ void writeWorldState(std::ostream& out, const World& world) {
     }
     out << (first ? "" : "\n  ") << "],\n  \"entities\": [";
     for (size_t i = 0; i < world.entities.size(); ++i) {
-        const Entity& entity = world.entities[i];
+        const engine::Entity& entity = world.entities[i];
         out << (i == 0 ? "\n" : ",\n") << "    {\"x\": " << number(entity.x)
             << ", \"y\": " << number(entity.y) << ", \"alive\": " << boolean(entity.alive) << "}";
     }
     out << (world.entities.empty() ? "" : "\n  ") << "]\n}\n";
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

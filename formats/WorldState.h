@@ -4,12 +4,12 @@
 
 #include "engine/World.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 
 // Writes the world's state as one JSON object: frame count, simulated seconds, every robot
 // (id, type, pose, collision flags, queued events) and every entity (position, alive). Floats
 // are written with enough digits to read back the same value, so two runs that ended in the
 // same state write the same bytes.
-void writeWorldState(std::ostream& out, const World& world);
+void writeWorldState(std::ostream& out, const engine::World& world);
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

@@ -6,9 +6,9 @@ namespace ORVEX::robotlib {
 
 const char* const kEventTypeName = "orvex::Event";
 
-EventType::EventType() : vesk::interp::UserObject(kEventTypeName) {}
+EventType::EventType() : ORVEX::script::UserObject(kEventTypeName) {}
 
-void EventType::copyFrom(const vesk::interp::UserObject& other) {
+void EventType::copyFrom(const ORVEX::script::UserObject& other) {
     if (&other == this || other.typeName != typeName) {
         return;
     }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "script/api/UserObject.h"
 #include "robotlib/EventData.h"
+#include "script/api/UserObject.h"
 
 namespace ORVEX::robotlib {
 
@@ -13,13 +13,13 @@ extern const char* const kEventTypeName;
 
 // The value behind the script type "orvex::Event": one robot event. A new value has every
 // field zero. Arithmetic and comparisons keep the base class's defaults (they throw).
-class EventType : public vesk::interp::UserObject {
+class EventType : public ORVEX::script::UserObject {
   public:
     EventType();
 
     // Copies every field (the snapshot included) from another "orvex::Event"; does nothing,
     // silently, for an object of another type name.
-    void copyFrom(const vesk::interp::UserObject& other) override;
+    void copyFrom(const ORVEX::script::UserObject& other) override;
     // Writes "orvex::Event" without a line end; returns `out`.
     std::ostream& printValue(std::ostream& out) const override;
 

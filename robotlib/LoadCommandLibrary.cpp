@@ -4,12 +4,12 @@
 
 #include <new>
 
-#include "script/api/ScriptError.h"
 #include "robotlib/OrvexModule.h"
+#include "script/api/ScriptError.h"
 
 // Returns a new robot command library with a closed connection and no robots, owned by the
 // caller and destroyed through its virtual destructor; null when it cannot be made.
-extern "C" VESK_INTERP_EXPORT vesk::interp::CommandLibrary* LoadCommandLibrary() {
+extern "C" VESK_INTERP_EXPORT ORVEX::script::CommandLibrary* LoadCommandLibrary() {
     try {
         return new ORVEX::robotlib::OrvexModule();
     } catch (const std::bad_alloc&) {

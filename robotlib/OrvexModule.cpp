@@ -7,23 +7,23 @@
 #include <sstream>
 #include <vector>
 
+#include "robotlib/EventType.h"
 #include "script/api/Interpreter.h"
 #include "script/api/Object.h"
 #include "script/api/StateList.h"
 #include "wire/SocketLayer.h"
-#include "robotlib/EventType.h"
 
 namespace ORVEX::robotlib {
 
-using vesk::interp::Object;
+using ORVEX::script::Object;
 
 // The context of one command: evaluates the statement's arguments the way the interpreter
 // does and stores the command's value.
 class CommandCall {
   public:
-    CommandCall(ORVEX::Tokenizer& tokens, vesk::interp::StateList& scope, Object& result,
-                vesk::interp::Interpreter& interpreter, const vesk::interp::LibraryList& libraries,
-                bool global)
+    CommandCall(ORVEX::Tokenizer& tokens, ORVEX::script::StateList& scope, Object& result,
+                ORVEX::script::Interpreter& interpreter,
+                const ORVEX::script::LibraryList& libraries, bool global)
         : tokens_(tokens),
           scope_(scope),
           result_(result),
@@ -64,10 +64,10 @@ class CommandCall {
 
   private:
     ORVEX::Tokenizer& tokens_;
-    vesk::interp::StateList& scope_;
+    ORVEX::script::StateList& scope_;
     Object& result_;
-    vesk::interp::Interpreter& interpreter_;
-    const vesk::interp::LibraryList& libraries_;
+    ORVEX::script::Interpreter& interpreter_;
+    const ORVEX::script::LibraryList& libraries_;
     bool global_;
 };
 
@@ -96,7 +96,7 @@ const SensorKindText kSensorKinds[] = {
 // A number argument of the newer commands: a Double, or an Integer taken as one. Any other
 // value throws the Double accessor's message, as the older commands do.
 double numberOf(const Object& value) {
-    if (value.is(vesk::interp::ObjectType::Integer)) {
+    if (value.is(ORVEX::script::ObjectType::Integer)) {
         return value.getInteger();
     }
     return const_cast<Object&>(value).getDouble();
@@ -105,7 +105,8 @@ double numberOf(const Object& value) {
 // The text of a value as "print_one_line" shows it: Strings as they are, numbers in their
 // printed form. Any other value throws the String accessor's message.
 std::string textOf(Object& value) {
-    if (value.is(vesk::interp::ObjectType::Integer) || value.is(vesk::interp::ObjectType::Double)) {
+    if (value.is(ORVEX::script::ObjectType::Integer) ||
+        value.is(ORVEX::script::ObjectType::Double)) {
         std::ostringstream text;
         value.print(text, false);
         return text.str();
@@ -184,8 +185,8 @@ const OrvexModule::Command OrvexModule::kCommands[] = {
     {"orvex::events_dropped", &OrvexModule::eventsDropped},
 };
 
-const vesk::interp::CommandInfoList& OrvexModule::commandInfo() {
-    static const vesk::interp::CommandInfoList info = {
+const ORVEX::script::CommandInfoList& OrvexModule::commandInfo() {
+    static const ORVEX::script::CommandInfoList info = {
         {"orvex::connect", "orvex::connect 0 | orvex::connect ADDRESS PORT",
          "connect to the simulator (ORVEX_HOST, ORVEX_PORT or 127.0.0.1:50010)", 1, 2},
         {"orvex::disconnect", "orvex::disconnect 0", "close the connection, forget all robots", 1,
@@ -229,15 +230,15 @@ const vesk::interp::CommandInfoList& OrvexModule::commandInfo() {
     return info;
 }
 
-bool OrvexModule::runCommand(ORVEX::Tokenizer& tokens, vesk::interp::StateList& scope,
-                             Object& result, vesk::interp::Interpreter& interpreter,
-                             const vesk::interp::LibraryList& libraries, bool global) {
+bool OrvexModule::runCommand(ORVEX::Tokenizer& tokens, ORVEX::script::StateList& scope,
+                             Object& result, ORVEX::script::Interpreter& interpreter,
+                             const ORVEX::script::LibraryList& libraries, bool global) {
     const std::string word = tokens.token(0);
     for (const Command& command : kCommands) {
         if (word == command.word) {
             CommandCall call(tokens, scope, result, interpreter, libraries, global);
             // The connection's own lines ("closing socket.") go where the command's go.
-            const ORVEX::net::sockets::DiagnosticRedirect redirect(interpreter.output());
+            const ORVEX::wire::sockets::DiagnosticRedirect redirect(interpreter.output());
             (this->*command.run)(call);
             return true;
         }
@@ -246,14 +247,14 @@ bool OrvexModule::runCommand(ORVEX::Tokenizer& tokens, vesk::interp::StateList& 
 }
 
 bool OrvexModule::createVariable(const std::string& typeName, const std::string& name,
-                                 vesk::interp::StateList& scope) {
+                                 ORVEX::script::StateList& scope) {
     if (typeName != kEventTypeName) {
         return false;
     }
     auto event = std::make_unique<EventType>();
     Object variable;
     variable.name = name;
-    variable.type = vesk::interp::ObjectType::UserType;
+    variable.type = ORVEX::script::ObjectType::UserType;
     variable.payload = event.get();
     scope.append(variable);  // the scope owns the event from here on
     event.release();
@@ -420,7 +421,7 @@ void OrvexModule::getNextEvent(CommandCall& call) {
 // orvex::event::get EVENT FIELD
 void OrvexModule::eventGet(CommandCall& call) {
     std::vector<Object> args = call.evaluate(1, 2);
-    const vesk::interp::UserObject& value = args[0].getUserObject();
+    const ORVEX::script::UserObject& value = args[0].getUserObject();
     if (value.typeName != kEventTypeName) {
         call.out() << "Syntax error; first argument of 'get' should be of type orvex::Event\n";
         return;

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "robotlib/RobotClient.h"
 #include "script/api/CommandInfo.h"
 #include "script/api/CommandLibrary.h"
-#include "robotlib/RobotClient.h"
 
 namespace ORVEX::robotlib {
 
@@ -19,24 +19,24 @@ class CommandCall;
 // from the shared library keep independent connections and robot lists. A command runs and
 // answers true whether it succeeds or not; an argument of the wrong type throws the Object
 // accessor's ScriptError before anything is sent.
-class OrvexModule : public vesk::interp::CommandLibrary {
+class OrvexModule : public ORVEX::script::CommandLibrary {
   public:
     OrvexModule() = default;
     // Closes the connection ("closing socket." if it was open) and frees every record.
     ~OrvexModule() override = default;
 
-    bool runCommand(ORVEX::Tokenizer& tokens, vesk::interp::StateList& scope,
-                    vesk::interp::Object& result, vesk::interp::Interpreter& interpreter,
-                    const vesk::interp::LibraryList& libraries, bool global) override;
+    bool runCommand(ORVEX::Tokenizer& tokens, ORVEX::script::StateList& scope,
+                    ORVEX::script::Object& result, ORVEX::script::Interpreter& interpreter,
+                    const ORVEX::script::LibraryList& libraries, bool global) override;
     // Makes variables of the type "orvex::Event" (all fields zero).
     bool createVariable(const std::string& typeName, const std::string& name,
-                        vesk::interp::StateList& scope) override;
+                        ORVEX::script::StateList& scope) override;
     int interfaceVersion() const override { return 1; }
 
     RobotClient& client() { return client_; }
 
     // Every command of the library with its arguments, in the order the words are compared.
-    static const vesk::interp::CommandInfoList& commandInfo();
+    static const ORVEX::script::CommandInfoList& commandInfo();
 
   private:
     // One handler per command word; see the command table in OrvexModule.cpp.

@@ -2,28 +2,28 @@
 
 #include <cmath>
 
-#include "wire/Client.h"
 #include "util/DeadlineTimer.h"
 #include "util/NextId.h"
+#include "wire/Client.h"
 
 namespace ORVEX::robotlib {
 
 namespace {
 
-using net::MessageType;
-using net::NetMessage;
+using wire::MessageType;
+using wire::NetMessage;
 
 // Restores a connection's reply wait when a shortened wait is over.
 class ReplyWaitGuard {
   public:
-    explicit ReplyWaitGuard(net::Connection& connection)
+    explicit ReplyWaitGuard(wire::Connection& connection)
         : connection_(connection), saved_(connection.replyWaitMs) {}
     ~ReplyWaitGuard() { connection_.replyWaitMs = saved_; }
     ReplyWaitGuard(const ReplyWaitGuard&) = delete;
     ReplyWaitGuard& operator=(const ReplyWaitGuard&) = delete;
 
   private:
-    net::Connection& connection_;
+    wire::Connection& connection_;
     int32_t saved_;
 };
 
@@ -39,11 +39,11 @@ RobotEntry* RobotClient::findEntry(const std::string& name) {
 }
 
 bool RobotClient::connect(const std::string& address, int port) {
-    return net::connect(connection_, address, port);
+    return wire::connect(connection_, address, port);
 }
 
 void RobotClient::disconnect() {
-    net::close(connection_);
+    wire::close(connection_);
     robots_.clear();
 }
 
@@ -57,10 +57,10 @@ bool RobotClient::awaitReport(NetMessage& out, MessageType type, int32_t request
     ReplyWaitGuard guard(connection_);
     const int32_t deadline = processClockMs() + connection_.replyWaitMs;
     for (;;) {
-        if (!net::awaitReply(connection_, out, type)) {
+        if (!wire::awaitReply(connection_, out, type)) {
             return false;
         }
-        if (net::answerRequestNumber(out) == requestNumber) {
+        if (wire::answerRequestNumber(out) == requestNumber) {
             return true;
         }
         // A late answer to an earlier poll: drop it and wait for our own in the time left.
@@ -74,13 +74,13 @@ bool RobotClient::awaitReport(NetMessage& out, MessageType type, int32_t request
 
 bool RobotClient::addRobot(const std::string& name, int8_t type) {
     NetMessage message;
-    net::encode(net::CreateRobotRequest{type}, message);
+    wire::encode(wire::CreateRobotRequest{type}, message);
     send(message);
-    if (!net::awaitReply(connection_, message, MessageType::CreateRobot)) {
+    if (!wire::awaitReply(connection_, message, MessageType::CreateRobot)) {
         return false;
     }
-    net::CreateRobotAnswer answer;
-    net::decode(message, answer);
+    wire::CreateRobotAnswer answer;
+    wire::decode(message, answer);
     RobotEntry entry;
     entry.name = name;
     entry.robotId = answer.robotId;
@@ -94,7 +94,7 @@ bool RobotClient::addSensor(const std::string& robotName, SensorKind kind,
     if (entry == nullptr) {
         return false;
     }
-    net::AddSensorRequest request;
+    wire::AddSensorRequest request;
     request.robotId = entry->robotId;
     request.kind = kind;
     request.angle = parameters.angle;
@@ -103,13 +103,13 @@ bool RobotClient::addSensor(const std::string& robotName, SensorKind kind,
     request.sweeping = parameters.sweeping;
     request.sector = parameters.sector;
     NetMessage message;
-    net::encode(request, message);
+    wire::encode(request, message);
     send(message);
-    if (!net::awaitReply(connection_, message, MessageType::AddSensor)) {
+    if (!wire::awaitReply(connection_, message, MessageType::AddSensor)) {
         return false;
     }
-    net::AddSensorAnswer answer;
-    net::decode(message, answer);
+    wire::AddSensorAnswer answer;
+    wire::decode(message, answer);
     // The wait may not move records (nothing else runs meanwhile), so `entry` is still valid.
     SensorEntry sensor;
     sensor.name = sensorName;
@@ -124,7 +124,7 @@ bool RobotClient::sendMove(const std::string& robotName, int8_t code) {
         return false;
     }
     NetMessage message;
-    net::encode(net::MoveRequest{entry->robotId, code, 0}, message);
+    wire::encode(wire::MoveRequest{entry->robotId, code, 0}, message);
     send(message);
     return true;
 }
@@ -136,8 +136,8 @@ bool RobotClient::sendSignal(const std::string& robotName, float reach, int8_t c
         return false;
     }
     NetMessage message;
-    net::encode(net::SignalRequest{entry->robotId, red, green, blue, code, reach, creator},
-                message);
+    wire::encode(wire::SignalRequest{entry->robotId, red, green, blue, code, reach, creator},
+                 message);
     send(message);
     return true;
 }
@@ -149,11 +149,12 @@ bool RobotClient::pollSensors(const std::string& robotName) {
     }
     const int32_t requestNumber = nextId();
     NetMessage message;
-    net::encode(MessageType::PollSensors, net::PollRequest{entry->robotId, requestNumber}, message);
+    wire::encode(MessageType::PollSensors, wire::PollRequest{entry->robotId, requestNumber},
+                 message);
     send(message);
-    net::SensorReport report;
+    wire::SensorReport report;
     if (!awaitReport(message, MessageType::PollSensors, requestNumber) ||
-        !net::decode(message, report)) {
+        !wire::decode(message, report)) {
         return false;
     }
     entry->heading = report.heading;
@@ -163,7 +164,7 @@ bool RobotClient::pollSensors(const std::string& robotName) {
     entry->trackCollision = report.trackCollision;
     // Stored last sensor first, the order in which the report is read off the wire.
     for (int32_t i = report.count - 1; i >= 0; --i) {
-        const net::SensorReading& reading = report.readings[static_cast<size_t>(i)];
+        const wire::SensorReading& reading = report.readings[static_cast<size_t>(i)];
         SensorEntry* sensor = nullptr;
         for (SensorEntry& candidate : entry->sensors) {
             if (candidate.id == reading.sensorId) {
@@ -186,23 +187,24 @@ bool RobotClient::pollEvents(const std::string& robotName) {
     }
     const int32_t requestNumber = nextId();
     NetMessage message;
-    net::encode(MessageType::PollEvents, net::PollRequest{entry->robotId, requestNumber}, message);
+    wire::encode(MessageType::PollEvents, wire::PollRequest{entry->robotId, requestNumber},
+                 message);
     send(message);
     int32_t echoed = 0;
     int32_t count = 0;
     // A count the message cannot hold comes from a broken report: refused rather than
     // reading header bytes and zeros as events.
     if (!awaitReport(message, MessageType::PollEvents, requestNumber) ||
-        !net::takeEventReport(message, echoed, count)) {
+        !wire::takeEventReport(message, echoed, count)) {
         return false;
     }
     // The report lists the events oldest first and is read from its end, so the events of
     // one report enter the queue newest first. A broken event ends the reading; the events
     // before it stay queued.
-    net::ReportedEvent fields;
-    std::vector<net::SensorReading> pairs;
+    wire::ReportedEvent fields;
+    std::vector<wire::SensorReading> pairs;
     for (int32_t i = 0; i < count; ++i) {
-        if (!net::takeEvent(message, fields, pairs)) {
+        if (!wire::takeEvent(message, fields, pairs)) {
             return false;
         }
         EventData event;
@@ -293,10 +295,10 @@ bool RobotClient::sendDrive(const std::string& robotName, double forward, double
         return false;
     }
     NetMessage message;
-    net::encode(net::SetDriveRequest{entry->robotId,
-                                     static_cast<float>(forward / kUnitsPerSecondAtForward1),
-                                     static_cast<float>(turn / kDegreesPerSecondAtTurn1)},
-                message);
+    wire::encode(wire::SetDriveRequest{entry->robotId,
+                                       static_cast<float>(forward / kUnitsPerSecondAtForward1),
+                                       static_cast<float>(turn / kDegreesPerSecondAtTurn1)},
+                 message);
     send(message);
     return true;
 }
@@ -307,7 +309,7 @@ bool RobotClient::sendSay(const std::string& robotName, const std::string& text)
         return false;
     }
     NetMessage message;
-    net::encode(net::SayRequest{entry->robotId, text}, message);  // the first 127 characters
+    wire::encode(wire::SayRequest{entry->robotId, text}, message);  // the first 127 characters
     send(message);
     return true;
 }
@@ -329,7 +331,7 @@ bool RobotClient::sendSensorTarget(const std::string& robotName, const std::stri
         return false;
     }
     NetMessage message;
-    net::encode(net::SetSensorTargetRequest{entry->robotId, sensor->id, first, second}, message);
+    wire::encode(wire::SetSensorTargetRequest{entry->robotId, sensor->id, first, second}, message);
     send(message);
     return true;
 }
@@ -340,7 +342,7 @@ bool RobotClient::sendRobotRequest(const std::string& robotName, MessageType typ
         return false;
     }
     NetMessage message;
-    net::encode(type, net::RobotRequest{entry->robotId}, message);
+    wire::encode(type, wire::RobotRequest{entry->robotId}, message);
     send(message);
     return true;
 }
@@ -359,7 +361,7 @@ bool RobotClient::chooseDirection(const std::string& robotName, int32_t k) {
         return false;
     }
     NetMessage message;
-    net::encode(net::ChooseDirectionRequest{entry->robotId, k}, message);
+    wire::encode(wire::ChooseDirectionRequest{entry->robotId, k}, message);
     send(message);
     return true;
 }
@@ -367,11 +369,11 @@ bool RobotClient::chooseDirection(const std::string& robotName, int32_t k) {
 ScanState RobotClient::scanStatus(const std::string& robotName) {
     NetMessage message;
     if (!sendRobotRequest(robotName, MessageType::GetScanStatus) ||
-        !net::awaitReply(connection_, message, MessageType::GetScanStatus)) {
+        !wire::awaitReply(connection_, message, MessageType::GetScanStatus)) {
         return ScanState::NoAnswer;
     }
-    net::ScanStatusAnswer answer;
-    net::decode(message, answer);
+    wire::ScanStatusAnswer answer;
+    wire::decode(message, answer);
     if (!answer.idle) {
         return ScanState::Busy;
     }
@@ -381,12 +383,12 @@ ScanState RobotClient::scanStatus(const std::string& robotName) {
 bool RobotClient::scanCell(const std::string& robotName, int32_t k, int32_t& value) {
     NetMessage message;
     if (!sendRobotRequest(robotName, MessageType::GetScanCells) ||
-        !net::awaitReply(connection_, message, MessageType::GetScanCells)) {
+        !wire::awaitReply(connection_, message, MessageType::GetScanCells)) {
         return false;
     }
-    net::ScanCellsAnswer answer;
+    wire::ScanCellsAnswer answer;
     // False for a sweep in progress and for a count the message cannot hold.
-    if (!net::decode(message, answer) || answer.busy || k < 0 || k >= answer.count) {
+    if (!wire::decode(message, answer) || answer.busy || k < 0 || k >= answer.count) {
         return false;
     }
     value = answer.cells[static_cast<size_t>(k)];
@@ -400,14 +402,14 @@ bool RobotClient::droppedEvents(const std::string& robotName, int32_t& dropped) 
     }
     const int32_t requestNumber = nextId();
     NetMessage message;
-    net::encode(MessageType::EventQueueStatus, net::PollRequest{entry->robotId, requestNumber},
-                message);
+    wire::encode(MessageType::EventQueueStatus, wire::PollRequest{entry->robotId, requestNumber},
+                 message);
     send(message);
     if (!awaitReport(message, MessageType::EventQueueStatus, requestNumber)) {
         return false;
     }
-    net::EventQueueStatusAnswer answer;
-    net::decode(message, answer);
+    wire::EventQueueStatusAnswer answer;
+    wire::decode(message, answer);
     if (answer.dropped < 0 || answer.queued < 0) {
         return false;
     }
@@ -418,13 +420,13 @@ bool RobotClient::droppedEvents(const std::string& robotName, int32_t& dropped) 
 bool RobotClient::clock(double& seconds) {
     const int32_t requestNumber = nextId();
     NetMessage message;
-    net::encode(net::ClockRequest{requestNumber}, message);
+    wire::encode(wire::ClockRequest{requestNumber}, message);
     send(message);
     if (!awaitReport(message, MessageType::GetClock, requestNumber)) {
         return false;
     }
-    net::ClockAnswer answer;
-    net::decode(message, answer);
+    wire::ClockAnswer answer;
+    wire::decode(message, answer);
     if (answer.seconds < 0 || answer.microseconds < 0 || answer.microseconds >= 1000000) {
         return false;
     }

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "robotlib/EventData.h"
+#include "robotlib/RobotEntry.h"
 #include "wire/Connection.h"
 #include "wire/MessageType.h"
 #include "wire/Messages.h"
 #include "wire/NetMessage.h"
-#include "robotlib/EventData.h"
-#include "robotlib/RobotEntry.h"
 
 namespace ORVEX::robotlib {
 
 // Sensor kinds a script can add, with their code in the AddSensor request.
-using SensorKind = net::SensorKind;
+using SensorKind = wire::SensorKind;
 
 // The parameters of an AddSensor request; each kind uses its own subset
 // (IR: angle, range; IR360: sweeping, angle, range; Proximity: range, sector;
@@ -127,23 +127,23 @@ class RobotClient {
     bool clock(double& seconds);
 
     const std::vector<RobotEntry>& robots() const { return robots_; }
-    net::Connection& connection() { return connection_; }
+    wire::Connection& connection() { return connection_; }
 
   private:
     // Sends `message` when the connection is open; the result is not looked at.
-    void send(net::NetMessage& message);
+    void send(wire::NetMessage& message);
     // Builds and sends a request of `type` that carries only the robot id of `robotName`;
     // false (nothing sent) for an unknown robot.
-    bool sendRobotRequest(const std::string& robotName, net::MessageType type);
+    bool sendRobotRequest(const std::string& robotName, wire::MessageType type);
     // Waits for the report of type `type` that echoes `requestNumber`, dropping reports of
     // that type with other numbers, all within one reply wait. On success `out` holds the
     // report, its tail byte taken, ready to be decoded.
-    bool awaitReport(net::NetMessage& out, net::MessageType type, int32_t requestNumber);
+    bool awaitReport(wire::NetMessage& out, wire::MessageType type, int32_t requestNumber);
 
     // Declared first so that it is destroyed last: the connection closes before the
     // records go.
     std::vector<RobotEntry> robots_;
-    net::Connection connection_;
+    wire::Connection connection_;
 };
 
 }  // namespace ORVEX::robotlib

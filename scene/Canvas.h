@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace ORVEX::graphics {
+namespace ORVEX::scene {
 
 // Kinds of vertex blocks a canvas draws.
 enum class Primitive { Lines, Points, Quads };
@@ -67,4 +67,4 @@ class NullCanvas final : public Canvas {
     void screenText(int, int, const std::string&) override {}
 };
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::scene

@@ -4,7 +4,7 @@
 
 #include "scene/GlyphTable8x13.h"
 
-namespace ORVEX::host {
+namespace ORVEX::scene {
 
 // One entry per character code 0 .. 255, thirteen rows from top to bottom;
 // bit 7 of a row is its leftmost pixel.
@@ -267,4 +267,4 @@ const unsigned char kGlyphTable8x13[256][13] = {
     {0x00, 0x00, 0x24, 0x24, 0x00, 0x42, 0x42, 0x42, 0x46, 0x3a, 0x02, 0x42, 0x3c},  // 255
 };
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::scene

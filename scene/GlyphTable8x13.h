@@ -1,6 +1,6 @@
 #pragma once
 
-namespace ORVEX::host {
+namespace ORVEX::scene {
 
 // Glyph size of the message font, pixels.
 constexpr int kGlyphWidth = 8;
@@ -12,4 +12,4 @@ constexpr int kGlyphDescent = 2;
 // bit 7 of a row is the leftmost pixel. Codes without a glyph are blank.
 extern const unsigned char kGlyphTable8x13[256][13];
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::scene

@@ -1,6 +1,6 @@
 #include "scene/RecordingCanvas.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::scene {
 
 void RecordingCanvas::setColor(float r, float g, float b, float a) {
     calls_.push_back({Op::Color, {r, g, b, a}, Primitive::Lines, {}});
@@ -62,4 +62,4 @@ std::vector<float> RecordingCanvas::vertices() const {
     return out;
 }
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::scene

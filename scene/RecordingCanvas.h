@@ -5,7 +5,7 @@
 
 #include "scene/Canvas.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::scene {
 
 // A canvas that records every call, for tests that check what was drawn.
 class RecordingCanvas final : public Canvas {
@@ -52,4 +52,4 @@ class RecordingCanvas final : public Canvas {
     float lineWidth_ = 1;
 };
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::scene

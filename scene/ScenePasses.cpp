@@ -4,20 +4,20 @@
 #include <cmath>
 #include <string>
 
-#include "scene/Canvas.h"
-#include "engine/shapes/Circle.h"
 #include "engine/Simulation.h"
+#include "engine/shapes/Circle.h"
+#include "scene/Canvas.h"
 
-namespace ORVEX::host {
+namespace ORVEX::scene {
 
-void entityPass(graphics::Canvas& canvas, const world::World& world) {
-    for (const world::Entity& entity : world.entities) {
-        world::drawEntity(canvas, entity);
+void entityPass(scene::Canvas& canvas, const engine::World& world) {
+    for (const engine::Entity& entity : world.entities) {
+        engine::drawEntity(canvas, entity);
     }
 }
 
-void worldPass(graphics::Canvas& canvas, const world::World& world) {
-    for (const world::Light& light : world.lights) {
+void worldPass(scene::Canvas& canvas, const engine::World& world) {
+    for (const engine::Light& light : world.lights) {
         drawLight(canvas, light, 0, 0);
     }
     for (const auto& shape : world.shapes) {
@@ -31,15 +31,15 @@ void worldPass(graphics::Canvas& canvas, const world::World& world) {
     }
 }
 
-void messagePass(graphics::Canvas& canvas, const world::InfoDisplay& display) {
+void messagePass(scene::Canvas& canvas, const engine::InfoDisplay& display) {
     const size_t shown = std::min(display.messagesShown, display.messages.size());
     for (size_t i = 0; i < shown; ++i) {
-        const world::ScreenMessage& message = display.messages[i];
+        const engine::ScreenMessage& message = display.messages[i];
         canvas.text(message.x, message.y, message.text);
     }
 }
 
-void labelPass(graphics::Canvas& canvas, const world::World& world) {
+void labelPass(scene::Canvas& canvas, const engine::World& world) {
     if (world.robots.empty()) {
         return;
     }
@@ -52,10 +52,10 @@ void labelPass(graphics::Canvas& canvas, const world::World& world) {
     canvas.setColor(1, 1, 1, 1);
 }
 
-void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, float dy) {
+void drawLight(scene::Canvas& canvas, const engine::Light& light, float dx, float dy) {
     const float ringStep = (light.radius - 0.01f) / 15.0f;
     int first = 0;
-    if (const graphics::ViewArea* view = canvas.view()) {
+    if (const scene::ViewArea* view = canvas.view()) {
         // With a known view, a light wholly outside it costs nothing, and one whose rings all
         // fall within one pixel is drawn as its last ring, which covers the others there.
         const float reach = std::max(std::fabs(light.radius), 0.01f);
@@ -74,24 +74,24 @@ void drawLight(graphics::Canvas& canvas, const world::Light& light, float dx, fl
         // 0.033266667 is 0.499 / 15: ring 0 is grey 0.5, ring 15 grey 0.001.
         const float grey = 0.5f - fi * 0.033266667f;
         canvas.setColor(grey, grey, grey, 1);
-        const graphics::Circle ring(light.x, light.y, fi * ringStep + 0.01f);
+        const engine::Circle ring(light.x, light.y, fi * ringStep + 0.01f);
         ring.draw(canvas, dx, dy, 0);
     }
     canvas.setColor(1, 1, 1, 1);
 }
 
-void drawPulse(graphics::Canvas& canvas, const world::Pulse& pulse) {
+void drawPulse(scene::Canvas& canvas, const engine::Pulse& pulse) {
     canvas.setColor(pulse.red, pulse.green, pulse.blue, 1);
-    const graphics::Circle ring(pulse.x, pulse.y, pulse.progress * (pulse.radius - 0.01f) + 0.01f);
+    const engine::Circle ring(pulse.x, pulse.y, pulse.progress * (pulse.radius - 0.01f) + 0.01f);
     ring.draw(canvas, 0, 0, 0);
     canvas.setColor(1, 1, 1, 1);
 }
 
-void drawScene(graphics::Canvas& canvas, const world::World& world,
-               const world::InfoDisplay& display, bool paused, bool labels) {
+void drawScene(scene::Canvas& canvas, const engine::World& world,
+               const engine::InfoDisplay& display, bool paused, bool labels) {
     entityPass(canvas, world);
     worldPass(canvas, world);
-    world::drawRobots(canvas, world);
+    engine::drawRobots(canvas, world);
     if (labels) {
         labelPass(canvas, world);
     }
@@ -102,4 +102,4 @@ void drawScene(graphics::Canvas& canvas, const world::World& world,
     canvas.flush();
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::scene

@@ -8,11 +8,11 @@
 #include <unordered_map>
 
 #include "script/Console.h"
-#include "script/api/ScriptError.h"
 #include "script/ScriptSource.h"
 #include "script/Syntax.h"
+#include "script/api/ScriptError.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 BuiltinCommands::Handler BuiltinCommands::find(const std::string& word) {
     // Keywords are distinct words, so a hash lookup finds the same handler as comparing
@@ -269,25 +269,25 @@ void bitwise(Statement& s, bool isAnd) {
 }  // namespace
 
 void BuiltinCommands::add(Statement& s) {
-    binary(s, &interp::add);
+    binary(s, &script::add);
 }
 void BuiltinCommands::subtract(Statement& s) {
-    binary(s, &interp::subtract);
+    binary(s, &script::subtract);
 }
 void BuiltinCommands::multiply(Statement& s) {
-    binary(s, &interp::multiply);
+    binary(s, &script::multiply);
 }
 void BuiltinCommands::divide(Statement& s) {
-    binary(s, &interp::divide);
+    binary(s, &script::divide);
 }
 void BuiltinCommands::equal(Statement& s) {
-    compare(s, &interp::equal);
+    compare(s, &script::equal);
 }
 void BuiltinCommands::less(Statement& s) {
-    compare(s, &interp::less);
+    compare(s, &script::less);
 }
 void BuiltinCommands::greater(Statement& s) {
-    compare(s, &interp::greater);
+    compare(s, &script::greater);
 }
 
 void BuiltinCommands::logicalNot(Statement& s) {
@@ -341,4 +341,4 @@ void BuiltinCommands::userInput(Statement& s) {
     }
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "script/ParsedStatement.h"
+#include "script/ScriptInterpreter.h"
 #include "script/api/CommandInfo.h"
 #include "script/api/CommandLibrary.h"
 #include "script/api/Object.h"
-#include "script/ParsedStatement.h"
-#include "script/ScriptInterpreter.h"
 #include "script/api/StateList.h"
 #include "util/Tokenizer.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // Most elements "new array" makes (each costs some 150 to 250 bytes); a larger size is
 // refused with an error before any variable is made.
@@ -128,4 +128,4 @@ struct BuiltinCommands {
     static void userInput(Statement& s);
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

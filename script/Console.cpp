@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 Console::Console(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {}
 
@@ -75,4 +75,4 @@ int Console::pollKey() {
     return static_cast<unsigned char>(buffer_[pos_++]);
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // Input from the user: whole lines for the shell and "user.input", single keys for
 // "user.input char" and "kbhit". Reads the file descriptor itself, with one buffer shared
@@ -69,4 +69,4 @@ class Console {
 #endif
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

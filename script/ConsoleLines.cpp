@@ -5,7 +5,7 @@
 
 #include "script/Console.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 int Console::readKey() {
     if (buffered()) {
@@ -52,4 +52,4 @@ bool Console::readLine(std::string& line, size_t maxChars) {
     return readAny;
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

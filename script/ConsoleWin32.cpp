@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 struct Console::PipeReader {
     HANDLE handle = INVALID_HANDLE_VALUE;
@@ -170,4 +170,4 @@ int Console::pollKey() {
     return static_cast<unsigned char>(buffer_[pos_++]);
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -6,7 +6,7 @@
 #include "script/BuiltinCommands.h"
 #include "script/api/ScriptError.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 namespace {
 
@@ -92,7 +92,7 @@ void BuiltinCommands::caseOf(Statement& s) {
         if (i + 1 >= s.count()) {
             return;
         }
-        if (isString(label, "default") || interp::equal(value, label)) {
+        if (isString(label, "default") || script::equal(value, label)) {
             s.run(i + 1, s.result, true);
             return;
         }
@@ -198,4 +198,4 @@ void BuiltinCommands::index(Statement& s) {
     s.result.setString(name);
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

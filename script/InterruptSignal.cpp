@@ -1,6 +1,6 @@
 #include "script/InterruptSignal.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 namespace {
 
@@ -21,4 +21,4 @@ volatile std::sig_atomic_t* InterruptSignal::install() {
     return &interrupted;
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

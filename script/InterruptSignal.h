@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // Ctrl-C for the interactive shell: SIGINT no longer ends the program but raises a flag that
 // the interpreter (Interpreter::interruptFlag), the console and the line editor look at.
@@ -13,4 +13,4 @@ class InterruptSignal {
     static volatile std::sig_atomic_t* install();
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

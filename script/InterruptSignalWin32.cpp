@@ -6,7 +6,7 @@
 
 #include "script/InterruptSignal.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 namespace {
 
@@ -27,4 +27,4 @@ volatile std::sig_atomic_t* InterruptSignal::install() {
     return &interrupted;
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -4,7 +4,7 @@
 
 #include "script/Console.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 LineReader::~LineReader() = default;
 
@@ -13,4 +13,4 @@ bool ConsoleLineReader::readLine(const std::string& prompt, std::string& line) {
     return console_.readLine(line);
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 class Console;
 
@@ -28,4 +28,4 @@ class ConsoleLineReader : public LineReader {
     std::ostream& out_;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -3,7 +3,7 @@
 #include "script/BuiltinCommands.h"
 #include "script/Syntax.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 ParsedStatement::ParsedStatement(const std::string& text, ORVEX::Tokenizer& splitter)
     : text_(text) {
@@ -19,7 +19,7 @@ ParsedStatement::ParsedStatement(const std::string& text, ORVEX::Tokenizer& spli
     if (count == 1) {
         // Literals are computed once, by the same rules.
         Object value;
-        interp::storeLiteral(tokens_[0], value);
+        script::storeLiteral(tokens_[0], value);
         literalType_ = value.type;
         if (literalType_ == ObjectType::Integer) {
             integer_ = value.getInteger();
@@ -84,4 +84,4 @@ void ParseCache::trim() {
     }
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -9,7 +9,7 @@
 #include "script/api/Object.h"
 #include "util/Tokenizer.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 struct Statement;
 
@@ -91,4 +91,4 @@ class ParseCache {
     size_t size_ = 0;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

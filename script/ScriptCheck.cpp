@@ -5,12 +5,12 @@
 #include <unordered_set>
 
 #include "script/BuiltinCommands.h"
-#include "script/api/Object.h"
 #include "script/ScriptSource.h"
 #include "script/Syntax.h"
+#include "script/api/Object.h"
 #include "util/Tokenizer.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 namespace {
 
@@ -336,4 +336,4 @@ std::string ScriptChecker::format(const CheckFinding& finding) {
     return finding.path + ":" + std::to_string(finding.line) + ": " + finding.message;
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

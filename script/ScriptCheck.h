@@ -5,7 +5,7 @@
 
 #include "script/api/CommandInfo.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // One finding of the script checker.
 struct CheckFinding {
@@ -40,4 +40,4 @@ class ScriptChecker {
     const CommandInfoList& libraryCommands_;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

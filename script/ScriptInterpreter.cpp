@@ -5,13 +5,13 @@
 
 #include "script/BuiltinCommands.h"
 #include "script/Console.h"
-#include "script/api/ScriptError.h"
 #include "script/ScriptSource.h"
 #include "script/SharedLibrary.h"
 #include "script/Syntax.h"
+#include "script/api/ScriptError.h"
 #include "util/DataPaths.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 namespace {
 
@@ -274,4 +274,4 @@ void ScriptInterpreter::loadModule(const std::string& name) {
     modules.push_back(ModuleRecord{std::unique_ptr<CommandLibrary>(library), name});
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "script/api/Interpreter.h"
 #include "script/ParsedStatement.h"
+#include "script/api/Interpreter.h"
 #include "util/Tokenizer.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 class Console;
 class ScriptSource;
@@ -155,4 +155,4 @@ class ScriptInterpreter : public Interpreter {
     int exactType_ = -1;  // 1 when this object is a ScriptInterpreter itself; -1 not known
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -2,7 +2,7 @@
 
 #include "script/Syntax.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 bool ScriptSource::load(const std::string& name, const std::vector<std::string>& searchPaths) {
     std::string bytes;
@@ -54,4 +54,4 @@ size_t ScriptSource::locate(const std::string& inner, size_t from) const {
     return found == std::string::npos ? from : found;
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // A script file as the interpreter runs it, with the way back to its lines: the statement
 // text (line ends turned into blanks, then normalised) and, for each of its characters, the
@@ -36,4 +36,4 @@ class ScriptSource {
     int lastLine_ = 1;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 namespace {
 thread_local unsigned long lastError = 0;
@@ -38,4 +38,4 @@ unsigned long SharedLibrary::lastErrorCode() {
     return lastError;
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // The platform's shared-library facility: load by name, look up an export, unload, and
 // the error code of the last failure.
@@ -43,4 +43,4 @@ class SharedLibrary {
                                                const std::vector<std::string>& searchPaths);
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -2,7 +2,7 @@
 
 #include "script/SharedLibrary.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 namespace {
 #ifdef _WIN32
@@ -39,4 +39,4 @@ std::vector<std::string> SharedLibrary::candidates(const std::string& name,
     return files;
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 namespace {
 thread_local unsigned long lastError = 0;
@@ -49,4 +49,4 @@ unsigned long SharedLibrary::lastErrorCode() {
     return lastError;
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

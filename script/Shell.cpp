@@ -4,12 +4,12 @@
 #include <ostream>
 
 #include "script/BuiltinCommands.h"
-#include "script/api/Interpreter.h"
 #include "script/LineReader.h"
-#include "script/api/ScriptError.h"
 #include "script/Syntax.h"
+#include "script/api/Interpreter.h"
+#include "script/api/ScriptError.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 Shell::Shell(Interpreter& interpreter, const LibraryList& libraries, std::ostream& out)
     : interpreter_(interpreter), libraries_(libraries), out_(out) {}
@@ -115,4 +115,4 @@ void Shell::writeHelp() {
     out_ << "Ctrl-C stops the running statement; the variables stay.\n";
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -8,7 +8,7 @@
 #include "script/api/Object.h"
 #include "util/Tokenizer.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 class Interpreter;
 class LineReader;
@@ -46,4 +46,4 @@ class Shell {
     const CommandInfoList* libraryCommands_ = nullptr;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -10,7 +10,7 @@
 
 #include "script/api/Object.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 namespace {
 
@@ -162,4 +162,4 @@ bool readScriptFile(const std::string& name, const std::vector<std::string>& sea
     return true;
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

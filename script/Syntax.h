@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 class Object;
 
@@ -35,4 +35,4 @@ bool readScriptFile(const std::string& name, const std::vector<std::string>& sea
 bool readScriptBytes(const std::string& name, const std::vector<std::string>& searchPaths,
                      std::string& text, std::string& openedPath);
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

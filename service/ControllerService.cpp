@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "wire/Connection.h"
-#include "wire/MessageType.h"
-#include "wire/Messages.h"
-#include "wire/NetMessage.h"
 #include "engine/Robot.h"
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
@@ -20,14 +16,18 @@
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "wire/Connection.h"
+#include "wire/MessageType.h"
+#include "wire/Messages.h"
+#include "wire/NetMessage.h"
 
-namespace ORVEX::protocol {
+namespace ORVEX::service {
 
 namespace {
 
-using net::MessageType;
-using net::NetMessage;
-using world::Robot;
+using engine::Robot;
+using wire::MessageType;
+using wire::NetMessage;
 
 // The Say text sits this far above the robot's centre, world units.
 constexpr float kSayOffset = 0.2f;
@@ -41,22 +41,22 @@ constexpr float kMaxPulseRadius = 1.0f;
 // One request being served: the world it acts on, the working message (the request, then the
 // answer built in its place) and the slot it came from.
 struct Request {
-    world::World& world;
-    world::InfoDisplay& display;
+    engine::World& world;
+    engine::InfoDisplay& display;
     NetMessage& message;
-    net::Connection& client;
+    wire::Connection& client;
 };
 
 // Encodes `answer` into the working message and sends it on the request's slot. A failed
 // send is the server's business (it drops the client), so its result is not looked at.
 template <typename Answer>
 void sendAnswer(Request& request, const Answer& answer) {
-    net::encode(answer, request.message);
+    wire::encode(answer, request.message);
     request.client.send(request.message);
 }
 
-void answerNotFound(Request& request, net::NotFoundCode code) {
-    sendAnswer(request, net::NotFoundAnswer{code});
+void answerNotFound(Request& request, wire::NotFoundCode code) {
+    sendAnswer(request, wire::NotFoundAnswer{code});
 }
 
 // True when every value is a finite number. A request carrying NaN or an infinity would put
@@ -76,7 +76,7 @@ bool allFinite(std::initializer_list<float> values) {
 Robot* findRobot(Request& request, int32_t id) {
     Robot* robot = request.world.findRobot(id);
     if (robot == nullptr) {
-        answerNotFound(request, net::NotFoundCode::UnknownRobot);
+        answerNotFound(request, wire::NotFoundCode::UnknownRobot);
     }
     return robot;
 }
@@ -85,29 +85,29 @@ Robot* findRobot(Request& request, int32_t id) {
 // findRobot. Nothing of the request is acted on before the robot is known.
 template <typename Fields>
 Robot* takeRequest(Request& request, Fields& fields) {
-    net::decode(request.message, fields);
+    wire::decode(request.message, fields);
     return findRobot(request, fields.robotId);
 }
 
 void createRobot(Request& request) {
-    net::CreateRobotRequest fields;
-    net::decode(request.message, fields);  // type 0 when nothing is left
-    sendAnswer(request, net::CreateRobotAnswer{request.world.createRobot(fields.robotType)});
+    wire::CreateRobotRequest fields;
+    wire::decode(request.message, fields);  // type 0 when nothing is left
+    sendAnswer(request, wire::CreateRobotAnswer{request.world.createRobot(fields.robotType)});
 }
 
 // Builds the sensor an AddSensor request describes. Returns nullptr for a kind outside 1 .. 5.
-std::unique_ptr<robot::Sensor> makeSensor(const net::AddSensorRequest& fields) {
+std::unique_ptr<engine::Sensor> makeSensor(const wire::AddSensorRequest& fields) {
     switch (fields.kind) {
-        case net::SensorKind::IR:
-            return std::make_unique<robot::IR>(fields.angle, fields.range);
-        case net::SensorKind::IR360:
-            return std::make_unique<robot::IR360>(fields.angle, fields.range, fields.sweeping);
-        case net::SensorKind::Light:
-            return std::make_unique<robot::LightSensor>(fields.distance, fields.angle);
-        case net::SensorKind::Proximity:
-            return std::make_unique<robot::ProximitySensor>(fields.range, fields.sector);
-        case net::SensorKind::Line:
-            return std::make_unique<robot::LineSensor>(fields.distance, fields.angle);
+        case wire::SensorKind::IR:
+            return std::make_unique<engine::IR>(fields.angle, fields.range);
+        case wire::SensorKind::IR360:
+            return std::make_unique<engine::IR360>(fields.angle, fields.range, fields.sweeping);
+        case wire::SensorKind::Light:
+            return std::make_unique<engine::LightSensor>(fields.distance, fields.angle);
+        case wire::SensorKind::Proximity:
+            return std::make_unique<engine::ProximitySensor>(fields.range, fields.sector);
+        case wire::SensorKind::Line:
+            return std::make_unique<engine::LineSensor>(fields.distance, fields.angle);
     }
     return nullptr;
 }
@@ -117,37 +117,37 @@ std::unique_ptr<robot::Sensor> makeSensor(const net::AddSensorRequest& fields) {
 // sensor report can hold takes no more and the request is answered NotFound (sensor limit)
 // at once, rather than leaving the controller to time out or receive unreadable reports.
 void addSensor(Request& request) {
-    net::AddSensorRequest fields;
+    wire::AddSensorRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    std::unique_ptr<robot::Sensor> sensor = makeSensor(fields);
+    std::unique_ptr<engine::Sensor> sensor = makeSensor(fields);
     if (!sensor) {
         return;
     }
     // Only the kind's own parameters are read off the message; the others stay 0.
     if (!allFinite({fields.angle, fields.range, fields.distance})) {
-        answerNotFound(request, net::NotFoundCode::BadNumber);
+        answerNotFound(request, wire::NotFoundCode::BadNumber);
         return;
     }
     const int sensorId = robot->addSensor(std::move(sensor));
     if (sensorId < 0) {
-        answerNotFound(request, net::NotFoundCode::SensorLimit);
+        answerNotFound(request, wire::NotFoundCode::SensorLimit);
         return;
     }
-    sendAnswer(request, net::AddSensorAnswer{sensorId});
+    sendAnswer(request, wire::AddSensorAnswer{sensorId});
 }
 
 // Codes 0 .. 4 set the motion; any other code is only recorded as the last move.
 void move(Request& request) {
-    net::MoveRequest fields;
+    wire::MoveRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    if (fields.code >= world::kMoveStop && fields.code <= world::kTurnRight) {
-        world::setMoveCommand(*robot, fields.code, fields.parameter);
+    if (fields.code >= engine::kMoveStop && fields.code <= engine::kTurnRight) {
+        engine::setMoveCommand(*robot, fields.code, fields.parameter);
     } else {
         robot->lastMove = fields.code;
         robot->lastMoveParam = fields.parameter;
@@ -157,14 +157,14 @@ void move(Request& request) {
 // Every sensor measures afresh for the report. Both collision flags are cleared once
 // written, so each report covers the time since the previous one.
 void pollSensors(Request& request) {
-    net::PollRequest fields;
+    wire::PollRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    net::SensorReport report;
+    wire::SensorReport report;
     for (const auto& sensor : robot->sensors) {
-        if (!sensor || report.count == net::kMaxReportedSensors) {
+        if (!sensor || report.count == wire::kMaxReportedSensors) {
             continue;
         }
         report.readings[report.count].value =
@@ -184,18 +184,18 @@ void pollSensors(Request& request) {
 }
 
 void setSensorTarget(Request& request) {
-    net::SetSensorTargetRequest fields;
+    wire::SetSensorTargetRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    robot::Sensor* sensor = robot->findSensor(fields.sensorId);
+    engine::Sensor* sensor = robot->findSensor(fields.sensorId);
     if (sensor == nullptr) {
-        answerNotFound(request, net::NotFoundCode::UnknownSensor);
+        answerNotFound(request, wire::NotFoundCode::UnknownSensor);
         return;
     }
     if (!allFinite({fields.first, fields.second})) {
-        answerNotFound(request, net::NotFoundCode::BadNumber);
+        answerNotFound(request, wire::NotFoundCode::BadNumber);
         return;
     }
     sensor->setTarget(fields.first, fields.second);
@@ -204,7 +204,7 @@ void setSensorTarget(Request& request) {
 // The lists are taken into scratch storage kept between requests and copied into the robot's
 // own, so that repeated requests reuse the same buffers instead of allocating.
 void storeLists(Request& request) {
-    static net::StoreListsRequest fields;
+    static wire::StoreListsRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
@@ -215,36 +215,36 @@ void storeLists(Request& request) {
 
 // Reach is compared with the squared distance, and is not capped; only the pulse is.
 void signal(Request& request) {
-    net::SignalRequest fields;
+    wire::SignalRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
     if (!allFinite({fields.reach, fields.red, fields.green, fields.blue})) {
-        answerNotFound(request, net::NotFoundCode::BadNumber);
+        answerNotFound(request, wire::NotFoundCode::BadNumber);
         return;
     }
     const float radius = fields.reach > kMaxPulseRadius ? kMaxPulseRadius : fields.reach;
-    world::addPulse(request.world, robot->x, robot->y, radius, fields.red, fields.green,
-                    fields.blue);
-    world::broadcastEvent(request.world, robot->x, robot->y, fields.code, fields.reach, robot->id,
-                          fields.creator);
+    engine::addPulse(request.world, robot->x, robot->y, radius, fields.red, fields.green,
+                     fields.blue);
+    engine::broadcastEvent(request.world, robot->x, robot->y, fields.code, fields.reach, robot->id,
+                           fields.creator);
     if (request.world.keepHappenings) {
-        request.world.happenings.push_back({world::Happening::Kind::Signal, robot->id, fields.code,
+        request.world.happenings.push_back({engine::Happening::Kind::Signal, robot->id, fields.code,
                                             robot->x, robot->y, fields.reach});
     }
 }
 
 // Sets the motion directly; the last move stays as it was.
 void setDrive(Request& request) {
-    net::SetDriveRequest fields;
+    wire::SetDriveRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
     if (!allFinite({fields.turn, fields.forward}) || std::fabs(fields.turn) > kMaxDriveFactor ||
         std::fabs(fields.forward) > kMaxDriveFactor) {
-        answerNotFound(request, net::NotFoundCode::BadNumber);
+        answerNotFound(request, wire::NotFoundCode::BadNumber);
         return;
     }
     robot->turn = fields.turn;
@@ -252,7 +252,7 @@ void setDrive(Request& request) {
 }
 
 void say(Request& request) {
-    net::SayRequest fields;
+    wire::SayRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
@@ -267,81 +267,81 @@ void say(Request& request) {
 // its own (its robot carries more sensors than 57) is sent alone with the first snapshot
 // pairs that fit, so the queue can never get stuck behind it.
 void pollEvents(Request& request) {
-    net::PollRequest fields;
+    wire::PollRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
     NetMessage& answer = request.message;
-    net::beginEventReport(answer);
-    int32_t room = NetMessage::kCapacity - net::kEventReportOverhead;
+    wire::beginEventReport(answer);
+    int32_t room = NetMessage::kCapacity - wire::kEventReportOverhead;
     int32_t count = 0;
-    std::array<net::SensorReading, net::kMaxReportedSensors> pairs;
+    std::array<wire::SensorReading, wire::kMaxReportedSensors> pairs;
     while (!robot->events.empty()) {
-        const world::RobotEvent& event = robot->events.front();
+        const engine::RobotEvent& event = robot->events.front();
         int32_t pairCount = static_cast<int32_t>(
             std::min(event.sensorSnapshot.size(), static_cast<size_t>(pairs.size())));
-        const int32_t size = net::eventSize(static_cast<int32_t>(event.sensorSnapshot.size()));
+        const int32_t size = wire::eventSize(static_cast<int32_t>(event.sensorSnapshot.size()));
         if (size > room) {
             if (count > 0) {
                 break;
             }
-            pairCount = (room - net::kEventFixedSize) / net::kSnapshotPairSize;
+            pairCount = (room - wire::kEventFixedSize) / wire::kSnapshotPairSize;
         }
         for (int32_t i = 0; i < pairCount; ++i) {
             pairs[i] = {event.sensorSnapshot[i].sensorId, event.sensorSnapshot[i].reading};
         }
-        const net::ReportedEvent fieldsOfEvent{
+        const wire::ReportedEvent fieldsOfEvent{
             event.x,       event.y,      event.code, event.lastMove, event.lastMoveParam,
             event.creator, event.bearing};
-        net::appendEvent(answer, fieldsOfEvent, pairs.data(), pairCount);
-        room -= net::eventSize(pairCount);
+        wire::appendEvent(answer, fieldsOfEvent, pairs.data(), pairCount);
+        room -= wire::eventSize(pairCount);
         robot->events.pop_front();
         ++count;
     }
-    net::finishEventReport(answer, count, fields.requestNumber);
+    wire::finishEventReport(answer, count, fields.requestNumber);
     request.client.send(answer);
 }
 
 // How many events wait in the robot's queue and how many a full queue has pushed out since
 // the robot was made, so a controller can tell it has missed some.
 void eventQueueStatus(Request& request) {
-    net::PollRequest fields;
+    wire::PollRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    sendAnswer(request, net::EventQueueStatusAnswer{static_cast<int32_t>(robot->events.size()),
-                                                    robot->droppedEvents, fields.requestNumber});
+    sendAnswer(request, wire::EventQueueStatusAnswer{static_cast<int32_t>(robot->events.size()),
+                                                     robot->droppedEvents, fields.requestNumber});
 }
 
 void enableScanner(Request& request) {
-    net::RobotRequest fields;
+    wire::RobotRequest fields;
     if (Robot* robot = takeRequest(request, fields)) {
-        world::enableScanner(*robot);
+        engine::enableScanner(*robot);
     }
 }
 
 void startScan(Request& request) {
-    net::RobotRequest fields;
+    wire::RobotRequest fields;
     if (Robot* robot = takeRequest(request, fields)) {
-        world::startScan(*robot);
+        engine::startScan(*robot);
     }
 }
 
 // Busy (a sweep in progress), or the 2m + 1 cells. A cell the scanner does not hold reads
 // as 0.
 void getScanCells(Request& request) {
-    net::RobotRequest fields;
+    wire::RobotRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    const std::vector<int>* cells = world::readyScanCells(*robot);
-    net::ScanCellsAnswer answer;
+    const std::vector<int>* cells = engine::readyScanCells(*robot);
+    wire::ScanCellsAnswer answer;
     answer.busy = cells == nullptr;
     if (cells != nullptr) {
-        answer.count = std::min(2 * robot->scanner.halfCount + 1, net::kMaxScanCells);
+        answer.count = std::min(2 * robot->scanner.halfCount + 1, wire::kMaxScanCells);
         for (int k = 0; k < answer.count; ++k) {
             answer.cells[k] = k < static_cast<int>(cells->size()) ? (*cells)[k] : 0;
         }
@@ -351,38 +351,38 @@ void getScanCells(Request& request) {
 
 // The result of chooseDirection is not reported; GetScanStatus tells whether a drive began.
 void chooseDirection(Request& request) {
-    net::ChooseDirectionRequest fields;
+    wire::ChooseDirectionRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    world::chooseDirection(*robot, fields.index);
+    engine::chooseDirection(*robot, fields.index);
 }
 
 void getScanStatus(Request& request) {
-    net::RobotRequest fields;
+    wire::RobotRequest fields;
     Robot* robot = takeRequest(request, fields);
     if (robot == nullptr) {
         return;
     }
-    const world::ScanStatus status = world::scanStatus(*robot);
-    sendAnswer(request, net::ScanStatusAnswer{status.blocked, status.idle});
+    const engine::ScanStatus status = engine::scanStatus(*robot);
+    sendAnswer(request, wire::ScanStatusAnswer{status.blocked, status.idle});
 }
 
 // The simulated seconds a GetClock answer reports: the world's own clock (in a window run it
 // follows the wall clock).
-double clockSeconds(const world::World& world) {
+double clockSeconds(const engine::World& world) {
     return world.simulatedSeconds;
 }
 
 // GetClock: the simulated time as whole seconds and microseconds, and the echoed request
 // number. No robot is involved, so there is no NotFound.
 void getClock(Request& request) {
-    net::ClockRequest fields;
-    net::decode(request.message, fields);
+    wire::ClockRequest fields;
+    wire::decode(request.message, fields);
     const double seconds = std::max(clockSeconds(request.world), 0.0);
     const double whole = std::floor(seconds);
-    net::ClockAnswer answer;
+    wire::ClockAnswer answer;
     answer.seconds = static_cast<int32_t>(std::min(whole, 2147483647.0));
     answer.microseconds = std::min(static_cast<int32_t>((seconds - whole) * 1e6), 999999);
     answer.requestNumber = fields.requestNumber;
@@ -419,7 +419,7 @@ constexpr Handler kHandlers[] = {
 // The handler of message type `type` (as returned by nextMessage), or nullptr.
 const Handler* findHandler(int type) {
     for (const Handler& handler : kHandlers) {
-        if (net::toInt(handler.type) == type) {
+        if (wire::toInt(handler.type) == type) {
             return &handler;
         }
     }
@@ -428,14 +428,14 @@ const Handler* findHandler(int type) {
 
 }  // namespace
 
-void serveControllers(world::World& world, net::TcpServer& server, world::InfoDisplay& display) {
+void serveControllers(engine::World& world, wire::TcpServer& server, engine::InfoDisplay& display) {
     server.poll(world.clock());
     serveRequests(world, server, display);
 }
 
-void serveRequests(world::World& world, net::TcpServer& server, world::InfoDisplay& display) {
+void serveRequests(engine::World& world, wire::TcpServer& server, engine::InfoDisplay& display) {
     NetMessage message;
-    for (net::Connection& client : server.clients) {
+    for (wire::Connection& client : server.clients) {
         const int type = client.nextMessage(message);
         if (type == -1) {
             continue;
@@ -452,4 +452,4 @@ void serveRequests(world::World& world, net::TcpServer& server, world::InfoDispl
     }
 }
 
-}  // namespace ORVEX::protocol
+}  // namespace ORVEX::service

@@ -2,25 +2,25 @@
 
 #include <cstdint>
 
-#include "wire/Messages.h"
-#include "wire/TcpServer.h"
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
+#include "wire/Messages.h"
+#include "wire/TcpServer.h"
 
-namespace ORVEX::protocol {
+namespace ORVEX::service {
 
 // The code byte of a NotFound answer, defined with the message layouts.
-using NotFoundCode = net::NotFoundCode;
+using NotFoundCode = wire::NotFoundCode;
 
 // Serves the controllers for one frame: polls `server` (accepting, receiving, keep-alives on
 // the world's clock), then serveRequests.
-void serveControllers(world::World& world, net::TcpServer& server, world::InfoDisplay& display);
+void serveControllers(engine::World& world, wire::TcpServer& server, engine::InfoDisplay& display);
 
 // Takes at most one application message from each client slot, slot 0 first, carries
 // it out on `world` (Say places its text on `display`) and sends the answer, if the request
 // has one, on the slot it came from. Messages that are empty, lack the tail byte 2 or have
 // a type this service does not handle are dropped without an answer. Further messages wait
 // in their slot's receive buffer for the next frames. Keeps no state between calls.
-void serveRequests(world::World& world, net::TcpServer& server, world::InfoDisplay& display);
+void serveRequests(engine::World& world, wire::TcpServer& server, engine::InfoDisplay& display);
 
-}  // namespace ORVEX::protocol
+}  // namespace ORVEX::service

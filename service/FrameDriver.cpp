@@ -7,14 +7,14 @@
 #include <fstream>
 #include <thread>
 
-#include "service/ControllerService.h"
 #include "engine/Simulation.h"
 #include "formats/TrackFile.h"
 #include "formats/WorldState.h"
+#include "service/ControllerService.h"
 #include "util/DataPaths.h"
 #include "util/DeadlineTimer.h"
 
-namespace ORVEX::host {
+namespace ORVEX::service {
 
 namespace {
 
@@ -26,8 +26,8 @@ constexpr int32_t kGateWaitMs = 100;
 
 }  // namespace
 
-FrameDriver::FrameDriver(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
-                         const SimulatorOptions& options)
+FrameDriver::FrameDriver(engine::World& world, engine::InfoDisplay& display,
+                         wire::TcpServer& server, const SimulatorOptions& options)
     : world_(world),
       display_(display),
       server_(server),
@@ -89,7 +89,7 @@ bool FrameDriver::loadTrack(std::string& error) {
         world_.dataDirectory = found.directory;
         track = found.directory + SimulatorOptions::kDefaultTrackFile;
     }
-    if (!world::loadTrack(world_, track)) {
+    if (!formats::loadTrack(world_, track)) {
         error = "Cannot read track file '" + track + "'";
         return false;
     }
@@ -100,7 +100,7 @@ bool FrameDriver::loadTrack(std::string& error) {
     }
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.17g", options_.rate);
-    const world::RunRecorder::InfoLines info = {
+    const formats::RunRecorder::InfoLines info = {
         {"rate", options_.fixedStep() ? rate : "measured"},
         {"seed", options_.seedGiven ? std::to_string(options_.seed) : "calendar time"},
         {"track", track},
@@ -114,7 +114,7 @@ bool FrameDriver::loadTrack(std::string& error) {
 void FrameDriver::watchSlots() {
     const int32_t now = processClockMs();
     for (size_t i = 0; i < watch_.size(); ++i) {
-        const net::Connection& client = server_.clients[i];
+        const wire::Connection& client = server_.clients[i];
         SlotWatch& slot = watch_[i];
         if (!client.isOpen()) {
             slot.open = false;
@@ -138,7 +138,7 @@ bool FrameDriver::frameMayAdvance() {
     }
     const int32_t now = processClockMs();
     for (size_t i = 0; i < watch_.size(); ++i) {
-        const net::Connection& client = server_.clients[i];
+        const wire::Connection& client = server_.clients[i];
         if (client.isOpen() && !client.hasCompleteMessage() &&
             now - watch_[i].quietSinceMs < options_.graceMs) {
             return false;
@@ -165,11 +165,11 @@ int32_t FrameDriver::simulatedMs(int64_t frames) const {
 }
 
 void FrameDriver::advanceFrame(bool robotsHeld) {
-    world::FrameTime frame;
+    engine::FrameTime frame;
     frame.speedFactor = display_.speedFactor;
     const WallClock::time_point now = WallClock::now();
     if (options_.fixedStep()) {
-        frame = world::FrameTime::fixed(static_cast<float>(options_.rate), display_.speedFactor);
+        frame = engine::FrameTime::fixed(static_cast<float>(options_.rate), display_.speedFactor);
         // The timers of this frame see the time at its end, as the process clock does in a
         // measured run.
         simulatedClock_.set(simulatedMs(world_.frameCount + 1));
@@ -181,7 +181,7 @@ void FrameDriver::advanceFrame(bool robotsHeld) {
         frame.rate = static_cast<float>(1.0 / frame.seconds);
     }
     lastFrame_ = now;
-    world::advanceWorld(world_, display_, frame, robotsHeld);
+    engine::advanceWorld(world_, display_, frame, robotsHeld);
     if (options_.fixedStep()) {
         world_.simulatedSeconds = static_cast<double>(world_.frameCount) / options_.rate;
     }
@@ -189,7 +189,7 @@ void FrameDriver::advanceFrame(bool robotsHeld) {
 
 void FrameDriver::serve() {
     if (!options_.lockstep) {
-        protocol::serveControllers(world_, server_, display_);
+        service::serveControllers(world_, server_, display_);
         if (options_.endOnDisconnect) {
             watchSlots();  // only the ending needs to know who has come and gone
         }
@@ -197,11 +197,11 @@ void FrameDriver::serve() {
         return;
     }
     // A slot served now starts its quiet time again: its controller has an answer to read.
-    std::array<bool, net::TcpServer::kSlotCount> served{};
+    std::array<bool, wire::TcpServer::kSlotCount> served{};
     for (size_t i = 0; i < served.size(); ++i) {
         served[i] = server_.clients[i].isOpen() && server_.clients[i].hasCompleteMessage();
     }
-    protocol::serveRequests(world_, server_, display_);
+    service::serveRequests(world_, server_, display_);
     const int32_t now = processClockMs();
     for (size_t i = 0; i < served.size(); ++i) {
         if (served[i]) {
@@ -242,7 +242,7 @@ bool FrameDriver::writeState(std::string& error) const {
     }
     std::ofstream out(options_.stateFile, std::ios::binary | std::ios::trunc);
     if (out) {
-        world::writeWorldState(out, world_);
+        formats::writeWorldState(out, world_);
         out.flush();
     }
     if (!out) {
@@ -252,4 +252,4 @@ bool FrameDriver::writeState(std::string& error) const {
     return true;
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::service

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string>
 
-#include "wire/TcpServer.h"
-#include "service/SimulatorOptions.h"
 #include "engine/FrameTime.h"
 #include "engine/InfoDisplay.h"
-#include "formats/RunRecorder.h"
 #include "engine/World.h"
+#include "formats/RunRecorder.h"
+#include "service/SimulatorOptions.h"
 #include "util/Clock.h"
+#include "wire/TcpServer.h"
 
-namespace ORVEX::host {
+namespace ORVEX::service {
 
 // The part of the frame loop that both hosts share: start-up of the server and the track,
 // the clock and the time of each frame, the lockstep gate, the advance, serving the
@@ -25,7 +25,7 @@ namespace ORVEX::host {
 // window run always has, after the drawing.
 class FrameDriver {
   public:
-    FrameDriver(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
+    FrameDriver(engine::World& world, engine::InfoDisplay& display, wire::TcpServer& server,
                 const SimulatorOptions& options);
     ~FrameDriver();
     // Closes the record, if one is written, with the reason the run ended.
@@ -85,17 +85,17 @@ class FrameDriver {
     // Why the run is ending, for the record: "frames", "time limit", "disconnect" or "stopped".
     std::string endReason() const;
 
-    world::World& world_;
-    world::InfoDisplay& display_;
-    net::TcpServer& server_;
+    engine::World& world_;
+    engine::InfoDisplay& display_;
+    wire::TcpServer& server_;
     const SimulatorOptions& options_;
     ManualClock simulatedClock_;
-    std::array<SlotWatch, net::TcpServer::kSlotCount> watch_{};
+    std::array<SlotWatch, wire::TcpServer::kSlotCount> watch_{};
     bool everConnected_ = false;
     WallClock::time_point lastFrame_;
     WallClock::time_point paceDeadline_;
     bool paceStarted_ = false;
-    world::RunRecorder recorder_;
+    formats::RunRecorder recorder_;
 };
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::service

@@ -6,7 +6,7 @@
 #include "service/FrameDriver.h"
 #include "service/StopSignal.h"
 
-namespace ORVEX::host {
+namespace ORVEX::service {
 
 namespace {
 
@@ -17,7 +17,7 @@ int fail(const std::string& error) {
 
 }  // namespace
 
-int runHeadless(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
+int runHeadless(engine::World& world, engine::InfoDisplay& display, wire::TcpServer& server,
                 const SimulatorOptions& options) {
     FrameDriver driver(world, display, server, options);
     std::string error;
@@ -42,4 +42,4 @@ int runHeadless(world::World& world, world::InfoDisplay& display, net::TcpServer
     return 0;
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::service

@@ -7,7 +7,7 @@
 
 #include "formats/Exercise.h"
 
-namespace ORVEX::host {
+namespace ORVEX::service {
 
 namespace {
 
@@ -158,8 +158,8 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
         return ParseOutcome::Error;
     }
     if (!options.exerciseDirectory.empty()) {
-        world::Exercise exercise;
-        if (!world::readExercise(options.exerciseDirectory, exercise, error)) {
+        formats::Exercise exercise;
+        if (!formats::readExercise(options.exerciseDirectory, exercise, error)) {
             return ParseOutcome::ExerciseError;
         }
         if (!options.trackGiven) {
@@ -217,4 +217,4 @@ std::string simulatorUsage() {
            "simulator cannot start; 2 for a bad option or exercise file.\n";
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::service

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ORVEX::host {
+namespace ORVEX::service {
 
 // The simulator's command line, parsed once. With no options at all a run is the plain window
 // run: the shipped track in the working directory, port 50010, motion by the measured frame
@@ -58,4 +58,4 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
 // The text --help prints.
 std::string simulatorUsage();
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::service

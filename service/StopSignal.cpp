@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-namespace ORVEX::host {
+namespace ORVEX::service {
 
 namespace {
 
@@ -23,4 +23,4 @@ bool stopRequested() {
     return stopFlag != 0;
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::service

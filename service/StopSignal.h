@@ -1,6 +1,6 @@
 #pragma once
 
-namespace ORVEX::host {
+namespace ORVEX::service {
 
 // SIGINT and SIGTERM end the frame loop at its next pass instead of killing the process, so
 // a run stopped that way still writes its final state and closes its sockets.
@@ -8,4 +8,4 @@ void catchStopSignals();
 // True once one of them has arrived.
 bool stopRequested();
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::service

@@ -1,9 +1,9 @@
 #include "wire/Client.h"
 
-#include "wire/SocketLayer.h"
 #include "util/DeadlineTimer.h"
+#include "wire/SocketLayer.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool awaitReply(Connection& connection, NetMessage& out, int expectedType) {
     return out.popByte() == NetMessage::kTail;
 }
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

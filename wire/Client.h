@@ -6,7 +6,7 @@
 #include "wire/MessageType.h"
 #include "wire/NetMessage.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 // The client end, working on a Connection owned by the caller.
 
@@ -29,4 +29,4 @@ inline bool awaitReply(Connection& connection, NetMessage& out, MessageType expe
     return awaitReply(connection, out, toInt(expectedType));
 }
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "util/NextId.h"
 #include "wire/ControlMessage.h"
 #include "wire/SocketLayer.h"
-#include "util/NextId.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 namespace {
 
@@ -245,4 +245,4 @@ void Connection::lose() {
     }
 }
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

@@ -6,7 +6,7 @@
 #include "wire/NetMessage.h"
 #include "wire/Transfer.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 class Connection;
 
@@ -108,4 +108,4 @@ class Connection {
     void lose();
 };
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

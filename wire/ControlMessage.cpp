@@ -1,6 +1,6 @@
 #include "wire/ControlMessage.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 namespace {
 constexpr int8_t kControlType = 0;
@@ -42,4 +42,4 @@ NetMessage chunkMessage(const NetMessage& chunk, int32_t id) {
     return message;
 }
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

@@ -4,7 +4,7 @@
 
 #include "wire/NetMessage.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 // The library's own messages (type 0), told apart by their tail byte.
 enum class ControlKind : int8_t {
@@ -24,4 +24,4 @@ NetMessage nextChunkRequestMessage(int32_t id);
 // do not fit are dropped.
 NetMessage chunkMessage(const NetMessage& chunk, int32_t id);
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

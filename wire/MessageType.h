@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 // The application message types: the value of byte 0 of every message between a controller
 // and the simulator. Type 0 is reserved for the library's own control messages.
@@ -32,4 +32,4 @@ constexpr int toInt(MessageType type) {
     return static_cast<int>(type);
 }
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 namespace {
 
@@ -462,4 +462,4 @@ bool decode(NetMessage& in, EventReport& report) {
     return true;
 }
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

@@ -17,7 +17,7 @@
 // awaitReply both take and check it first), in the reverse of the writing order, by the
 // rules of NetMessage: a field missing from a short message reads as 0. A decode that returns
 // bool returns false for a message that cannot be what it claims; the others cannot fail.
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 // The sensor kind byte of AddSensor.
 enum class SensorKind : uint8_t {
@@ -291,4 +291,4 @@ bool takeEvent(NetMessage& in, ReportedEvent& event, std::vector<SensorReading>&
 void encode(const EventReport& report, NetMessage& out);
 bool decode(NetMessage& in, EventReport& report);
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 void NetMessage::clear() {
     length = 0;
@@ -140,4 +140,4 @@ bool fromWireBytes(const std::vector<uint8_t>& bytes, NetMessage& out) {
     return out.popByte() == NetMessage::kTail;
 }
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

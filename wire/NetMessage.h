@@ -6,7 +6,7 @@
 
 #include "wire/MessageType.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 // One message of at most 500 bytes, built or taken apart in place. A plain value: copied by
 // value, no heap storage.
@@ -69,4 +69,4 @@ std::vector<uint8_t> wireBytes(NetMessage message);
 // bytes are fewer than a header and a tail, more than kCapacity, or do not end in kTail.
 bool fromWireBytes(const std::vector<uint8_t>& bytes, NetMessage& out);
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

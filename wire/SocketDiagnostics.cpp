@@ -5,7 +5,7 @@
 
 #include "wire/SocketLayer.h"
 
-namespace ORVEX::net::sockets {
+namespace ORVEX::wire::sockets {
 
 namespace {
 
@@ -34,4 +34,4 @@ DiagnosticRedirect::~DiagnosticRedirect() {
     diagnosticStream() = previous_;
 }
 
-}  // namespace ORVEX::net::sockets
+}  // namespace ORVEX::wire::sockets

@@ -13,7 +13,7 @@
 
 #include "util/DeadlineTimer.h"
 
-namespace ORVEX::net::sockets {
+namespace ORVEX::wire::sockets {
 
 namespace {
 
@@ -208,4 +208,4 @@ bool connectIPv4(int fd, const std::string& dottedAddress, int port) {
     return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
-}  // namespace ORVEX::net::sockets
+}  // namespace ORVEX::wire::sockets

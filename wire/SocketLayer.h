@@ -8,7 +8,7 @@
 
 // The thin layer between the message library and the operating system's sockets. Every call
 // retries when interrupted by a signal; no call raises SIGPIPE.
-namespace ORVEX::net::sockets {
+namespace ORVEX::wire::sockets {
 
 // A per-end count of socket-library start-ups. The operating system needs no start-up, so
 // starting always succeeds; the count keeps the place where an end starts its library.
@@ -74,4 +74,4 @@ class DiagnosticRedirect {
     std::ostream* previous_;
 };
 
-}  // namespace ORVEX::net::sockets
+}  // namespace ORVEX::wire::sockets

@@ -13,7 +13,7 @@
 
 #include "util/DeadlineTimer.h"
 
-namespace ORVEX::net::sockets {
+namespace ORVEX::wire::sockets {
 
 namespace {
 
@@ -266,4 +266,4 @@ bool connectIPv4(int fd, const std::string& dottedAddress, int port) {
            error == 0;
 }
 
-}  // namespace ORVEX::net::sockets
+}  // namespace ORVEX::wire::sockets

@@ -6,7 +6,7 @@
 #include "wire/ControlMessage.h"
 #include "wire/SocketLayer.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 namespace {
 
@@ -170,4 +170,4 @@ void TcpServer::connectionLost(Connection& connection) {
     connection.releaseTransfers();
 }
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

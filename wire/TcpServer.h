@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 
-#include "wire/Connection.h"
 #include "util/DeadlineTimer.h"
+#include "wire/Connection.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 // The server end: one listening socket and ten client slots. A client's identifier is its
 // slot number, 0 .. 9; the lowest free slot is taken first. Every open slot gets a
@@ -81,4 +81,4 @@ class TcpServer : public ConnectionObserver {
     void acceptClient();
 };
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "wire/NetMessage.h"
 #include "util/NextId.h"
+#include "wire/NetMessage.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 
 // One chunked transfer kept by a Connection, announced by a control message of kind 1 and
 // carried by messages of kind 3.
@@ -18,4 +18,4 @@ struct Transfer {
     int32_t id = nextId();       // fresh on construction; an announcement replaces it
 };
 
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::vector<ScriptResult> gradeBatch(const GradeSetup& setup,
     return results;
 }
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -6,7 +6,7 @@
 #include "apps/grader/Report.h"
 #include "apps/grader/ScriptGrade.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 // Grades `scripts` (output names in `names`, same order) with `jobs` runs at a time, each in
 // its own child processes. Shows progress on standard error: a bar on a terminal, else one
@@ -15,4 +15,4 @@ std::vector<ScriptResult> gradeBatch(const GradeSetup& setup,
                                      const std::vector<std::string>& scripts,
                                      const std::vector<std::string>& names, int jobs);
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 ChildProgram::~ChildProgram() {
     if (pid_ > 0 && !ended_) {
@@ -154,4 +154,4 @@ void ChildProgram::stop(int graceMs) {
     }
 }
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 // A program the grader starts: standard input from a file, standard output and error
 // together into a pipe the grader reads. Safe to use from several threads at once (the
@@ -54,4 +54,4 @@ class ChildProgram {
     int endSignal_ = 0;
 };
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

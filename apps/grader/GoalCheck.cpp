@@ -6,16 +6,16 @@
 #include <map>
 #include <set>
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 namespace {
 
-using world::Goal;
-using world::GoalArea;
-using world::Happening;
-using world::RecordedFrame;
-using world::RecordedRobot;
-using world::RunRecord;
+using engine::Happening;
+using formats::Goal;
+using formats::GoalArea;
+using formats::RecordedFrame;
+using formats::RecordedRobot;
+using formats::RunRecord;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -222,7 +222,7 @@ GoalOutcome walls(const Goal& goal, const Frames& frames) {
             if (!selected(goal, robot.id)) {
                 continue;
             }
-            const bool now = (robot.flags & world::record::kWallContact) != 0;
+            const bool now = (robot.flags & formats::record::kWallContact) != 0;
             bool& before = touching[robot.id];
             if (now && !before) {
                 if (contacts == 0) {
@@ -257,14 +257,14 @@ GoalOutcome line(const Goal& goal, const Frames& frames) {
     double previous = 0;
     frames.each([&](const RecordedFrame& frame) {
         for (const RecordedRobot& robot : frame.robots) {
-            if (!selected(goal, robot.id) || (robot.flags & world::record::kHasLineSensor) == 0) {
+            if (!selected(goal, robot.id) || (robot.flags & formats::record::kHasLineSensor) == 0) {
                 continue;
             }
             Share& share = shares[robot.id];
             if (share.from < 0) {
                 share.from = previous;
             }
-            if (robot.flags & world::record::kOnLine) {
+            if (robot.flags & formats::record::kOnLine) {
                 share.on += frame.seconds - previous;
             }
         }
@@ -352,8 +352,8 @@ std::string shortNumber(double value, int decimals) {
     return out;
 }
 
-std::vector<GoalOutcome> checkGoals(const world::Exercise& exercise,
-                                    const world::RunRecord& record) {
+std::vector<GoalOutcome> checkGoals(const formats::Exercise& exercise,
+                                    const formats::RunRecord& record) {
     const Frames frames(record, exercise.timeLimit);
     std::vector<GoalOutcome> outcomes;
     for (const Goal& goal : exercise.goals) {
@@ -384,10 +384,10 @@ std::vector<GoalOutcome> checkGoals(const world::Exercise& exercise,
                 outcome = signals(goal, frames);
                 break;
         }
-        outcome.goal = world::describeGoal(goal);
+        outcome.goal = formats::describeGoal(goal);
         outcomes.push_back(outcome);
     }
     return outcomes;
 }
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::vector<std::string> outputNames(const std::vector<std::string>& scripts) {
     return names;
 }
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 // The grader's command line.
 struct GraderOptions {
@@ -41,4 +41,4 @@ std::vector<std::string> shardOf(const std::vector<std::string>& sorted, int ind
 // class/bob/square.txt); "solution" for a single exercises/x/solution.txt.
 std::vector<std::string> outputNames(const std::vector<std::string>& scripts);
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 namespace {
 
@@ -243,4 +243,4 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

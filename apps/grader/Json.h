@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 // A parsed JSON value: just enough for reading the grader's own reports back.
 struct JsonValue {
@@ -33,4 +33,4 @@ bool parseJson(const std::string& text, JsonValue& value, std::string& error);
 // `text` as a JSON string literal, quotes included.
 std::string jsonString(const std::string& text);
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

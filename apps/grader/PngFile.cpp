@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 bool writePng(const std::string& fileName, int width, int height, const std::vector<uint8_t>& rgb,
               std::string& error) {
@@ -52,4 +52,4 @@ bool writePng(const std::string& fileName, int width, int height, const std::vec
     return true;
 }
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

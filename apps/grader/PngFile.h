@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 // Writes an 8-bit RGB image (rows top to bottom, three bytes per pixel) as a PNG file through
 // libpng. The file holds nothing but the image (no time stamp), so the same pixels always
@@ -12,4 +12,4 @@ namespace ORVEX::grade {
 bool writePng(const std::string& fileName, int width, int height, const std::vector<uint8_t>& rgb,
               std::string& error);
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -5,7 +5,7 @@
 
 #include "scene/GlyphTable8x13.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 RasterCanvas::RasterCanvas(int width, int height)
     : width_(std::max(width, 1)),
@@ -38,7 +38,7 @@ void RasterCanvas::setLineWidth(float width) {
     lineWidth_ = std::clamp(width, 1.0f, 64.0f);
 }
 
-void RasterCanvas::begin(graphics::Primitive primitive) {
+void RasterCanvas::begin(scene::Primitive primitive) {
     primitive_ = primitive;
     open_ = true;
     vertices_.clear();
@@ -65,17 +65,17 @@ void RasterCanvas::vertex(float x, float y) {
     vertices_.push_back(row);
     const size_t count = vertices_.size() / 2;
     switch (primitive_) {
-        case graphics::Primitive::Points:
+        case scene::Primitive::Points:
             pixelDisc(column, row, lineWidth_ / 2);
             vertices_.clear();
             break;
-        case graphics::Primitive::Lines:
+        case scene::Primitive::Lines:
             if (count == 2) {
                 pixelLine(vertices_[0], vertices_[1], vertices_[2], vertices_[3]);
                 vertices_.clear();
             }
             break;
-        case graphics::Primitive::Quads:
+        case scene::Primitive::Quads:
             if (count == 4) {
                 const float columns[4] = {vertices_[0], vertices_[2], vertices_[4], vertices_[6]};
                 const float rows[4] = {vertices_[1], vertices_[3], vertices_[5], vertices_[7]};
@@ -203,13 +203,13 @@ void RasterCanvas::fillQuad(const float* columns, const float* rows) {
 
 void RasterCanvas::screenText(int column, int row, const std::string& text) {
     // `row` is the baseline; a glyph's last kGlyphDescent rows hang below it.
-    const int top = row - (host::kGlyphHeight - host::kGlyphDescent);
+    const int top = row - (scene::kGlyphHeight - scene::kGlyphDescent);
     for (size_t k = 0; k < text.size(); ++k) {
         const unsigned char code = static_cast<unsigned char>(text[k]);
-        const int left = column + static_cast<int>(k) * host::kGlyphWidth;
-        for (int r = 0; r < host::kGlyphHeight; ++r) {
-            const unsigned char bits = host::kGlyphTable8x13[code][r];
-            for (int c = 0; c < host::kGlyphWidth; ++c) {
+        const int left = column + static_cast<int>(k) * scene::kGlyphWidth;
+        for (int r = 0; r < scene::kGlyphHeight; ++r) {
+            const unsigned char bits = scene::kGlyphTable8x13[code][r];
+            for (int c = 0; c < scene::kGlyphWidth; ++c) {
                 if (bits & (0x80 >> c)) {
                     blend(left + c, top + r);
                 }
@@ -228,4 +228,4 @@ void RasterCanvas::text(float x, float y, const std::string& text) {
     }
 }
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -6,14 +6,14 @@
 
 #include "scene/Canvas.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 // A canvas that draws into an RGB image in memory, with no window and no OpenGL: the world
 // plane shown by an orthographic view (world point `centre` in the image's middle, `scale`
 // pixels per world unit, y up), lines of the set width, points, filled quads and the
 // message font. Colours with an alpha below 1 are blended over what is there. Everything
 // outside the image is clipped.
-class RasterCanvas final : public graphics::Canvas {
+class RasterCanvas final : public scene::Canvas {
   public:
     RasterCanvas(int width, int height);
 
@@ -24,7 +24,7 @@ class RasterCanvas final : public graphics::Canvas {
 
     void setColor(float r, float g, float b, float a) override;
     void setLineWidth(float width) override;
-    void begin(graphics::Primitive primitive) override;
+    void begin(scene::Primitive primitive) override;
     void end() override;
     void vertex(float x, float y) override;
     void text(float x, float y, const std::string& text) override;
@@ -54,9 +54,9 @@ class RasterCanvas final : public graphics::Canvas {
     float scale_ = 100;
     float color_[4] = {1, 1, 1, 1};
     float lineWidth_ = 1;
-    graphics::Primitive primitive_ = graphics::Primitive::Lines;
+    scene::Primitive primitive_ = scene::Primitive::Lines;
     bool open_ = false;
     std::vector<float> vertices_;  // pixel positions of the open block, column then row
 };
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -6,7 +6,7 @@
 
 #include "apps/grader/Json.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 namespace {
 
@@ -276,4 +276,4 @@ bool readJsonReport(const std::string& fileName, BatchReport& report, std::strin
     return true;
 }
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

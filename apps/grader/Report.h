@@ -5,7 +5,7 @@
 
 #include "apps/grader/ScriptGrade.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 // The results of a batch, or of several merged: what the table and the report files show.
 struct BatchReport {
@@ -37,4 +37,4 @@ bool knownReportFormat(const std::string& fileName);
 // cannot be read or is not such a report.
 bool readJsonReport(const std::string& fileName, BatchReport& report, std::string& error);
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -7,11 +7,11 @@
 
 #include "apps/grader/PngFile.h"
 #include "apps/grader/RasterCanvas.h"
-#include "scene/ScenePasses.h"
-#include "formats/RecordScene.h"
 #include "engine/Simulation.h"
+#include "formats/RecordScene.h"
+#include "scene/ScenePasses.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 namespace {
 
@@ -23,11 +23,11 @@ constexpr float kPathColours[][3] = {
 constexpr int kCaptionHeight = 40;
 
 // A canvas that draws nothing and notes the extent of what would be drawn.
-class BoundsCanvas final : public graphics::Canvas {
+class BoundsCanvas final : public scene::Canvas {
   public:
     void setColor(float, float, float, float) override {}
     void setLineWidth(float) override {}
-    void begin(graphics::Primitive) override {}
+    void begin(scene::Primitive) override {}
     void end() override {}
     void vertex(float x, float y) override { include(x, y); }
     void text(float, float, const std::string&) override {}
@@ -51,9 +51,9 @@ class BoundsCanvas final : public graphics::Canvas {
 };
 
 // A circle of 48 segments, rounder than the track's circles at the size goal areas have.
-void drawCircle(graphics::Canvas& canvas, float x, float y, float radius) {
+void drawCircle(scene::Canvas& canvas, float x, float y, float radius) {
     constexpr int kSegments = 48;
-    canvas.begin(graphics::Primitive::Lines);
+    canvas.begin(scene::Primitive::Lines);
     for (int k = 0; k < kSegments; ++k) {
         const float a0 = 6.2831853f * static_cast<float>(k) / kSegments;
         const float a1 = 6.2831853f * static_cast<float>(k + 1) / kSegments;
@@ -65,31 +65,31 @@ void drawCircle(graphics::Canvas& canvas, float x, float y, float radius) {
 
 }  // namespace
 
-bool writeRunPicture(const std::string& fileName, const world::RunRecord& record,
-                     const world::Exercise& exercise, const std::vector<GoalOutcome>& goals,
+bool writeRunPicture(const std::string& fileName, const formats::RunRecord& record,
+                     const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
                      const std::string& caption, const std::string& problem, std::string& error) {
-    world::RecordScene scene(record);
+    formats::RecordScene scene(record);
     if (!scene.build(error)) {
         return false;
     }
     if (!record.frames.empty()) {
         scene.showFrame(record.frames.size() - 1);
     }
-    world::World& world = scene.world();
+    engine::World& world = scene.world();
 
     // The view: the track, the goal areas and the paths, with a margin.
     BoundsCanvas bounds;
-    host::worldPass(bounds, world);
-    for (const world::Goal& goal : exercise.goals) {
-        for (const world::GoalArea& area : goal.areas) {
+    scene::worldPass(bounds, world);
+    for (const formats::Goal& goal : exercise.goals) {
+        for (const formats::GoalArea& area : goal.areas) {
             bounds.include(static_cast<float>(area.x - area.radius),
                            static_cast<float>(area.y - area.radius));
             bounds.include(static_cast<float>(area.x + area.radius),
                            static_cast<float>(area.y + area.radius));
         }
     }
-    for (const world::RecordedFrame& frame : record.frames) {
-        for (const world::RecordedRobot& robot : frame.robots) {
+    for (const formats::RecordedFrame& frame : record.frames) {
+        for (const formats::RecordedRobot& robot : frame.robots) {
             bounds.include(robot.x, robot.y);
         }
     }
@@ -107,16 +107,16 @@ bool writeRunPicture(const std::string& fileName, const world::RunRecord& record
     // The caption band sits above the view's middle.
     canvas.setView((bounds.minX + bounds.maxX) / 2,
                    (bounds.minY + bounds.maxY) / 2 + kCaptionHeight / 2.0f / scale, scale);
-    host::entityPass(canvas, world);
-    host::worldPass(canvas, world);
+    scene::entityPass(canvas, world);
+    scene::worldPass(canvas, world);
 
     // Goal areas, numbered in the order of the exercise file (visit areas by their place).
     canvas.setLineWidth(2);
     for (size_t g = 0; g < exercise.goals.size(); ++g) {
-        const world::Goal& goal = exercise.goals[g];
+        const formats::Goal& goal = exercise.goals[g];
         const bool met = g < goals.size() && goals[g].met;
         for (size_t a = 0; a < goal.areas.size(); ++a) {
-            const world::GoalArea& area = goal.areas[a];
+            const formats::GoalArea& area = goal.areas[a];
             canvas.setColor(met ? 0.2f : 1.0f, met ? 0.9f : 0.25f, met ? 0.3f : 0.25f, 1);
             drawCircle(canvas, static_cast<float>(area.x), static_cast<float>(area.y),
                        static_cast<float>(area.radius));
@@ -129,9 +129,9 @@ bool writeRunPicture(const std::string& fileName, const world::RunRecord& record
     // Paths, then the start and end marks on top.
     std::map<int, size_t> colourOf;
     std::map<int, std::pair<float, float>> last;
-    std::map<int, world::RecordedRobot> first;
-    for (const world::RecordedFrame& frame : record.frames) {
-        for (const world::RecordedRobot& robot : frame.robots) {
+    std::map<int, formats::RecordedRobot> first;
+    for (const formats::RecordedFrame& frame : record.frames) {
+        for (const formats::RecordedRobot& robot : frame.robots) {
             if (colourOf.count(robot.id) == 0) {
                 const size_t colour = colourOf.size() % std::size(kPathColours);
                 colourOf[robot.id] = colour;
@@ -141,7 +141,7 @@ bool writeRunPicture(const std::string& fileName, const world::RunRecord& record
             const auto previous = last.find(robot.id);
             if (previous != last.end()) {
                 canvas.setColor(rgb[0], rgb[1], rgb[2], 1);
-                canvas.begin(graphics::Primitive::Lines);
+                canvas.begin(scene::Primitive::Lines);
                 canvas.vertex(previous->second.first, previous->second.second);
                 canvas.vertex(robot.x, robot.y);
                 canvas.end();
@@ -149,14 +149,14 @@ bool writeRunPicture(const std::string& fileName, const world::RunRecord& record
             last[robot.id] = {robot.x, robot.y};
         }
     }
-    world::drawRobots(canvas, world);
+    engine::drawRobots(canvas, world);
     for (const auto& [id, start] : first) {
         const float* rgb = kPathColours[colourOf[id]];
         canvas.setColor(rgb[0], rgb[1], rgb[2], 1);
         canvas.setLineWidth(2);
         drawCircle(canvas, start.x, start.y, 0.125f);
         const float a = start.heading * 0.017453292f;
-        canvas.begin(graphics::Primitive::Lines);
+        canvas.begin(scene::Primitive::Lines);
         canvas.vertex(start.x, start.y);
         canvas.vertex(start.x + 0.2f * std::cos(a), start.y + 0.2f * std::sin(a));
         canvas.end();
@@ -187,4 +187,4 @@ bool writeRunPicture(const std::string& fileName, const world::RunRecord& record
     return writePng(fileName, canvas.width(), canvas.height(), canvas.pixels(), error);
 }
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -7,7 +7,7 @@
 #include "formats/Exercise.h"
 #include "formats/RunRecord.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 // Picture size, pixels.
 constexpr int kPictureWidth = 800;
@@ -19,8 +19,8 @@ constexpr int kPictureHeight = 640;
 // green when met and red when not, and `caption` (and `problem`, when there is one) at the
 // top. The same record gives the same file. False with one line in `error` when it cannot
 // be written.
-bool writeRunPicture(const std::string& fileName, const world::RunRecord& record,
-                     const world::Exercise& exercise, const std::vector<GoalOutcome>& goals,
+bool writeRunPicture(const std::string& fileName, const formats::RunRecord& record,
+                     const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
                      const std::string& caption, const std::string& problem, std::string& error);
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -10,7 +10,7 @@
 #include "apps/grader/RunPicture.h"
 #include "formats/RunRecord.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 namespace {
 
@@ -132,7 +132,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
         result.checkMessages = checkScript(setup, scriptPath.string(), scriptDirectory);
     }
 
-    const world::Exercise& exercise = setup.exercise;
+    const formats::Exercise& exercise = setup.exercise;
     std::vector<std::string> simulatorArgs = {setup.simulator,
                                               "--headless",
                                               "--port",
@@ -260,9 +260,9 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     result.wallSeconds = secondsSince(began);
 
     const bool connected = simulatorOutput.find("Client connected") != std::string::npos;
-    world::RunRecord record;
+    formats::RunRecord record;
     std::string recordError;
-    const bool readable = world::readRunRecord(result.recordFile, record, recordError);
+    const bool readable = formats::readRunRecord(result.recordFile, record, recordError);
     if (readable) {
         result.goals = checkGoals(exercise, record);
         result.endReason = record.complete ? record.endReason : "cut off";
@@ -312,4 +312,4 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     return result;
 }
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

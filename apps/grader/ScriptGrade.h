@@ -6,13 +6,13 @@
 #include "apps/grader/GoalCheck.h"
 #include "formats/Exercise.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 
 // Everything the runs of one batch share.
 struct GradeSetup {
     std::string simulator;  // program files
     std::string interpreter;
-    world::Exercise exercise;
+    formats::Exercise exercise;
     std::string robotDirectory;   // robot files when the exercise has none; empty: none
     std::string outputDirectory;  // records, pictures and logs go here
     double wallLimit = 0;         // wall-clock seconds a run may take
@@ -54,4 +54,4 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
 // normal end.
 std::string interpreterEnd(int exitCode, int signal);
 
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -29,7 +29,7 @@ fs::path programFolder() {
 std::string findExercise(const std::string& given, const std::string& firstScript) {
     std::error_code ignored;
     auto isExercise = [&](const fs::path& folder) {
-        return fs::is_regular_file(folder / world::kExerciseFileName, ignored);
+        return fs::is_regular_file(folder / formats::kExerciseFileName, ignored);
     };
     if (given.empty()) {
         for (fs::path folder = fs::absolute(firstScript, ignored).parent_path();
@@ -51,12 +51,12 @@ std::string findExercise(const std::string& given, const std::string& firstScrip
     return fs::is_directory(given, ignored) ? given : "";
 }
 
-int printResults(const grade::BatchReport& report, const std::string& reportFile) {
-    std::fputs(grade::formatTable(report).c_str(), stdout);
+int printResults(const grader::BatchReport& report, const std::string& reportFile) {
+    std::fputs(grader::formatTable(report).c_str(), stdout);
     std::fflush(stdout);
     if (!reportFile.empty()) {
         std::string error;
-        if (!grade::writeReport(reportFile, report, error)) {
+        if (!grader::writeReport(reportFile, report, error)) {
             std::fprintf(stderr, "OrvexGrader: %s\n", error.c_str());
             return 2;
         }
@@ -64,12 +64,12 @@ int printResults(const grade::BatchReport& report, const std::string& reportFile
     return report.passed() == static_cast<int>(report.results.size()) ? 0 : 1;
 }
 
-int merge(const grade::GraderOptions& options) {
-    grade::BatchReport merged;
+int merge(const grader::GraderOptions& options) {
+    grader::BatchReport merged;
     for (const std::string& file : options.arguments) {
-        grade::BatchReport part;
+        grader::BatchReport part;
         std::string error;
-        if (!grade::readJsonReport(file, part, error)) {
+        if (!grader::readJsonReport(file, part, error)) {
             std::fprintf(stderr, "OrvexGrader: %s\n", error.c_str());
             return 2;
         }
@@ -85,7 +85,7 @@ int merge(const grade::GraderOptions& options) {
         merged.results.insert(merged.results.end(), part.results.begin(), part.results.end());
     }
     std::stable_sort(merged.results.begin(), merged.results.end(),
-                     [](const grade::ScriptResult& a, const grade::ScriptResult& b) {
+                     [](const grader::ScriptResult& a, const grader::ScriptResult& b) {
                          return a.script < b.script;
                      });
     return printResults(merged, options.report);
@@ -94,16 +94,16 @@ int merge(const grade::GraderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    grade::GraderOptions options;
+    grader::GraderOptions options;
     std::string error;
-    switch (grade::parseGraderOptions(argc, argv, options, error)) {
-        case grade::GraderParse::Help:
-            std::fputs(grade::graderUsage().c_str(), stdout);
+    switch (grader::parseGraderOptions(argc, argv, options, error)) {
+        case grader::GraderParse::Help:
+            std::fputs(grader::graderUsage().c_str(), stdout);
             return 0;
-        case grade::GraderParse::Error:
+        case grader::GraderParse::Error:
             std::fprintf(stderr, "OrvexGrader: %s\n", error.c_str());
             return 2;
-        case grade::GraderParse::Run:
+        case grader::GraderParse::Run:
             break;
     }
     if (options.merge) {
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     std::sort(scripts.begin(), scripts.end());
     scripts.erase(std::unique(scripts.begin(), scripts.end()), scripts.end());
 
-    grade::GradeSetup setup;
+    grader::GradeSetup setup;
     const std::string exerciseFolder = findExercise(options.exercise, scripts.front());
     if (exerciseFolder.empty()) {
         std::fprintf(stderr, "OrvexGrader: %s\n",
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
                          : ("no exercise '" + options.exercise + "'").c_str());
         return 2;
     }
-    if (!world::readExercise(exerciseFolder, setup.exercise, error)) {
+    if (!formats::readExercise(exerciseFolder, setup.exercise, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
@@ -157,23 +157,23 @@ int main(int argc, char** argv) {
     setup.pictures = options.pictures;
     setup.check = options.check;
 
-    const std::vector<std::string> names = grade::outputNames(scripts);
+    const std::vector<std::string> names = grader::outputNames(scripts);
     std::vector<std::string> part = scripts;
     std::vector<std::string> partNames = names;
     if (options.shardGiven) {
-        part = grade::shardOf(scripts, options.shardIndex, options.shardCount);
-        partNames = grade::shardOf(names, options.shardIndex, options.shardCount);
+        part = grader::shardOf(scripts, options.shardIndex, options.shardCount);
+        partNames = grader::shardOf(names, options.shardIndex, options.shardCount);
     }
     const int jobs = options.jobs > 0
                          ? options.jobs
                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
-    grade::BatchReport report;
+    grader::BatchReport report;
     report.exercise = setup.exercise.name;
     if (options.shardGiven) {
         report.shard =
             std::to_string(options.shardIndex) + "/" + std::to_string(options.shardCount);
     }
-    report.results = grade::gradeBatch(setup, part, partNames, jobs);
+    report.results = grader::gradeBatch(setup, part, partNames, jobs);
     return printResults(report, options.report);
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
-namespace vesk::interp {
+namespace ORVEX::interpreter {
 
 EditLineReader::EditLineReader(const char* program, std::string historyFile,
                                volatile std::sig_atomic_t* interruptFlag)
@@ -75,4 +75,4 @@ bool EditLineReader::readLine(const std::string& prompt, std::string& line) {
     return true;
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::interpreter

@@ -8,12 +8,12 @@
 struct editline;
 struct history;
 
-namespace vesk::interp {
+namespace ORVEX::interpreter {
 
 // Lines typed on a terminal, with line editing and a history of the lines entered. The
 // history can be kept in a file across sessions (at most kHistorySize lines; a file that
 // cannot be read or written is ignored).
-class EditLineReader : public LineReader {
+class EditLineReader : public script::LineReader {
   public:
     static constexpr int kHistorySize = 1000;
 
@@ -39,4 +39,4 @@ class EditLineReader : public LineReader {
     volatile std::sig_atomic_t* interruptFlag_;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::interpreter

@@ -8,33 +8,33 @@
 #include <string>
 #include <vector>
 
-#include "script/api/CommandLibrary.h"
 #include "script/Console.h"
+#include "script/api/CommandLibrary.h"
 #if ORVEX_LINE_EDITING
 #include "apps/interpreter/EditLineReader.h"
 #endif
+#include "robotlib/OrvexModule.h"
 #include "script/InterruptSignal.h"
 #include "script/LineReader.h"
 #include "script/ScriptCheck.h"
 #include "script/ScriptInterpreter.h"
 #include "script/Shell.h"
-#include "robotlib/OrvexModule.h"
 #include "util/Version.h"
 
-using vesk::interp::CommandLibrary;
+using ORVEX::script::CommandLibrary;
 
 namespace {
 
 // OrvexInterpreter --check FILE...: the checker's findings, one "FILE:LINE: message" line
 // each; exit code 1 when there was any.
 int checkFiles(int count, char** paths) {
-    const vesk::interp::ScriptChecker checker(ORVEX::robotlib::OrvexModule::commandInfo());
-    std::vector<vesk::interp::CheckFinding> findings;
+    const ORVEX::script::ScriptChecker checker(ORVEX::robotlib::OrvexModule::commandInfo());
+    std::vector<ORVEX::script::CheckFinding> findings;
     for (int i = 0; i < count; ++i) {
         checker.checkFile(paths[i], findings);
     }
-    for (const vesk::interp::CheckFinding& finding : findings) {
-        std::cout << vesk::interp::ScriptChecker::format(finding) << "\n";
+    for (const ORVEX::script::CheckFinding& finding : findings) {
+        std::cout << ORVEX::script::ScriptChecker::format(finding) << "\n";
     }
     std::cout << std::flush;
     return findings.empty() ? 0 : 1;
@@ -80,33 +80,33 @@ int main(int argc, char** argv) {
     builtIns.push_back(std::make_unique<ORVEX::robotlib::OrvexModule>());
 
     {
-        vesk::interp::ScriptInterpreter interpreter;
-        vesk::interp::LibraryList libraries;
+        ORVEX::script::ScriptInterpreter interpreter;
+        ORVEX::script::LibraryList libraries;
         for (const auto& library : builtIns) {
             libraries.push_back(library.get());
         }
-        vesk::interp::Console& console = vesk::interp::Console::standardInput();
-        vesk::interp::Shell shell(interpreter, libraries, std::cout);
+        ORVEX::script::Console& console = ORVEX::script::Console::standardInput();
+        ORVEX::script::Shell shell(interpreter, libraries, std::cout);
         shell.setLibraryCommands(&ORVEX::robotlib::OrvexModule::commandInfo());
         // On a terminal Ctrl-C stops the running statement instead of the program.
         if (console.isTerminal()) {
-            interpreter.interruptFlag = vesk::interp::InterruptSignal::install();
+            interpreter.interruptFlag = ORVEX::script::InterruptSignal::install();
             console.setInterruptFlag(interpreter.interruptFlag);
         }
         if (runFile != nullptr) {
             // --run FILE: the shell line "file FILE", without prompts, then the end.
             shell.runLine(std::string("file \"") + runFile + "\"");
         } else {
-            std::unique_ptr<vesk::interp::LineReader> reader;
+            std::unique_ptr<ORVEX::script::LineReader> reader;
 #if ORVEX_LINE_EDITING
             if (console.isTerminal() && ::isatty(STDOUT_FILENO) == 1) {
-                reader = std::make_unique<vesk::interp::EditLineReader>(
+                reader = std::make_unique<ORVEX::interpreter::EditLineReader>(
                     "OrvexInterpreter", historyFile(), interpreter.interruptFlag);
             }
 #endif
             // The Windows console edits the lines it gives itself.
             if (reader == nullptr) {
-                reader = std::make_unique<vesk::interp::ConsoleLineReader>(console, std::cout);
+                reader = std::make_unique<ORVEX::script::ConsoleLineReader>(console, std::cout);
             }
             shell.run(*reader);
         }

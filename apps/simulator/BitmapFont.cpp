@@ -4,7 +4,7 @@
 
 #include "scene/GlyphTable8x13.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 bool BitmapFont::create() {
     destroy();
@@ -15,13 +15,14 @@ bool BitmapFont::create() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int code = 0; code < 256; ++code) {
         // glBitmap takes the rows bottom first.
-        GLubyte rows[kGlyphHeight];
-        for (int r = 0; r < kGlyphHeight; ++r) {
-            rows[r] = kGlyphTable8x13[code][kGlyphHeight - 1 - r];
+        GLubyte rows[scene::kGlyphHeight];
+        for (int r = 0; r < scene::kGlyphHeight; ++r) {
+            rows[r] = scene::kGlyphTable8x13[code][scene::kGlyphHeight - 1 - r];
         }
         glNewList(base + static_cast<GLuint>(code), GL_COMPILE);
-        glBitmap(kGlyphWidth, kGlyphHeight, 0.0f, static_cast<GLfloat>(kGlyphDescent),
-                 static_cast<GLfloat>(kGlyphWidth), 0.0f, rows);
+        glBitmap(scene::kGlyphWidth, scene::kGlyphHeight, 0.0f,
+                 static_cast<GLfloat>(scene::kGlyphDescent),
+                 static_cast<GLfloat>(scene::kGlyphWidth), 0.0f, rows);
         glEndList();
     }
     base_ = base;
@@ -45,4 +46,4 @@ void BitmapFont::draw(const std::string& text) const {
     glPopAttrib();
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 // The message font: one OpenGL display list per character code 0 .. 255, each drawing its
 // 8 x 13 glyph with glBitmap and advancing the raster position by 8 pixels. The glyphs come
@@ -26,4 +26,4 @@ class BitmapFont {
     unsigned base_ = 0;  // first display list, 0 when none
 };
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

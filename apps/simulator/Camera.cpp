@@ -1,6 +1,6 @@
 #include "apps/simulator/Camera.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 void Camera::pan(CursorPoint& last, CursorPoint cursor) {
     const int dx = last.x - cursor.x;
@@ -28,4 +28,4 @@ WorldPoint cursorToWorld(const Camera& camera, CursorPoint cursor) {
     return p;
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

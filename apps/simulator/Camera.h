@@ -1,6 +1,6 @@
 #pragma once
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 // A point of the track plane, world units.
 struct WorldPoint {
@@ -35,4 +35,4 @@ struct Camera {
 // and half height of the visible area at the start zoom, shrinking by 0.5 per unit of zoom.
 WorldPoint cursorToWorld(const Camera& camera, CursorPoint cursor);
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

@@ -2,17 +2,17 @@
 
 #include <GL/gl.h>
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 namespace {
 
-GLenum glPrimitive(graphics::Primitive primitive) {
+GLenum glPrimitive(scene::Primitive primitive) {
     switch (primitive) {
-        case graphics::Primitive::Lines:
+        case scene::Primitive::Lines:
             return GL_LINES;
-        case graphics::Primitive::Points:
+        case scene::Primitive::Points:
             return GL_POINTS;
-        case graphics::Primitive::Quads:
+        case scene::Primitive::Quads:
             return GL_QUADS;
     }
     return GL_POINTS;
@@ -20,13 +20,13 @@ GLenum glPrimitive(graphics::Primitive primitive) {
 
 // Vertices a block of the kind uses in whole primitives (a trailing part is not drawn, as in
 // immediate mode).
-size_t usedVertices(graphics::Primitive primitive, size_t count) {
+size_t usedVertices(scene::Primitive primitive, size_t count) {
     switch (primitive) {
-        case graphics::Primitive::Lines:
+        case scene::Primitive::Lines:
             return count - count % 2;
-        case graphics::Primitive::Quads:
+        case scene::Primitive::Quads:
             return count - count % 4;
-        case graphics::Primitive::Points:
+        case scene::Primitive::Points:
             break;
     }
     return count;
@@ -44,7 +44,7 @@ void GlCanvas::setLineWidth(float width) {
     glLineWidth(width);
 }
 
-void GlCanvas::begin(graphics::Primitive primitive) {
+void GlCanvas::begin(scene::Primitive primitive) {
     if (primitive != primitive_) {
         flush();
         primitive_ = primitive;
@@ -122,4 +122,4 @@ void GlCanvas::screenText(int column, int row, const std::string& text) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

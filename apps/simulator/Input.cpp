@@ -2,9 +2,9 @@
 
 #include "engine/Simulation.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
-void selectRobot(world::World& world, int n) {
+void selectRobot(engine::World& world, int n) {
     for (const auto& robot : world.robots) {
         if (!robot) {
             continue;
@@ -14,7 +14,7 @@ void selectRobot(world::World& world, int n) {
     }
 }
 
-void placeSelectedRobot(world::World& world, WorldPoint at) {
+void placeSelectedRobot(engine::World& world, WorldPoint at) {
     for (const auto& robot : world.robots) {
         if (!robot) {
             return;
@@ -27,21 +27,21 @@ void placeSelectedRobot(world::World& world, WorldPoint at) {
     }
 }
 
-void signalAtCursor(world::World& world, WorldPoint at) {
-    world::addPulse(world, at.x, at.y, 0.25f, 1, 1, 1);
-    world::broadcastEvent(world, at.x, at.y, 0, 4, -1, 3);
+void signalAtCursor(engine::World& world, WorldPoint at) {
+    engine::addPulse(world, at.x, at.y, 0.25f, 1, 1, 1);
+    engine::broadcastEvent(world, at.x, at.y, 0, 4, -1, 3);
 }
 
-void Input::keyDown(world::World& world, int virtualKey) {
+void Input::keyDown(engine::World& world, int virtualKey) {
     if (virtualKey < 0 || virtualKey >= kKeyCount) {
         return;
     }
     const bool wasDown = keys_[virtualKey];
     keys_[virtualKey] = true;
     if (virtualKey == vk::kC) {
-        world::broadcastEvent(world, 0, 0, 1, -1, -1, 0);
+        engine::broadcastEvent(world, 0, 0, 1, -1, -1, 0);
     } else if (virtualKey == vk::kI) {
-        world::broadcastEvent(world, 0, 0, -1, -1, -1, 0);
+        engine::broadcastEvent(world, 0, 0, -1, -1, -1, 0);
     } else if (virtualKey >= vk::kDigit0 && virtualKey <= vk::kDigit0 + 9) {
         selectRobot(world, virtualKey - vk::kDigit0);
     } else if (virtualKey == vk::kEscape) {
@@ -58,7 +58,7 @@ void Input::keyUp(int virtualKey) {
     }
 }
 
-void Input::leftButtonDown(world::World& world, CursorPoint cursor) {
+void Input::leftButtonDown(engine::World& world, CursorPoint cursor) {
     if (!keys_[vk::kShift]) {
         dragging = true;
         lastCursor = cursor;
@@ -71,7 +71,7 @@ void Input::leftButtonUp() {
     dragging = false;
 }
 
-void Input::rightButtonDown(world::World& world, CursorPoint cursor) {
+void Input::rightButtonDown(engine::World& world, CursorPoint cursor) {
     signalAtCursor(world, cursorToWorld(camera, cursor));
 }
 
@@ -94,4 +94,4 @@ bool Input::isDown(int virtualKey) const {
     return virtualKey >= 0 && virtualKey < kKeyCount && keys_[virtualKey];
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

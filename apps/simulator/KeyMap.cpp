@@ -2,7 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 namespace {
 
@@ -66,4 +66,4 @@ int virtualKeyFromGlfw(int glfwKey) {
     return -1;
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 // Virtual-key codes of the keys the simulator reacts to. The key table is indexed by these
 // codes: letters and main-keyboard digits are their upper-case ASCII codes.
@@ -29,4 +29,4 @@ constexpr int kKeyCount = 256;
 // keypad digits keep codes of their own, so they are not digit keys.
 int virtualKeyFromGlfw(int glfwKey);
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

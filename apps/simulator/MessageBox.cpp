@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 void messageBox(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -14,4 +14,4 @@ void startupFailure(const std::string& line) {
     std::fflush(stderr);
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

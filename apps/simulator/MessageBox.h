@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 // Reports a failure the way the simulator's message boxes do: the caption, ": " and the text
 // go to standard error as one line ("ERROR: Window Creation Error."). On Windows a message
@@ -16,4 +16,4 @@ void messageBox(const std::string& caption, const std::string& text);
 // started from the desktop has nowhere else to say it.
 void startupFailure(const std::string& line);
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

@@ -7,7 +7,7 @@
 
 #include "apps/simulator/MessageBox.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 namespace {
 
@@ -33,4 +33,4 @@ void startupFailure(const std::string& line) {
     showBox("ERROR", line, MB_ICONEXCLAMATION);
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

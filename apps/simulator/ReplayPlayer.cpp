@@ -5,17 +5,17 @@
 
 #include "apps/simulator/KeyMap.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 bool ReplayPlayer::open(const std::string& fileName, std::string& error) {
-    if (!world::readRunRecord(fileName, record_, error)) {
+    if (!formats::readRunRecord(fileName, record_, error)) {
         return false;
     }
     if (record_.frames.empty()) {
         error = "Record file '" + fileName + "' holds no frame";
         return false;
     }
-    scene_ = std::make_unique<world::RecordScene>(record_);
+    scene_ = std::make_unique<formats::RecordScene>(record_);
     if (!scene_->build(error)) {
         return false;
     }
@@ -81,4 +81,4 @@ std::string ReplayPlayer::status() const {
     return text;
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

@@ -6,7 +6,7 @@
 #include "formats/RecordScene.h"
 #include "formats/RunRecord.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 // Plays a run record in the window (--replay): the record's frames shown at the pace of their
 // simulated time times a speed factor. Space pauses and resumes, + and - double and halve the
@@ -25,7 +25,7 @@ class ReplayPlayer {
     void advance(double wallSeconds);
 
     // What to draw: the record's world as the shown frame has it.
-    world::World& world() { return scene_->world(); }
+    engine::World& world() { return scene_->world(); }
     // One line for the window: simulated time, speed, frame and state.
     std::string status() const;
 
@@ -37,12 +37,12 @@ class ReplayPlayer {
   private:
     void show(size_t frame);
 
-    world::RunRecord record_;
-    std::unique_ptr<world::RecordScene> scene_;
+    formats::RunRecord record_;
+    std::unique_ptr<formats::RecordScene> scene_;
     size_t frame_ = 0;
     double time_ = 0;  // simulated seconds the replay has reached
     double speed_ = 1;
     bool paused_ = false;
 };
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

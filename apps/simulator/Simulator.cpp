@@ -6,16 +6,16 @@
 #include <string>
 #include <thread>
 
-#include "wire/TcpServer.h"
 #include "apps/simulator/GlCanvas.h"
 #include "apps/simulator/MessageBox.h"
 #include "scene/ScenePasses.h"
 #include "service/StopSignal.h"
+#include "wire/TcpServer.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
-Simulator::Simulator(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
-                     const SimulatorOptions& options)
+Simulator::Simulator(engine::World& world, engine::InfoDisplay& display, wire::TcpServer& server,
+                     const service::SimulatorOptions& options)
     : world_(world),
       display_(display),
       server_(server),
@@ -46,7 +46,7 @@ int Simulator::run() {
     GlCanvas canvas(font_);
     for (;;) {
         window_.pollEvents();
-        if (quit_ || stopRequested()) {
+        if (quit_ || service::stopRequested()) {
             break;
         }
         if (active_ && !drawFrame(canvas)) {
@@ -82,7 +82,7 @@ int Simulator::runReplay() {
     font_.create();
     GlCanvas canvas(font_);
     auto last = std::chrono::steady_clock::now();
-    while (!quit_ && !stopRequested() && !input_.escapeRequested()) {
+    while (!quit_ && !service::stopRequested() && !input_.escapeRequested()) {
         window_.pollEvents();
         const auto now = std::chrono::steady_clock::now();
         replay_->advance(std::chrono::duration<double>(now - last).count());
@@ -90,9 +90,9 @@ int Simulator::runReplay() {
         if (active_) {
             input_.followDrag(window_.cursorPosition());
             window_.beginFrame(input_.camera);
-            drawScene(canvas, replay_->world(), display_, false, labels_);
+            scene::drawScene(canvas, replay_->world(), display_, false, labels_);
             canvas.setColor(1, 1, 0.4f, 1);
-            canvas.screenText(kPausedTextColumn, kPausedTextRow, replay_->status());
+            canvas.screenText(scene::kPausedTextColumn, scene::kPausedTextRow, replay_->status());
             canvas.setColor(1, 1, 1, 1);
             window_.swapBuffers();
         } else {
@@ -104,7 +104,7 @@ int Simulator::runReplay() {
     return 0;
 }
 
-bool Simulator::drawFrame(graphics::Canvas& canvas) {
+bool Simulator::drawFrame(scene::Canvas& canvas) {
     if (input_.takeResetChord()) {
         world_.removeAllRobots();
     }
@@ -115,7 +115,7 @@ bool Simulator::drawFrame(graphics::Canvas& canvas) {
     }
     window_.beginFrame(input_.camera);
     canvas.setView(window_.viewArea());
-    drawScene(canvas, world_, display_, input_.paused, labels_);
+    scene::drawScene(canvas, world_, display_, input_.paused, labels_);
     display_.countFrame(static_cast<int64_t>(std::time(nullptr)));
     // Last: requests received now act in the next frame's step. Served while paused too.
     if (advance) {
@@ -160,4 +160,4 @@ void Simulator::closeRequested() {
     quit_ = true;
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

@@ -1,23 +1,23 @@
 #pragma once
 
 #include "apps/simulator/BitmapFont.h"
-#include "service/FrameDriver.h"
 #include "apps/simulator/Input.h"
 #include "apps/simulator/ReplayPlayer.h"
-#include "service/SimulatorOptions.h"
 #include "apps/simulator/Window.h"
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
+#include "service/FrameDriver.h"
+#include "service/SimulatorOptions.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::scene {
 class Canvas;
 }
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 class TcpServer;
 }
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 // The simulator program in a window: start-up, the message loop and the frame. Works on the
 // world, the display record and the server it is given; owns the window, the font, the input
@@ -25,8 +25,8 @@ namespace ORVEX::host {
 class Simulator final : public WindowListener {
   public:
     // `options` must outlive the simulator.
-    Simulator(world::World& world, world::InfoDisplay& display, net::TcpServer& server,
-              const SimulatorOptions& options);
+    Simulator(engine::World& world, engine::InfoDisplay& display, wire::TcpServer& server,
+              const service::SimulatorOptions& options);
 
     // Seeds the random generator, starts the server, opens the window, loads the track, then
     // produces frames until Escape, the close button, SIGINT/SIGTERM or an ending option.
@@ -37,7 +37,7 @@ class Simulator final : public WindowListener {
     // One frame in the window's context: the F1 + F12 reset, the camera drag, the advance
     // (when the lockstep gate is open; robots held while paused), clear and camera
     // translation, the scene, then the controllers are served. Always true.
-    bool drawFrame(graphics::Canvas& canvas);
+    bool drawFrame(scene::Canvas& canvas);
     // With --replay: opens the window and plays the record until Escape or the close button;
     // the camera works as in a simulation. 0, or 1 with one line on standard error when the
     // record cannot be read or the window not opened.
@@ -53,10 +53,10 @@ class Simulator final : public WindowListener {
     void closeRequested() override;
 
   private:
-    world::World& world_;
-    world::InfoDisplay& display_;
-    net::TcpServer& server_;
-    FrameDriver driver_;
+    engine::World& world_;
+    engine::InfoDisplay& display_;
+    wire::TcpServer& server_;
+    service::FrameDriver driver_;
     bool labels_;  // --labels: each robot's id is written beside it
     Window window_;
     BitmapFont font_;
@@ -67,4 +67,4 @@ class Simulator final : public WindowListener {
     std::unique_ptr<ReplayPlayer> replay_;  // set while a record is played
 };
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

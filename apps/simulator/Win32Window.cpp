@@ -12,7 +12,7 @@
 #include "apps/simulator/MessageBox.h"
 #include "apps/simulator/Window.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 namespace {
 
@@ -250,4 +250,4 @@ bool Window::handleMessage(unsigned message, std::uintptr_t wParam, std::intptr_
     }
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

@@ -8,7 +8,7 @@
 #include "apps/simulator/KeyMap.h"
 #include "apps/simulator/MessageBox.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 namespace {
 
@@ -196,4 +196,4 @@ void Window::onFramebufferSize(GLFWwindow*, int width, int height) {
     resize(width, height);
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

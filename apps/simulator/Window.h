@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "scene/Canvas.h"
 #include "apps/simulator/Camera.h"
+#include "scene/Canvas.h"
 
 struct GLFWwindow;
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 // What the window hands on from the windowing system, on the program's single thread while
 // `pollEvents` runs. Keys arrive as virtual-key codes (see KeyMap.h); auto-repeat arrives as
@@ -58,7 +58,7 @@ class Window {
     void beginFrame(const Camera& camera);
     // The part of the plane z = 0 the current matrices and viewport show (after beginFrame),
     // and the size of one pixel there; a canvas told it draws only what can be seen.
-    graphics::ViewArea viewArea() const;
+    scene::ViewArea viewArea() const;
     // Takes every waiting window message and hands it to the listener; never waits.
     void pollEvents();
     void swapBuffers();
@@ -102,4 +102,4 @@ class Window {
 #endif
 };
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

@@ -11,7 +11,7 @@
 
 #include "apps/simulator/Window.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 
 void Window::beginFrame(const Camera& camera) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -31,7 +31,7 @@ void Window::resize(int width, int height) {
     glLoadIdentity();
 }
 
-graphics::ViewArea Window::viewArea() const {
+scene::ViewArea Window::viewArea() const {
     GLdouble model[16];
     GLdouble projection[16];
     GLint viewport[4];
@@ -66,7 +66,7 @@ graphics::ViewArea Window::viewArea() const {
             top = std::max(top, y);
         }
     }
-    graphics::ViewArea area;
+    scene::ViewArea area;
     area.left = static_cast<float>(left);
     area.right = static_cast<float>(right);
     area.bottom = static_cast<float>(bottom);
@@ -85,4 +85,4 @@ bool Window::initGL() {
     return true;
 }
 
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

@@ -5,42 +5,42 @@
 #include <cstdio>
 #include <string>
 
-#include "wire/TcpServer.h"
-#include "service/HeadlessHost.h"
 #include "apps/simulator/Simulator.h"
-#include "service/SimulatorOptions.h"
-#include "service/StopSignal.h"
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
+#include "service/HeadlessHost.h"
+#include "service/SimulatorOptions.h"
+#include "service/StopSignal.h"
 #include "util/Version.h"
+#include "wire/TcpServer.h"
 
 int main(int argc, char** argv) {
     using namespace ORVEX;
-    host::SimulatorOptions options;
+    service::SimulatorOptions options;
     std::string error;
-    switch (host::parseSimulatorOptions(argc, argv, options, error)) {
-        case host::ParseOutcome::Help:
-            std::fputs(host::simulatorUsage().c_str(), stdout);
+    switch (service::parseSimulatorOptions(argc, argv, options, error)) {
+        case service::ParseOutcome::Help:
+            std::fputs(service::simulatorUsage().c_str(), stdout);
             return 0;
-        case host::ParseOutcome::Version:
+        case service::ParseOutcome::Version:
             std::printf("OrvexSimulator %s\n", kVersion);
             return 0;
-        case host::ParseOutcome::Error:
+        case service::ParseOutcome::Error:
             std::fprintf(stderr, "OrvexSimulator: %s\n", error.c_str());
             return 2;
-        case host::ParseOutcome::ExerciseError:
+        case service::ParseOutcome::ExerciseError:
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
-        case host::ParseOutcome::Run:
+        case service::ParseOutcome::Run:
             break;
     }
-    host::catchStopSignals();
-    world::World& world = world::World::instance();
-    world::InfoDisplay& display = world::InfoDisplay::instance();
-    net::TcpServer& server = net::TcpServer::instance();
+    service::catchStopSignals();
+    engine::World& world = engine::World::instance();
+    engine::InfoDisplay& display = engine::InfoDisplay::instance();
+    wire::TcpServer& server = wire::TcpServer::instance();
     if (options.headless) {
-        return host::runHeadless(world, display, server, options);
+        return service::runHeadless(world, display, server, options);
     }
-    host::Simulator simulator(world, display, server, options);
+    simulator::Simulator simulator(world, display, server, options);
     return simulator.run();
 }

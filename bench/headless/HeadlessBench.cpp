@@ -25,19 +25,19 @@
 #include <thread>
 #include <vector>
 
-#include "wire/Messages.h"
-#include "wire/NetMessage.h"
-#include "wire/TcpServer.h"
-#include "service/FrameDriver.h"
-#include "service/SimulatorOptions.h"
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
 #include "engine/sensors/IR.h"
+#include "service/FrameDriver.h"
+#include "service/SimulatorOptions.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Controller.h"
 #include "tests/support/SimulatorRun.h"
 #include "tests/support/TempDirectory.h"
 #include "util/Random.h"
+#include "wire/Messages.h"
+#include "wire/NetMessage.h"
+#include "wire/TcpServer.h"
 
 namespace ORVEX {
 namespace {
@@ -63,7 +63,7 @@ double secondsSince(WallClock::time_point start) {
 // The headless frame loop of the program (gate, advance, serve, pace) in this process, on
 // the shipped track with `robots` robots, for about `seconds`. Returns frames per second.
 double headlessFrames(int robots, double seconds) {
-    host::SimulatorOptions options;
+    service::SimulatorOptions options;
     options.headless = true;
     options.port = 0;
     options.rate = 50;
@@ -72,21 +72,21 @@ double headlessFrames(int robots, double seconds) {
     options.seed = 1;
     options.trackFile = kAssets + "/Data/Track/track1.txt";
     Random random(1);
-    world::World world(random);
+    engine::World world(random);
     world.dataDirectory = kAssets + "/";
-    world::InfoDisplay display;
-    net::TcpServer server;
+    engine::InfoDisplay display;
+    wire::TcpServer server;
     server.logConnections = false;
-    host::FrameDriver driver(world, display, server, options);
+    service::FrameDriver driver(world, display, server, options);
     std::string error;
     if (!driver.startServer(error) || !driver.loadTrack(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 0;
     }
     for (int i = 0; i < robots; ++i) {
-        world::Robot& robot = *world.findRobot(world.createRobot(i % 4));
-        robot.addSensor(std::make_unique<robot::IR>(25, 1));
-        robot.addSensor(std::make_unique<robot::IR>(-25, 1));
+        engine::Robot& robot = *world.findRobot(world.createRobot(i % 4));
+        robot.addSensor(std::make_unique<engine::IR>(25, 1));
+        robot.addSensor(std::make_unique<engine::IR>(-25, 1));
         robot.forward = 1;
         robot.turn = 0.3f;
     }
@@ -161,8 +161,8 @@ double pingPong(double seconds) {
 
 // Sends Move with `code` (3: turn counter-clockwise) for the robot.
 bool sendMove(support::Controller& controller, int robot, int code) {
-    net::NetMessage m;
-    net::encode(net::MoveRequest{robot, static_cast<int8_t>(code), 0}, m);
+    wire::NetMessage m;
+    wire::encode(wire::MoveRequest{robot, static_cast<int8_t>(code), 0}, m);
     return controller.connection.send(m);
 }
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <ctime>
 
-#include "scene/ScenePasses.h"
-#include "service/ControllerService.h"
 #include "engine/Simulation.h"
 #include "formats/TrackFile.h"
+#include "scene/ScenePasses.h"
+#include "service/ControllerService.h"
 
 namespace ORVEX::bench {
 
@@ -17,7 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class IgnoringListener final : public host::WindowListener {
+class IgnoringListener final : public simulator::WindowListener {
   public:
     void keyDown(int) override {}
     void keyUp(int) override {}
@@ -56,7 +56,7 @@ bool BenchFrame::open(const std::string& dataFolder, std::string& why) {
         return false;
     }
     font_.create();
-    if (!world::loadTrack(world_, "Data/Track/track1.txt")) {
+    if (!formats::loadTrack(world_, "Data/Track/track1.txt")) {
         why = "cannot read " + dataFolder + "/Data/Track/track1.txt";
         return false;
     }
@@ -66,9 +66,9 @@ bool BenchFrame::open(const std::string& dataFolder, std::string& why) {
 void BenchFrame::run() {
     window_.pollEvents();
     window_.beginFrame(camera_);
-    world::advanceWorld(world_, display_, world::FrameTime::fixed(60, display_.speedFactor));
-    host::drawScene(canvas_, world_, display_, false);
-    protocol::serveControllers(world_, server_, display_);
+    engine::advanceWorld(world_, display_, engine::FrameTime::fixed(60, display_.speedFactor));
+    scene::drawScene(canvas_, world_, display_, false);
+    service::serveControllers(world_, server_, display_);
     window_.swapBuffers();
 }
 

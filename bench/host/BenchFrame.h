@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "wire/TcpServer.h"
 #include "apps/simulator/BitmapFont.h"
 #include "apps/simulator/Camera.h"
 #include "apps/simulator/GlCanvas.h"
@@ -10,6 +9,7 @@
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
 #include "util/Random.h"
+#include "wire/TcpServer.h"
 
 namespace ORVEX::bench {
 
@@ -33,20 +33,20 @@ class BenchFrame {
     // frame-rate count settle on the current load.
     double framesPerSecond(double seconds);
 
-    world::World& world() { return world_; }
-    net::TcpServer& server() { return server_; }
+    engine::World& world() { return world_; }
+    wire::TcpServer& server() { return server_; }
     // The view of the frames to come.
-    host::Camera& camera() { return camera_; }
+    simulator::Camera& camera() { return camera_; }
 
   private:
     Random random_{12345};
-    world::World world_{random_};
-    world::InfoDisplay display_;
-    net::TcpServer server_;
-    host::Window window_;
-    host::BitmapFont font_;
-    host::GlCanvas canvas_{font_};
-    host::Camera camera_;
+    engine::World world_{random_};
+    engine::InfoDisplay display_;
+    wire::TcpServer server_;
+    simulator::Window window_;
+    simulator::BitmapFont font_;
+    simulator::GlCanvas canvas_{font_};
+    simulator::Camera camera_;
 };
 
 }  // namespace ORVEX::bench

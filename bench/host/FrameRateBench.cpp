@@ -25,16 +25,16 @@ using namespace ORVEX;
 
 // N robots of types 0 .. 3 in turn, each with two IR rays, a sweeping IR360, a proximity
 // sensor and a line sensor, driving forward or turning.
-void populate(world::World& world, int count) {
+void populate(engine::World& world, int count) {
     world.removeAllRobots();
     for (int i = 0; i < count; ++i) {
-        world::Robot& robot = *world.findRobot(world.createRobot(i % 4));
-        robot.addSensor(std::make_unique<robot::IR>(30.0f, 0.5f));
-        robot.addSensor(std::make_unique<robot::IR>(-30.0f, 0.5f));
-        robot.addSensor(std::make_unique<robot::IR360>(0.0f, 0.75f, true));
-        robot.addSensor(std::make_unique<robot::ProximitySensor>(1.0f, 4));
-        robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0.0f));
-        world::setMoveCommand(robot, i % 3 == 2 ? world::kTurnLeft : world::kMoveForward, 0);
+        engine::Robot& robot = *world.findRobot(world.createRobot(i % 4));
+        robot.addSensor(std::make_unique<engine::IR>(30.0f, 0.5f));
+        robot.addSensor(std::make_unique<engine::IR>(-30.0f, 0.5f));
+        robot.addSensor(std::make_unique<engine::IR360>(0.0f, 0.75f, true));
+        robot.addSensor(std::make_unique<engine::ProximitySensor>(1.0f, 4));
+        robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 0.0f));
+        engine::setMoveCommand(robot, i % 3 == 2 ? engine::kTurnLeft : engine::kMoveForward, 0);
     }
 }
 

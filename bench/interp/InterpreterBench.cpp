@@ -28,10 +28,10 @@
 
 namespace {
 
-using vesk::interp::Console;
-using vesk::interp::LibraryList;
-using vesk::interp::Object;
-using vesk::interp::ScriptInterpreter;
+using ORVEX::script::Console;
+using ORVEX::script::LibraryList;
+using ORVEX::script::Object;
+using ORVEX::script::ScriptInterpreter;
 
 constexpr int kCountingIterations = 100000;
 constexpr int kFileIterations = 10000;

@@ -23,7 +23,7 @@
 #include "wire/Messages.h"
 #include "wire/TcpServer.h"
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 namespace {
 
 constexpr int kRequestLength = 14;  // PollSensors: header, robot id, request number, tail
@@ -229,11 +229,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 };
 
 }  // namespace
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    ORVEX::net::SummaryReporter reporter;
+    ORVEX::wire::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSummary();
     benchmark::Shutdown();

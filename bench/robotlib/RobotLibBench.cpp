@@ -18,18 +18,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include "robotlib/OrvexModule.h"
 #include "script/Console.h"
 #include "script/ScriptInterpreter.h"
 #include "script/Shell.h"
 #include "wire/Messages.h"
 #include "wire/TcpServer.h"
-#include "robotlib/OrvexModule.h"
 
 namespace ORVEX::robotlib {
 namespace {
 
-using net::MessageType;
-using net::NetMessage;
+using wire::MessageType;
+using wire::NetMessage;
 
 constexpr int kSensorsPerRobot = 5;
 
@@ -47,7 +47,7 @@ class SimulatorStandIn {
         thread.join();
     }
 
-    net::TcpServer server;
+    wire::TcpServer server;
     int port = -1;
     std::atomic<int> frameMicros{0};
 
@@ -55,7 +55,7 @@ class SimulatorStandIn {
     void run() {
         NetMessage work;
         int32_t nextSensorId = 40;
-        net::SensorReport report;
+        wire::SensorReport report;
         report.count = kSensorsPerRobot;
         for (int i = 0; i < kSensorsPerRobot; ++i) {
             report.readings[i] = {40 + i, 100 + i};  // sensor id (every client adds five), reading
@@ -65,20 +65,20 @@ class SimulatorStandIn {
         report.heading = 90.0f;
         while (!stop) {
             server.poll();
-            for (net::Connection& client : server.clients) {
+            for (wire::Connection& client : server.clients) {
                 const int type = client.nextMessage(work);
                 if (type == -1 || work.popByte() != NetMessage::kTail) {
                     continue;
                 }
-                if (type == net::toInt(MessageType::CreateRobot)) {
-                    net::encode(net::CreateRobotAnswer{0}, work);
-                } else if (type == net::toInt(MessageType::AddSensor)) {
-                    net::encode(net::AddSensorAnswer{nextSensorId++}, work);
-                } else if (type == net::toInt(MessageType::PollSensors)) {
-                    net::PollRequest request;
-                    net::decode(work, request);
+                if (type == wire::toInt(MessageType::CreateRobot)) {
+                    wire::encode(wire::CreateRobotAnswer{0}, work);
+                } else if (type == wire::toInt(MessageType::AddSensor)) {
+                    wire::encode(wire::AddSensorAnswer{nextSensorId++}, work);
+                } else if (type == wire::toInt(MessageType::PollSensors)) {
+                    wire::PollRequest request;
+                    wire::decode(work, request);
                     report.requestNumber = request.requestNumber;
-                    net::encode(report, work);
+                    wire::encode(report, work);
                 } else {
                     continue;
                 }
@@ -116,10 +116,10 @@ class Script {
   private:
     std::ostringstream sink_;
     int inputFd_;
-    vesk::interp::Console console_;
-    vesk::interp::ScriptInterpreter interpreter_;
-    vesk::interp::LibraryList libraries_;
-    vesk::interp::Shell shell_;
+    ORVEX::script::Console console_;
+    ORVEX::script::ScriptInterpreter interpreter_;
+    ORVEX::script::LibraryList libraries_;
+    ORVEX::script::Shell shell_;
 };
 
 // The one script connected to the stand-in, with robot bob carrying five IR sensors s0 .. s4

@@ -8,17 +8,17 @@
 
 #include <time.h>
 
-#include "formats/TrackFile.h"
-#include "engine/shapes/BoldLine.h"
-#include "engine/shapes/Line.h"
-#include "engine/contact/Contacts.h"
 #include "engine/InfoDisplay.h"
 #include "engine/Simulation.h"
+#include "engine/contact/Contacts.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "engine/shapes/BoldLine.h"
+#include "engine/shapes/Line.h"
+#include "formats/TrackFile.h"
 
 namespace ORVEX::bench {
 
@@ -34,7 +34,7 @@ float arenaSide(int robots) {
     return std::fmax(4.0f, std::sqrt(static_cast<float>(robots)));
 }
 
-void buildScaleScene(world::World& world, const ScaleOptions& options) {
+void buildScaleScene(engine::World& world, const ScaleOptions& options) {
     world.shapes.clear();
     world.lights.clear();
     world.entities.clear();
@@ -46,27 +46,27 @@ void buildScaleScene(world::World& world, const ScaleOptions& options) {
     std::uniform_real_distribution<float> coordinate(-h, h);
     std::uniform_real_distribution<float> turn(0, 6.2831853f);
 
-    world.shapes.push_back(std::make_unique<graphics::Line>(-h, -h, h, -h));
-    world.shapes.push_back(std::make_unique<graphics::Line>(h, -h, h, h));
-    world.shapes.push_back(std::make_unique<graphics::Line>(h, h, -h, h));
-    world.shapes.push_back(std::make_unique<graphics::Line>(-h, h, -h, -h));
+    world.shapes.push_back(std::make_unique<engine::Line>(-h, -h, h, -h));
+    world.shapes.push_back(std::make_unique<engine::Line>(h, -h, h, h));
+    world.shapes.push_back(std::make_unique<engine::Line>(h, h, -h, h));
+    world.shapes.push_back(std::make_unique<engine::Line>(-h, h, -h, -h));
     for (int i = 4; i < options.walls; ++i) {
         const float x = coordinate(random), y = coordinate(random), a = turn(random);
-        world.shapes.push_back(std::make_unique<graphics::Line>(x, y, x + kWallLength * std::cos(a),
-                                                                y + kWallLength * std::sin(a)));
+        world.shapes.push_back(std::make_unique<engine::Line>(x, y, x + kWallLength * std::cos(a),
+                                                              y + kWallLength * std::sin(a)));
     }
     if (options.allSensors) {
         const float area = side * side;
         for (int i = 0; i < static_cast<int>(area / 4); ++i) {
             const float x = coordinate(random), y = coordinate(random), a = turn(random);
-            world.shapes.push_back(std::make_unique<graphics::BoldLine>(
+            world.shapes.push_back(std::make_unique<engine::BoldLine>(
                 x, y, x + kMarkingLength * std::cos(a), y + kMarkingLength * std::sin(a)));
         }
         for (int i = 0; i < std::max(1, static_cast<int>(area / 25)); ++i) {
             world.lights.push_back({coordinate(random), coordinate(random), 0.5f});
         }
         for (int i = 0; i < static_cast<int>(area / 2); ++i) {
-            world::Entity entity;
+            engine::Entity entity;
             entity.x = coordinate(random);
             entity.y = coordinate(random);
             entity.value = i % 3 - 1;
@@ -84,7 +84,7 @@ void buildScaleScene(world::World& world, const ScaleOptions& options) {
         return std::min(cells - 1, std::max(0, static_cast<int>(std::floor(v + h))));
     };
     auto isFree = [&](float x, float y) {
-        if (world::touchesWall(world, {x, y, radius + kClearance})) {
+        if (engine::touchesWall(world, {x, y, radius + kClearance})) {
             return false;
         }
         const float limit = 2 * radius + kClearance;
@@ -102,12 +102,12 @@ void buildScaleScene(world::World& world, const ScaleOptions& options) {
         }
         return true;
     };
-    const world::ContactScope scope(world);
+    const engine::ContactScope scope(world);
     std::uniform_real_distribution<float> inside(-h + radius + kClearance, h - radius - kClearance);
     std::uniform_real_distribution<float> degrees(0, 360);
     for (int i = 0; i < options.robots; ++i) {
         world.createRobot(i % 4);
-        world::Robot& robot = *world.robots.back();
+        engine::Robot& robot = *world.robots.back();
         float x = inside(random), y = inside(random);
         for (int attempt = 0; attempt < 1000 && !isFree(x, y); ++attempt) {
             x = inside(random);
@@ -117,17 +117,17 @@ void buildScaleScene(world::World& world, const ScaleOptions& options) {
         robot.x = x;
         robot.y = y;
         robot.heading = degrees(random);
-        world::setMoveCommand(robot, world::kMoveForward, 0);
+        engine::setMoveCommand(robot, engine::kMoveForward, 0);
         if (i % 3 == 2) {
             robot.turn = 0.3f;
         }
-        robot.addSensor(std::make_unique<robot::IR>(30, 1));
-        robot.addSensor(std::make_unique<robot::IR>(-30, 1));
+        robot.addSensor(std::make_unique<engine::IR>(30, 1));
+        robot.addSensor(std::make_unique<engine::IR>(-30, 1));
         if (options.allSensors) {
-            robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, true));
-            robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 0));
-            robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0));
-            robot.addSensor(std::make_unique<robot::ProximitySensor>(1, 4));
+            robot.addSensor(std::make_unique<engine::IR360>(0, 0.75f, true));
+            robot.addSensor(std::make_unique<engine::LightSensor>(0.1f, 0));
+            robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 0));
+            robot.addSensor(std::make_unique<engine::ProximitySensor>(1, 4));
         }
     }
 }
@@ -145,16 +145,16 @@ double stepsPerSecond(const ScaleOptions& options, int steps, double seconds) {
     double spent = 0;
     do {
         Random random(7);
-        world::World world(random);
+        engine::World world(random);
         world.dataDirectory = std::string(ORVEX_SOURCE_DIR) + "/assets/";
-        readRobotFiles(world);
+        formats::readRobotFiles(world);
         buildScaleScene(world, options);
-        world::InfoDisplay display;
-        const world::FrameTime frame = world::FrameTime::fixed(50, display.speedFactor);
+        engine::InfoDisplay display;
+        const engine::FrameTime frame = engine::FrameTime::fixed(50, display.speedFactor);
         for (int run = 0; run < kRuns; ++run) {
             const double start = cpuSeconds();
             for (int i = 0; i < steps; ++i) {
-                world::advanceWorld(world, display, frame);
+                engine::advanceWorld(world, display, frame);
             }
             const double elapsed = cpuSeconds() - start;
             spent += elapsed;

@@ -24,7 +24,7 @@ float arenaSide(int robots);
 // curve. Each carries infra-red rays at +30 and -30 degrees of range 1; with allSensors also
 // a sweeping turnable ray of range 0.75, a light sensor, a line sensor and a proximity sensor
 // looking ahead up to 1.
-void buildScaleScene(world::World& world, const ScaleOptions& options);
+void buildScaleScene(engine::World& world, const ScaleOptions& options);
 
 // The calling thread's CPU time, seconds.
 double cpuSeconds();

@@ -50,9 +50,9 @@
 
 namespace {
 
-namespace net = ORVEX::net;
-using net::MessageType;
-using net::NetMessage;
+namespace msg = ORVEX::wire;
+using msg::MessageType;
+using msg::NetMessage;
 using ORVEX::soak::Bytes;
 using ORVEX::soak::Clock;
 using ORVEX::soak::pollSensors;
@@ -65,14 +65,14 @@ int gPort = 50010;
 int32_t gPollerRobot = -1;  // the nan flood aims at the poller's own robot
 
 Bytes createRobotRequest(int type) {
-    return wire(net::CreateRobotRequest{static_cast<int8_t>(type)});
+    return wire(msg::CreateRobotRequest{static_cast<int8_t>(type)});
 }
 
 // An AddSensor request for an IR sensor.
 Bytes irRequest(int32_t robotId, float angle, float range) {
-    net::AddSensorRequest request;
+    msg::AddSensorRequest request;
     request.robotId = robotId;
-    request.kind = net::SensorKind::IR;
+    request.kind = msg::SensorKind::IR;
     request.angle = angle;
     request.range = range;
     return wire(request);
@@ -139,11 +139,11 @@ int32_t createRobot(int fd, Bytes& inbox, int type) {
     NetMessage received;
     if (!ask(fd, inbox, createRobotRequest(type), answer) ||
         answer[0] != typeByte(MessageType::CreateRobot) || answer.size() != 10 ||
-        !net::fromWireBytes(answer, received)) {
+        !msg::fromWireBytes(answer, received)) {
         return -1;
     }
-    net::CreateRobotAnswer robot;
-    net::decode(received, robot);
+    msg::CreateRobotAnswer robot;
+    msg::decode(received, robot);
     return robot.robotId;
 }
 
@@ -179,7 +179,7 @@ struct Poller {
         Clock::time_point last = Clock::now();
         Bytes answer;
         NetMessage received;
-        net::SensorReport report;
+        msg::SensorReport report;
         while (!stop) {
             if (!readSome(fd, inbox, 20)) {
                 lost = true;
@@ -188,7 +188,7 @@ struct Poller {
             while (nextMessage(inbox, answer)) {
                 const auto now = Clock::now();
                 if (answer[0] == typeByte(MessageType::PollSensors) && answer.size() >= 26 &&
-                    net::fromWireBytes(answer, received) && net::decode(received, report)) {
+                    msg::fromWireBytes(answer, received) && msg::decode(received, report)) {
                     heading = report.heading;
                     y = report.y;
                     x = report.x;
@@ -250,12 +250,12 @@ void flood(const std::string& mode, int index, const std::atomic<bool>& stop,
         return;
     }
     if (mode == "transfer") {
-        sendAll(fd, net::wireBytes(net::announceMessage(0, 1 << 30, 4242 + index)));
+        sendAll(fd, msg::wireBytes(msg::announceMessage(0, 1 << 30, 4242 + index)));
     }
     NetMessage chunkPayload;
     chunkPayload.length = 400;
     std::memset(chunkPayload.data, 0x55, 400);
-    const Bytes chunk = net::wireBytes(net::chunkMessage(chunkPayload, 4242 + index));
+    const Bytes chunk = msg::wireBytes(msg::chunkMessage(chunkPayload, 4242 + index));
     while (!stop) {
         Bytes request;
         const int32_t robot = mode == "nan"    ? gPollerRobot
@@ -263,22 +263,22 @@ void flood(const std::string& mode, int index, const std::atomic<bool>& stop,
                                                : robots[turn % robots.size()];
         if (mode == "signal") {
             // Red, reaching every robot (reach -1), code 7, from the keyboard.
-            request = wire(net::SignalRequest{robot, 1, 0, 0, 7, -1, 0});
+            request = wire(msg::SignalRequest{robot, 1, 0, 0, 7, -1, 0});
         } else if (mode == "say") {
-            request = wire(net::SayRequest{robot, "flood " + std::to_string(turn)});
+            request = wire(msg::SayRequest{robot, "flood " + std::to_string(turn)});
         } else if (mode == "transfer") {
             request = chunk;
         } else if (mode == "nan") {
             const float bad = turn % 2 == 0 ? nan : inf;
             switch (turn % 4) {
                 case 0:
-                    request = wire(net::SetDriveRequest{robot, bad, bad});
+                    request = wire(msg::SetDriveRequest{robot, bad, bad});
                     break;
                 case 1:
-                    request = wire(net::SetSensorTargetRequest{robot, 1, bad, 0});
+                    request = wire(msg::SetSensorTargetRequest{robot, 1, bad, 0});
                     break;
                 case 2:
-                    request = wire(net::SignalRequest{robot, 1, 1, 1, 1, bad, 0});
+                    request = wire(msg::SignalRequest{robot, 1, 1, 1, 1, bad, 0});
                     break;
                 default:
                     request = irRequest(robot, bad, bad);

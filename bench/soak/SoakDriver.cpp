@@ -45,8 +45,8 @@
 
 namespace {
 
-using ORVEX::net::MessageType;
-using ORVEX::net::NetMessage;
+using ORVEX::wire::MessageType;
+using ORVEX::wire::NetMessage;
 
 using ORVEX::soak::Bytes;
 using ORVEX::soak::Clock;
@@ -148,7 +148,7 @@ struct Controller {
             lastAnswer = now;
             if (++served % 64 == 0) {
                 const int8_t code = served % 128 == 0 ? 1 : 3;  // forward, or turn left
-                if (!sendAll(fd, wire(ORVEX::net::MoveRequest{robotId, code, 0}))) {
+                if (!sendAll(fd, wire(ORVEX::wire::MoveRequest{robotId, code, 0}))) {
                     return false;
                 }
             }
@@ -177,17 +177,17 @@ bool setUp(Controller& c, int type) {
     if (c.fd < 0) {
         return false;
     }
-    using ORVEX::net::AddSensorRequest;
-    using ORVEX::net::SensorKind;
+    using ORVEX::wire::AddSensorRequest;
+    using ORVEX::wire::SensorKind;
     Bytes answer;
     NetMessage received;
-    ORVEX::net::CreateRobotAnswer robot;
-    if (!c.ask(wire(ORVEX::net::CreateRobotRequest{static_cast<int8_t>(type)}),
+    ORVEX::wire::CreateRobotAnswer robot;
+    if (!c.ask(wire(ORVEX::wire::CreateRobotRequest{static_cast<int8_t>(type)}),
                MessageType::CreateRobot, answer) ||
-        !ORVEX::net::fromWireBytes(answer, received)) {
+        !ORVEX::wire::fromWireBytes(answer, received)) {
         return false;
     }
-    ORVEX::net::decode(received, robot);
+    ORVEX::wire::decode(received, robot);
     c.robotId = robot.robotId;
     AddSensorRequest ir;
     ir.kind = SensorKind::IR;

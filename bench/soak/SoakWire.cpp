@@ -14,14 +14,15 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-uint8_t typeByte(net::MessageType type) {
-    return static_cast<uint8_t>(net::toInt(type));
+uint8_t typeByte(wire::MessageType type) {
+    return static_cast<uint8_t>(wire::toInt(type));
 }
 
 Bytes pollSensors(int32_t robotId, int32_t requestNumber) {
-    net::NetMessage message;
-    net::encode(net::MessageType::PollSensors, net::PollRequest{robotId, requestNumber}, message);
-    return net::wireBytes(message);
+    wire::NetMessage message;
+    wire::encode(wire::MessageType::PollSensors, wire::PollRequest{robotId, requestNumber},
+                 message);
+    return wire::wireBytes(message);
 }
 
 int connectLoopback(int port, int receiveBuffer) {

@@ -19,14 +19,14 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start);
 
 // The first byte of a message of `type`.
-uint8_t typeByte(net::MessageType type);
+uint8_t typeByte(wire::MessageType type);
 
 // The bytes of a request as they go on the wire.
 template <typename Request>
 Bytes wire(const Request& request) {
-    net::NetMessage message;
-    net::encode(request, message);
-    return net::wireBytes(message);
+    wire::NetMessage message;
+    wire::encode(request, message);
+    return wire::wireBytes(message);
 }
 
 // A PollSensors request.

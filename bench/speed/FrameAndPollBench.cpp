@@ -45,12 +45,12 @@ constexpr const char* kStartMark = "@@start@@";
 constexpr const char* kDoneMark = "@@done@@";
 
 // The same five sensors a script adds: three IR rays, a sweeping IR360, a proximity sensor.
-void addFiveSensors(world::Robot& robot) {
-    robot.addSensor(std::make_unique<robot::IR>(0.0f, 1.0f));
-    robot.addSensor(std::make_unique<robot::IR>(40.0f, 1.0f));
-    robot.addSensor(std::make_unique<robot::IR>(-40.0f, 1.0f));
-    robot.addSensor(std::make_unique<robot::IR360>(0.0f, 0.75f, true));
-    robot.addSensor(std::make_unique<robot::ProximitySensor>(1.0f, 4));
+void addFiveSensors(engine::Robot& robot) {
+    robot.addSensor(std::make_unique<engine::IR>(0.0f, 1.0f));
+    robot.addSensor(std::make_unique<engine::IR>(40.0f, 1.0f));
+    robot.addSensor(std::make_unique<engine::IR>(-40.0f, 1.0f));
+    robot.addSensor(std::make_unique<engine::IR360>(0.0f, 0.75f, true));
+    robot.addSensor(std::make_unique<engine::ProximitySensor>(1.0f, 4));
 }
 
 // One OrvexInterpreter process running a polling script, with what was seen of it.
@@ -181,14 +181,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return 1;
     }
-    world::World& world = frame.world();
+    engine::World& world = frame.world();
 
     // 1. Frame rates.
     const double empty = frame.framesPerSecond(seconds);
     for (int i = 0; i < 10; ++i) {
-        world::Robot& robot = *world.findRobot(world.createRobot(i % 4));
+        engine::Robot& robot = *world.findRobot(world.createRobot(i % 4));
         addFiveSensors(robot);
-        world::setMoveCommand(robot, i % 3 == 2 ? world::kTurnLeft : world::kMoveForward, 0);
+        engine::setMoveCommand(robot, i % 3 == 2 ? engine::kTurnLeft : engine::kMoveForward, 0);
     }
     const double loaded = frame.framesPerSecond(seconds);
     world.removeAllRobots();

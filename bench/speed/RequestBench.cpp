@@ -17,25 +17,25 @@
 #include <string>
 #include <vector>
 
+#include "engine/InfoDisplay.h"
+#include "engine/World.h"
+#include "engine/sensors/IR.h"
+#include "engine/sensors/IR360.h"
+#include "engine/sensors/ProximitySensor.h"
+#include "formats/TrackFile.h"
+#include "service/ControllerService.h"
+#include "tests/support/AllocationCounter.h"
 #include "wire/Client.h"
 #include "wire/Connection.h"
 #include "wire/Messages.h"
 #include "wire/NetMessage.h"
 #include "wire/TcpServer.h"
-#include "service/ControllerService.h"
-#include "engine/InfoDisplay.h"
-#include "formats/TrackFile.h"
-#include "engine/World.h"
-#include "engine/sensors/IR.h"
-#include "engine/sensors/IR360.h"
-#include "engine/sensors/ProximitySensor.h"
-#include "tests/support/AllocationCounter.h"
 
 namespace {
 
 using namespace ORVEX;
-using net::MessageType;
-using net::NetMessage;
+using wire::MessageType;
+using wire::NetMessage;
 
 constexpr int kClients = 10;
 
@@ -44,26 +44,26 @@ class Service {
     Service() : world_(random_) {
         server_.logConnections = false;
         ready_ = server_.start(0, 600000) &&
-                 world::loadTrack(world_,
-                                  std::string(ORVEX_SOURCE_DIR) + "/assets/Data/Track/track1.txt");
+                 formats::loadTrack(
+                     world_, std::string(ORVEX_SOURCE_DIR) + "/assets/Data/Track/track1.txt");
         world_.dataDirectory = std::string(ORVEX_SOURCE_DIR) + "/assets/";
         display_.framesPerSecond = 50;
         for (int i = 0; i < kClients && ready_; ++i) {
-            world::Robot& robot = *world_.findRobot(world_.createRobot(i % 4));
-            robot.addSensor(std::make_unique<robot::IR>(0.0f, 1.0f));
-            robot.addSensor(std::make_unique<robot::IR>(40.0f, 1.0f));
-            robot.addSensor(std::make_unique<robot::IR>(-40.0f, 1.0f));
-            robot.addSensor(std::make_unique<robot::IR360>(0.0f, 0.75f, true));
-            robot.addSensor(std::make_unique<robot::ProximitySensor>(1.0f, 4));
-            ready_ = net::connect(clients_[i], "127.0.0.1", server_.localPort());
+            engine::Robot& robot = *world_.findRobot(world_.createRobot(i % 4));
+            robot.addSensor(std::make_unique<engine::IR>(0.0f, 1.0f));
+            robot.addSensor(std::make_unique<engine::IR>(40.0f, 1.0f));
+            robot.addSensor(std::make_unique<engine::IR>(-40.0f, 1.0f));
+            robot.addSensor(std::make_unique<engine::IR360>(0.0f, 0.75f, true));
+            robot.addSensor(std::make_unique<engine::ProximitySensor>(1.0f, 4));
+            ready_ = wire::connect(clients_[i], "127.0.0.1", server_.localPort());
             // Accept it now: the listening socket queues only a few connections.
             for (int frame = 0; frame < 200 && ready_ && !server_.clients[i].isOpen(); ++frame) {
-                protocol::serveControllers(world_, server_, display_);
+                service::serveControllers(world_, server_, display_);
                 ::poll(nullptr, 0, 1);
             }
         }
         for (int frame = 0; frame < 200 && ready_ && !allConnected(); ++frame) {
-            protocol::serveControllers(world_, server_, display_);
+            service::serveControllers(world_, server_, display_);
             ::poll(nullptr, 0, 1);
         }
         ready_ = ready_ && allConnected();
@@ -78,11 +78,11 @@ class Service {
             NetMessage message;
             const int32_t robotId = world_.robots[i]->id;
             if (kind == MessageType::PollSensors || kind == MessageType::PollEvents) {
-                net::encode(kind, net::PollRequest{robotId, 7}, message);
+                wire::encode(kind, wire::PollRequest{robotId, 7}, message);
             } else {
-                net::encode(kind, net::RobotRequest{robotId}, message);
+                wire::encode(kind, wire::RobotRequest{robotId}, message);
             }
-            const std::vector<uint8_t> bytes = net::wireBytes(message);
+            const std::vector<uint8_t> bytes = wire::wireBytes(message);
             ::send(clients_[i].socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         }
         for (int i = 0; i < kClients; ++i) {
@@ -91,13 +91,13 @@ class Service {
         }
         const long before = support::allocationCount();
         const auto start = std::chrono::steady_clock::now();
-        protocol::serveControllers(world_, server_, display_);
+        service::serveControllers(world_, server_, display_);
         const auto end = std::chrono::steady_clock::now();
         allocated += support::allocationCount() - before;
         nanoseconds += std::chrono::duration<double, std::nano>(end - start).count();
         for (int i = 0; i < kClients; ++i) {
             NetMessage answer;
-            net::awaitReply(clients_[i], answer, static_cast<int>(kind));
+            wire::awaitReply(clients_[i], answer, static_cast<int>(kind));
         }
     }
 
@@ -112,10 +112,10 @@ class Service {
     }
 
     Random random_{1};
-    world::World world_;
-    world::InfoDisplay display_;
-    net::TcpServer server_;
-    net::Connection clients_[kClients];
+    engine::World world_;
+    engine::InfoDisplay display_;
+    wire::TcpServer server_;
+    wire::Connection clients_[kClients];
     bool ready_ = false;
 };
 

@@ -14,23 +14,24 @@
 #include <memory>
 #include <string>
 
-#include "scene/Canvas.h"
-#include "engine/shapes/Line.h"
 #include "engine/InfoDisplay.h"
 #include "engine/Simulation.h"
-#include "formats/TrackFile.h"
 #include "engine/World.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "engine/shapes/Line.h"
+#include "formats/TrackFile.h"
+#include "scene/Canvas.h"
 #include "tests/engine/ReferenceStep.h"
 #include "tests/engine/StepAndDraw.h"
 
 namespace {
 
 using namespace ORVEX;
-using namespace ORVEX::world;
+using namespace ORVEX::engine;
+using namespace ORVEX::formats;
 
 const std::string kAssets = std::string(ORVEX_SOURCE_DIR) + "/assets/";
 
@@ -43,21 +44,21 @@ void buildScene(World& world, int robotCount, int extraWalls) {
     }
     for (int i = 0; i < extraWalls; ++i) {
         const float y = 10.0f + 0.5f * static_cast<float>(i);
-        world.shapes.push_back(std::make_unique<graphics::Line>(0, y, 1, y));
+        world.shapes.push_back(std::make_unique<engine::Line>(0, y, 1, y));
     }
     for (int i = 0; i < robotCount; ++i) {
         Robot& robot = *world.findRobot(world.createRobot(i % 4));
-        robot.addSensor(std::make_unique<robot::IR>(30, 1));
-        robot.addSensor(std::make_unique<robot::IR>(-30, 1));
-        robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, true));
-        robot.addSensor(std::make_unique<robot::ProximitySensor>(1, 4));
-        robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0));
+        robot.addSensor(std::make_unique<engine::IR>(30, 1));
+        robot.addSensor(std::make_unique<engine::IR>(-30, 1));
+        robot.addSensor(std::make_unique<engine::IR360>(0, 0.75f, true));
+        robot.addSensor(std::make_unique<engine::ProximitySensor>(1, 4));
+        robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 0));
         robot.forward = 1;
         robot.turn = 0.3f;
     }
 }
 
-using StepFunction = void (*)(World&, graphics::Canvas&, const InfoDisplay&);
+using StepFunction = void (*)(World&, scene::Canvas&, const InfoDisplay&);
 
 void runSteps(benchmark::State& state, int robots, int extraWalls,
               StepFunction step = testing::stepAllRobots) {
@@ -68,7 +69,7 @@ void runSteps(benchmark::State& state, int robots, int extraWalls,
         state.SkipWithError("shipped track not found");
         return;
     }
-    graphics::NullCanvas canvas;
+    scene::NullCanvas canvas;
     InfoDisplay display;
     display.framesPerSecond = 50;
     for (auto _ : state) {

@@ -2,7 +2,7 @@
 
 #include "engine/World.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 ContactScope::ContactScope(const World& world, bool indexRobots) : index_(world.contactIndex()) {
     if (index_.depth++ == 0) {
@@ -23,4 +23,4 @@ ContactScope::~ContactScope() {
     --index_.depth;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -4,7 +4,7 @@
 #include "engine/contact/RobotGrid.h"
 #include "engine/contact/TrackIndex.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 class World;
 
@@ -38,4 +38,4 @@ class ContactScope {
     bool indexedRobots_ = false;
 };
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -1,21 +1,21 @@
 #include "engine/contact/Contacts.h"
 
-#include "engine/shapes/SegmentTest.h"
 #include "engine/Robot.h"
 #include "engine/World.h"
+#include "engine/shapes/SegmentTest.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
-using graphics::floatDistance;
+using engine::floatDistance;
 
-bool discTouchesRobot(const graphics::Disc& disc, const Robot& robot) {
+bool discTouchesRobot(const engine::Disc& disc, const Robot& robot) {
     const float d = floatDistance(robot.x, robot.y, disc.x, disc.y);
     // The sum of the radii is not rounded to float before the comparison.
     return static_cast<double>(d) <=
            static_cast<double>(robot.radius) + static_cast<double>(disc.radius);
 }
 
-bool touchesRobot(const graphics::Disc& disc, const std::vector<std::unique_ptr<Robot>>& robots,
+bool touchesRobot(const engine::Disc& disc, const std::vector<std::unique_ptr<Robot>>& robots,
                   int ownId) {
     for (const auto& robot : robots) {
         if (robot && robot->id != ownId && discTouchesRobot(disc, *robot)) {
@@ -67,7 +67,7 @@ bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius
 namespace {
 
 // The plain walk over the track shapes with the given solid flag.
-bool walkShapes(const World& world, const graphics::Disc& disc, bool solid) {
+bool walkShapes(const World& world, const engine::Disc& disc, bool solid) {
     for (const auto& shape : world.shapes) {
         if (shape && shape->solid == solid && shape->intersects(disc)) {
             return true;
@@ -76,27 +76,27 @@ bool walkShapes(const World& world, const graphics::Disc& disc, bool solid) {
     return false;
 }
 
-bool touchesShape(const World& world, const graphics::Disc& disc, bool solid) {
+bool touchesShape(const World& world, const engine::Disc& disc, bool solid) {
     const ContactIndex& index = world.contactIndex();
     return index.depth > 0 ? index.track.touches(disc, solid) : walkShapes(world, disc, solid);
 }
 
 }  // namespace
 
-bool touchesWall(const World& world, const graphics::Disc& disc) {
+bool touchesWall(const World& world, const engine::Disc& disc) {
     return touchesShape(world, disc, true);
 }
 
-bool touchesFloorMarking(const World& world, const graphics::Disc& disc) {
+bool touchesFloorMarking(const World& world, const engine::Disc& disc) {
     return touchesShape(world, disc, false);
 }
 
-bool touchesOtherRobot(const World& world, const graphics::Disc& disc, int ownId) {
+bool touchesOtherRobot(const World& world, const engine::Disc& disc, int ownId) {
     const RobotGrid& grid = world.contactIndex().robots;
     return grid.active() ? grid.touches(disc, ownId) : touchesRobot(disc, world.robots, ownId);
 }
 
-bool blocksRay(const World& world, const graphics::Disc& probe, int ownId) {
+bool blocksRay(const World& world, const engine::Disc& probe, int ownId) {
     return touchesWall(world, probe) || touchesOtherRobot(world, probe, ownId);
 }
 
@@ -133,4 +133,4 @@ bool collectWorldEntity(World& world, float x, float y, float radius, Entity& ou
     return collectEntity(world.entities, x, y, radius, out, world.clock());
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

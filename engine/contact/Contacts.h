@@ -3,21 +3,21 @@
 #include <memory>
 #include <vector>
 
-#include "engine/shapes/Shape.h"
 #include "engine/Entity.h"
+#include "engine/shapes/Shape.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 class Robot;
 class World;
 struct Light;
 
 // True when the disc touches `robot` (centre distance at most the sum of the radii).
-bool discTouchesRobot(const graphics::Disc& disc, const Robot& robot);
+bool discTouchesRobot(const engine::Disc& disc, const Robot& robot);
 
 // True when the disc touches a robot whose id differs from `ownId` (centre distance at most
 // the sum of the radii). An ownId no robot has, such as -1, excludes nobody.
-bool touchesRobot(const graphics::Disc& disc, const std::vector<std::unique_ptr<Robot>>& robots,
+bool touchesRobot(const engine::Disc& disc, const std::vector<std::unique_ptr<Robot>>& robots,
                   int ownId);
 
 // True when (x, y) lies within the glow radius of a light (the rim counts).
@@ -34,17 +34,17 @@ bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius
 // a ContactScope on the world they use its indexes.
 
 // True when the disc touches a solid track shape: what stops a robot.
-bool touchesWall(const World& world, const graphics::Disc& disc);
+bool touchesWall(const World& world, const engine::Disc& disc);
 // True when the disc touches a shape that is not solid: what a line sensor sees.
-bool touchesFloorMarking(const World& world, const graphics::Disc& disc);
+bool touchesFloorMarking(const World& world, const engine::Disc& disc);
 // touchesRobot over world.robots.
-bool touchesOtherRobot(const World& world, const graphics::Disc& disc, int ownId);
+bool touchesOtherRobot(const World& world, const engine::Disc& disc, int ownId);
 // True when the probe touches a solid track shape of `world` or a robot other than `ownId`:
 // what stops an infra-red ray.
-bool blocksRay(const World& world, const graphics::Disc& probe, int ownId);
+bool blocksRay(const World& world, const engine::Disc& probe, int ownId);
 // inLight over world.lights.
 bool isLit(const World& world, float x, float y);
 // collectEntity over world.entities, on the world's clock.
 bool collectWorldEntity(World& world, float x, float y, float radius, Entity& out);
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

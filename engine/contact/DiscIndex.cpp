@@ -4,7 +4,7 @@
 
 #include "engine/World.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 namespace {
 
@@ -145,4 +145,4 @@ void DiscIndex::build() {
     }
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -7,7 +7,7 @@
 
 #include "engine/Entity.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 struct Light;
 
@@ -96,4 +96,4 @@ bool DiscIndex::visitNear(float x, float y, double reach, Visit&& visit) const {
     return true;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

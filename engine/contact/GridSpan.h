@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 // Calls visit(column, row) once for every cell of a square grid that may hold a point within
 // `reach` of the segment (ax, ay)-(bx, by), row by row: column c, row r is the cell
@@ -74,4 +74,4 @@ bool visitCellsNearSegment(double ax, double ay, double bx, double by, double re
     return true;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/World.h"
 #include "engine/contact/ContactIndex.h"
 #include "engine/contact/Contacts.h"
-#include "engine/World.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 namespace {
 
@@ -35,8 +35,8 @@ void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, Ray
     if (index.depth == 0) {
         return;  // outside a contact scope the indexes may be stale
     }
-    const graphics::Disc first = ray.probe(0);
-    const graphics::Disc last = ray.probe(ray.count - 1);
+    const engine::Disc first = ray.probe(0);
+    const engine::Disc last = ray.probe(ray.count - 1);
     // Probe i lies within u (|x| + 2.01 |d_i|) per axis of the exact point (x, y) + d_i (c, s),
     // and d_i grows with i, so every probe lies within twice that bound (the ends are off by
     // as much) of the segment from the first probe to the last; so does every probe of a
@@ -85,8 +85,8 @@ int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
     // the probe's position along it (a projection shortens distances). Probe i lies at about
     // i steps along the ray, off by at most the obstacles' spread, so one probe more on either
     // side of the window covers the rounding as long as a step is longer than that.
-    const graphics::Disc first = ray.probe(0);
-    const graphics::Disc last = ray.probe(ray.count - 1);
+    const engine::Disc first = ray.probe(0);
+    const engine::Disc last = ray.probe(ray.count - 1);
     double ux = static_cast<double>(last.x) - first.x;
     double uy = static_cast<double>(last.y) - first.y;
     const double length = std::sqrt(ux * ux + uy * uy);
@@ -161,4 +161,4 @@ int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
     return best;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

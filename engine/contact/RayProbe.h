@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/shapes/Shape.h"
 #include "engine/contact/RobotGrid.h"
 #include "engine/contact/TrackIndex.h"
+#include "engine/shapes/Shape.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 class World;
 
@@ -20,7 +20,7 @@ struct RayProbes {
     int count = 0;
     float radius = 0;
 
-    graphics::Disc probe(int i) const {
+    engine::Disc probe(int i) const {
         const float d = range / static_cast<float>(count) * static_cast<float>(i);
         return {x + d * c, y + d * s, radius};
     }
@@ -55,4 +55,4 @@ int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId);
 int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
                       const RayObstacles& obstacles);
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/shapes/SegmentTest.h"
+#include "engine/Robot.h"
 #include "engine/contact/Contacts.h"
 #include "engine/contact/GridSpan.h"
-#include "engine/Robot.h"
+#include "engine/shapes/SegmentTest.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 namespace {
 
@@ -46,8 +46,8 @@ bool nearSegment(double px, double py, double ax, double ay, double bx, double b
 
 }  // namespace
 
-bool discTouchesDisc(const graphics::Disc& disc, const RobotDisc& robot) {
-    const float d = graphics::floatDistance(robot.x, robot.y, disc.x, disc.y);
+bool discTouchesDisc(const engine::Disc& disc, const RobotDisc& robot) {
+    const float d = engine::floatDistance(robot.x, robot.y, disc.x, disc.y);
     return static_cast<double>(d) <=
            static_cast<double>(robot.radius) + static_cast<double>(disc.radius);
 }
@@ -260,7 +260,7 @@ int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax,
     return count;
 }
 
-bool RobotGrid::touches(const graphics::Disc& disc, int ownId) const {
+bool RobotGrid::touches(const engine::Disc& disc, int ownId) const {
     const double reach = (maxRadius_ + disc.radius) * (1 + kRelativeWidening) + kAbsoluteWidening;
     const bool local = std::fabs(disc.x) <= kCoordinateLimit &&
                        std::fabs(disc.y) <= kCoordinateLimit && reach >= 0 &&
@@ -288,4 +288,4 @@ bool RobotGrid::touches(const graphics::Disc& disc, int ownId) const {
     return touched;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

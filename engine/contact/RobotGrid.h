@@ -8,7 +8,7 @@
 
 #include "engine/shapes/Shape.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 class Robot;
 
@@ -18,7 +18,7 @@ struct RobotDisc {
 };
 
 // discTouchesRobot (Contacts.h) for a robot with this centre and radius.
-bool discTouchesDisc(const graphics::Disc& disc, const RobotDisc& robot);
+bool discTouchesDisc(const engine::Disc& disc, const RobotDisc& robot);
 
 // A grid over the robots' centres for the duration of one simulation step, answering
 // touchesRobot (Contacts.h) and the other robot questions of the sensors with the same result
@@ -46,7 +46,7 @@ class RobotGrid {
     int indexOf(const Robot* robot) const;
 
     // Same answer as touchesRobot(disc, robots, ownId) over the indexed list.
-    bool touches(const graphics::Disc& disc, int ownId) const;
+    bool touches(const engine::Disc& disc, int ownId) const;
 
     // Collects into `out` (at most `capacity`) the centre and radius of every robot but
     // `ownId` that can touch a disc
@@ -221,4 +221,4 @@ bool RobotGrid::visitCentresNear(float x, float y, double reach, int ownId, MayH
     return true;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

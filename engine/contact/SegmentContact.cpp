@@ -5,7 +5,7 @@
 
 #include "engine/shapes/SegmentTest.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 // Error analysis behind the window (u = 2^-24, the unit roundoff of float):
 //
@@ -33,7 +33,7 @@ double widenedRadius(float r) {
     return static_cast<double>(r) * (1 + 8 * kUnitRoundoff) + 1e-20;
 }
 
-bool windowable(float x1, float y1, float x2, float y2, const graphics::Disc& disc) {
+bool windowable(float x1, float y1, float x2, float y2, const engine::Disc& disc) {
     const double m = kMaxWindowedCoordinate;
     return std::fabs(x1) < m && std::fabs(y1) < m && std::fabs(x2) < m && std::fabs(y2) < m &&
            std::fabs(disc.x) < m && std::fabs(disc.y) < m && disc.radius < m;
@@ -41,12 +41,12 @@ bool windowable(float x1, float y1, float x2, float y2, const graphics::Disc& di
 
 }  // namespace
 
-bool segmentTouches(float x1, float y1, float x2, float y2, const graphics::Disc& disc) {
-    return segmentTouches(x1, y1, x2, y2, graphics::floatDistance(x1, y1, x2, y2), disc);
+bool segmentTouches(float x1, float y1, float x2, float y2, const engine::Disc& disc) {
+    return segmentTouches(x1, y1, x2, y2, engine::floatDistance(x1, y1, x2, y2), disc);
 }
 
 bool segmentTouches(float x1, float y1, float x2, float y2, float length,
-                    const graphics::Disc& disc) {
+                    const engine::Disc& disc) {
     const float r = disc.radius;
     if (!(r > 0.0f)) {
         return false;
@@ -63,10 +63,10 @@ bool segmentTouches(float x1, float y1, float x2, float y2, float length,
         // An infinite segment: from the second sample on a coordinate is infinite or not a
         // number, which no finite radius reaches (an infinite radius gives one sample only,
         // or no count at all with an infinite length), so only P1 can be found.
-        return graphics::floatDistance(x1, y1, disc.x, disc.y) <= r;
+        return engine::floatDistance(x1, y1, disc.x, disc.y) <= r;
     }
     if (!(samples <= kMaxWindowedSamples) || !windowable(x1, y1, x2, y2, disc)) {
-        return graphics::sampledSegmentTouches(x1, y1, x2, y2, disc);
+        return engine::sampledSegmentTouches(x1, y1, x2, y2, disc);
     }
 
     const double hx = stepX;
@@ -74,7 +74,7 @@ bool segmentTouches(float x1, float y1, float x2, float y2, float length,
     const double hh = hx * hx + hy * hy;
     if (hh == 0) {
         // Every sample is P1.
-        return graphics::floatDistance(x1, y1, disc.x, disc.y) <= r;
+        return engine::floatDistance(x1, y1, disc.x, disc.y) <= r;
     }
     const double px = static_cast<double>(disc.x) - x1;
     const double py = static_cast<double>(disc.y) - y1;
@@ -107,7 +107,7 @@ bool segmentTouches(float x1, float y1, float x2, float y2, float length,
         sy += stepY;
     }
     for (int i = first; i <= last; ++i) {
-        if (graphics::floatDistance(sx, sy, disc.x, disc.y) <= r) {
+        if (engine::floatDistance(sx, sy, disc.x, disc.y) <= r) {
             return true;
         }
         sx += stepX;
@@ -127,4 +127,4 @@ double sampleDeviationBound(float radius, double maxLength, double magnitude) {
     return (widenedRadius(radius) - r + addition + stepEnd) * 1.01 + 1e-15;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -2,9 +2,9 @@
 
 #include "engine/shapes/Shape.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
-// The sampled disc-segment test of Line and BoldLine (graphics::sampledSegmentTouches) with
+// The sampled disc-segment test of Line and BoldLine (engine::sampledSegmentTouches) with
 // the same answer for every input, computed without visiting the samples that cannot lie
 // within the disc.
 //
@@ -18,11 +18,10 @@ namespace ORVEX::world {
 // point. Only that window of samples is measured; the samples before it are still reached by
 // the same float additions, so the measured ones are bit for bit the reference's. Inputs
 // that are not finite, very large coordinates or very many samples go to the reference.
-bool segmentTouches(float x1, float y1, float x2, float y2, const graphics::Disc& disc);
+bool segmentTouches(float x1, float y1, float x2, float y2, const engine::Disc& disc);
 
 // The same with the segment's float length floatDistance(x1, y1, x2, y2) computed beforehand.
-bool segmentTouches(float x1, float y1, float x2, float y2, float length,
-                    const graphics::Disc& disc);
+bool segmentTouches(float x1, float y1, float x2, float y2, float length, const engine::Disc& disc);
 
 // A bound on how far the samples of a segment may lie from the segment itself, in world
 // units, for discs of radius `radius` or more and segments no longer than `maxLength` whose
@@ -35,4 +34,4 @@ constexpr double kMaxWindowedCoordinate = 1e15;
 // Largest sample count the windowed test handles itself; beyond it, it samples.
 constexpr float kMaxWindowedSamples = 1 << 20;
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

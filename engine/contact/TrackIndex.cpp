@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/contact/GridSpan.h"
+#include "engine/contact/SegmentContact.h"
 #include "engine/shapes/BoldLine.h"
 #include "engine/shapes/Circle.h"
 #include "engine/shapes/Line.h"
 #include "engine/shapes/SegmentTest.h"
 #include "engine/shapes/Triangle.h"
-#include "engine/contact/GridSpan.h"
-#include "engine/contact/SegmentContact.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 namespace {
 
@@ -23,24 +23,24 @@ constexpr double kCellSlack = 1e-9;
 
 enum class Kind { Segment, NeverTouches, Other };
 
-Kind kindOf(const graphics::Shape& shape) {
+Kind kindOf(const engine::Shape& shape) {
     const std::type_info& type = typeid(shape);
-    if (type == typeid(graphics::Line) || type == typeid(graphics::BoldLine)) {
+    if (type == typeid(engine::Line) || type == typeid(engine::BoldLine)) {
         return Kind::Segment;
     }
-    if (type == typeid(graphics::Circle) || type == typeid(graphics::Triangle)) {
+    if (type == typeid(engine::Circle) || type == typeid(engine::Triangle)) {
         return Kind::NeverTouches;
     }
     return Kind::Other;
 }
 
 // End points of a Line or BoldLine (the caller checked the exact type).
-void endPoints(const graphics::Shape& shape, float out[4]) {
-    if (typeid(shape) == typeid(graphics::Line)) {
-        const auto& line = static_cast<const graphics::Line&>(shape);
+void endPoints(const engine::Shape& shape, float out[4]) {
+    if (typeid(shape) == typeid(engine::Line)) {
+        const auto& line = static_cast<const engine::Line&>(shape);
         out[0] = line.x1, out[1] = line.y1, out[2] = line.x2, out[3] = line.y2;
     } else {
-        const auto& line = static_cast<const graphics::BoldLine&>(shape);
+        const auto& line = static_cast<const engine::BoldLine&>(shape);
         out[0] = line.x1, out[1] = line.y1, out[2] = line.x2, out[3] = line.y2;
     }
 }
@@ -94,7 +94,7 @@ double segmentSegmentDistance(double ax, double ay, double bx, double by, double
 
 }  // namespace
 
-bool TrackIndex::Segment::touches(const graphics::Disc& disc) const {
+bool TrackIndex::Segment::touches(const engine::Disc& disc) const {
     return segmentTouches(x1, y1, x2, y2, length, disc);
 }
 
@@ -109,7 +109,7 @@ bool TrackIndex::matches(const ShapeList& shapes) const {
         return false;
     }
     for (size_t i = 0; i < shapes.size(); ++i) {
-        const graphics::Shape* shape = shapes[i].get();
+        const engine::Shape* shape = shapes[i].get();
         const Snapshot& s = snapshot_[i];
         if (shape != s.shape) {
             return false;
@@ -140,7 +140,7 @@ void TrackIndex::build(const ShapeList& shapes) {
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
     bool gridable = true;
     for (const auto& owned : shapes) {
-        const graphics::Shape* shape = owned.get();
+        const engine::Shape* shape = owned.get();
         Snapshot s{shape, shape ? &typeid(*shape) : nullptr, 0, 0, 0, 0, shape && shape->solid};
         if (shape) {
             Layer& layer = layers_[shape->solid ? 1 : 0];
@@ -149,7 +149,7 @@ void TrackIndex::build(const ShapeList& shapes) {
                     float p[4];
                     endPoints(*shape, p);
                     s.x1 = p[0], s.y1 = p[1], s.x2 = p[2], s.y2 = p[3];
-                    const float length = graphics::floatDistance(p[0], p[1], p[2], p[3]);
+                    const float length = engine::floatDistance(p[0], p[1], p[2], p[3]);
                     layer.segments.push_back({p[0], p[1], p[2], p[3], length});
                     for (int k = 0; k < 4; ++k) {
                         gridable = gridable && std::fabs(p[k]) <= kGridCoordinateLimit;
@@ -382,9 +382,9 @@ int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double s
     return count;
 }
 
-bool TrackIndex::touches(const graphics::Disc& disc, bool solid) const {
+bool TrackIndex::touches(const engine::Disc& disc, bool solid) const {
     const Layer& layer = layers_[solid ? 1 : 0];
-    for (const graphics::Shape* shape : layer.others) {
+    for (const engine::Shape* shape : layer.others) {
         if (shape->intersects(disc)) {
             return true;
         }
@@ -416,4 +416,4 @@ bool TrackIndex::touches(const graphics::Disc& disc, bool solid) const {
     return false;
 }
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

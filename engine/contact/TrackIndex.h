@@ -7,7 +7,7 @@
 
 #include "engine/shapes/Shape.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 
 // A static grid over the segments (Line and BoldLine) of a track's shape list, answering
 // "does a solid shape (or a floor marking) touch this disc" exactly as walking the whole list
@@ -17,7 +17,7 @@ namespace ORVEX::world {
 // shapes of any other kind are asked through their own intersects on every query.
 class TrackIndex {
   public:
-    using ShapeList = std::vector<std::unique_ptr<graphics::Shape>>;
+    using ShapeList = std::vector<std::unique_ptr<engine::Shape>>;
 
     // Makes the index describe `shapes`. When the list still holds the same shapes with the
     // same kinds, coordinates and solid flags as at the last build this only compares them
@@ -26,7 +26,7 @@ class TrackIndex {
     void refresh(const ShapeList& shapes);
 
     // True when some shape whose `solid` flag equals `solid` intersects the disc.
-    bool touches(const graphics::Disc& disc, bool solid) const;
+    bool touches(const engine::Disc& disc, bool solid) const;
 
     // A Line or BoldLine of the list.
     struct Segment {
@@ -34,7 +34,7 @@ class TrackIndex {
         float length;  // floatDistance(x1, y1, x2, y2)
 
         // Line::intersects for this segment.
-        bool touches(const graphics::Disc& disc) const;
+        bool touches(const engine::Disc& disc) const;
     };
 
     // Collects into `out` (at most `capacity`) every solid segment that can touch a disc of
@@ -64,9 +64,9 @@ class TrackIndex {
     // The shapes of one solid flag, with the grid cells' lists of their segments.
     struct Layer {
         std::vector<Segment> segments;
-        std::vector<const graphics::Shape*> others;  // unknown kinds, asked through intersects
-        CellLists wide;                              // within kCellReach
-        CellLists narrow;                            // within kNarrowReach
+        std::vector<const engine::Shape*> others;  // unknown kinds, asked through intersects
+        CellLists wide;                            // within kCellReach
+        CellLists narrow;                          // within kNarrowReach
         double maxLength = 0;
         double maxMagnitude = 0;  // of |x1| + |x2 - x1| + |y1| + |y2 - y1|
         // Per segment: the latest gatherSolid query that looked at it (a cache of the query).
@@ -82,7 +82,7 @@ class TrackIndex {
     };
     // What refresh compares to decide whether the list changed.
     struct Snapshot {
-        const graphics::Shape* shape;
+        const engine::Shape* shape;
         const std::type_info* type;
         float x1, y1, x2, y2;  // segments only
         bool solid;
@@ -107,4 +107,4 @@ class TrackIndex {
     int rows_ = 0;
 };
 
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

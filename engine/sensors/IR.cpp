@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "scene/Canvas.h"
-#include "engine/contact/RayProbe.h"
 #include "engine/World.h"
+#include "engine/contact/RayProbe.h"
+#include "scene/Canvas.h"
 #include "util/Angles.h"
 
-namespace ORVEX::robot {
+namespace ORVEX::engine {
 
 namespace {
 constexpr float kProbeRadius = 0.05f;
@@ -18,9 +18,9 @@ IR::IR(float sensorAngle, float sensorRange) : Sensor(0, sensorAngle), range(sen
 namespace {
 
 // The measuring probes of the ray; draw shows the same ones.
-world::RayProbes rayOf(const IR& sensor, float x, float y, float heading) {
+engine::RayProbes rayOf(const IR& sensor, float x, float y, float heading) {
     const float a = (heading + sensor.angle) * kDegToRad;
-    world::RayProbes ray;
+    engine::RayProbes ray;
     ray.x = x;
     ray.y = y;
     ray.c = std::cos(a);
@@ -33,28 +33,28 @@ world::RayProbes rayOf(const IR& sensor, float x, float y, float heading) {
 
 }  // namespace
 
-int IR::update(const world::World& world, float x, float y, float heading, int ownId) {
-    const world::RayProbes ray = rayOf(*this, x, y, heading);
-    reading = world::firstBlockedProbe(world, ray, ownId) < ray.count ? 1 : 0;
+int IR::update(const engine::World& world, float x, float y, float heading, int ownId) {
+    const engine::RayProbes ray = rayOf(*this, x, y, heading);
+    reading = engine::firstBlockedProbe(world, ray, ownId) < ray.count ? 1 : 0;
     return reading;
 }
 
-void IR::advance(const world::World& world, float x, float y, float heading, int ownId,
-                 const world::FrameTime&) {
-    const world::RayProbes ray = rayOf(*this, x, y, heading);
-    drawnProbes_ = world::firstBlockedProbe(world, ray, ownId);
+void IR::advance(const engine::World& world, float x, float y, float heading, int ownId,
+                 const engine::FrameTime&) {
+    const engine::RayProbes ray = rayOf(*this, x, y, heading);
+    drawnProbes_ = engine::firstBlockedProbe(world, ray, ownId);
     reading = drawnProbes_ < ray.count ? 1 : 0;
 }
 
-void IR::draw(graphics::Canvas& canvas, float x, float y, float heading) const {
-    const world::RayProbes ray = rayOf(*this, x, y, heading);
+void IR::draw(scene::Canvas& canvas, float x, float y, float heading) const {
+    const engine::RayProbes ray = rayOf(*this, x, y, heading);
     canvas.setColor(1, 1, 1, 1);
     for (int i = 0; i < drawnProbes_ && i < ray.count; ++i) {
-        const graphics::Disc point = ray.probe(i);
-        canvas.begin(graphics::Primitive::Points);
+        const engine::Disc point = ray.probe(i);
+        canvas.begin(scene::Primitive::Points);
         canvas.vertex(point.x, point.y);
         canvas.end();
     }
 }
 
-}  // namespace ORVEX::robot
+}  // namespace ORVEX::engine

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "scene/Canvas.h"
-#include "engine/contact/ContactIndex.h"
 #include "engine/FrameTime.h"
-#include "engine/contact/RayProbe.h"
 #include "engine/World.h"
+#include "engine/contact/ContactIndex.h"
+#include "engine/contact/RayProbe.h"
+#include "scene/Canvas.h"
 #include "util/Angles.h"
 
-namespace ORVEX::robot {
+namespace ORVEX::engine {
 
 namespace {
 constexpr float kProbeRadius = 0.03f;
@@ -26,9 +26,9 @@ IR360::IR360(float sensorAngle, float sensorRange, bool isSweeping)
 namespace {
 
 // The probes of a ray at `angle` (degrees from the heading) of the given range.
-world::RayProbes rayOf(float angle, float range, float x, float y, float heading, int count) {
+engine::RayProbes rayOf(float angle, float range, float x, float y, float heading, int count) {
     const float a = (heading + angle) * kDegToRad;
-    world::RayProbes ray;
+    engine::RayProbes ray;
     ray.x = x;
     ray.y = y;
     ray.c = std::cos(a);
@@ -41,9 +41,9 @@ world::RayProbes rayOf(float angle, float range, float x, float y, float heading
 
 }  // namespace
 
-int IR360::update(const world::World& world, float x, float y, float heading, int ownId) {
+int IR360::update(const engine::World& world, float x, float y, float heading, int ownId) {
     return measured(
-        world::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kMeasureSteps), ownId));
+        engine::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kMeasureSteps), ownId));
 }
 
 int IR360::measured(int hit) {
@@ -56,29 +56,29 @@ int IR360::measured(int hit) {
     return reading;
 }
 
-void IR360::advance(const world::World& world, float x, float y, float heading, int ownId,
-                    const world::FrameTime& frame) {
+void IR360::advance(const engine::World& world, float x, float y, float heading, int ownId,
+                    const engine::FrameTime& frame) {
     // The drawing's ray reaches a little farther than the measuring one (29/30 against 19/20
     // of the range) in the same direction, so the obstacles gathered for it serve both.
-    const world::RayProbes drawn = rayOf(angle, range, x, y, heading, kDrawSteps);
-    const world::ContactScope scope(world);
-    world::RayObstacles obstacles;
-    world::gatherRayObstacles(world, drawn, ownId, obstacles);
-    measured(world::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kMeasureSteps),
-                                      ownId, obstacles));
+    const engine::RayProbes drawn = rayOf(angle, range, x, y, heading, kDrawSteps);
+    const engine::ContactScope scope(world);
+    engine::RayObstacles obstacles;
+    engine::gatherRayObstacles(world, drawn, ownId, obstacles);
+    measured(engine::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kMeasureSteps),
+                                       ownId, obstacles));
     drawnAngle_ = angle;
-    drawnProbes_ = world::firstBlockedProbe(world, drawn, ownId, obstacles);
+    drawnProbes_ = engine::firstBlockedProbe(world, drawn, ownId, obstacles);
     turn(frame.speedFactor, frame.rate);
 }
 
-void IR360::draw(graphics::Canvas& canvas, float x, float y, float heading) const {
+void IR360::draw(scene::Canvas& canvas, float x, float y, float heading) const {
     if (!sweeping) {
         canvas.setColor(1, 1, 0, 1);
     }
-    const world::RayProbes ray = rayOf(drawnAngle_, range, x, y, heading, kDrawSteps);
+    const engine::RayProbes ray = rayOf(drawnAngle_, range, x, y, heading, kDrawSteps);
     for (int i = 0; i < drawnProbes_ && i < ray.count; ++i) {
-        const graphics::Disc point = ray.probe(i);
-        canvas.begin(graphics::Primitive::Points);
+        const engine::Disc point = ray.probe(i);
+        canvas.begin(scene::Primitive::Points);
         canvas.vertex(point.x, point.y);
         canvas.end();
     }
@@ -103,4 +103,4 @@ void IR360::turn(float speedFactor, float framesPerSecond) {
     }
 }
 
-}  // namespace ORVEX::robot
+}  // namespace ORVEX::engine

@@ -2,7 +2,7 @@
 
 #include "engine/sensors/Sensor.h"
 
-namespace ORVEX::robot {
+namespace ORVEX::engine {
 
 // A turnable infra-red ray: like IR, but with 20 probes of radius 0.03, recording how far
 // along the ray the hit lies, and turning towards `targetAngle` once per frame (102.5 degrees
@@ -13,14 +13,14 @@ class IR360 : public Sensor {
     // Starts aiming at `sensorAngle`, or at 90 when sweeping.
     IR360(float sensorAngle, float sensorRange, bool isSweeping);
 
-    int update(const world::World& world, float x, float y, float heading, int ownId) override;
+    int update(const engine::World& world, float x, float y, float heading, int ownId) override;
     // update, and the 30 probes the drawing shows at the same angle (both from one look at
     // the world's indexes), then one turning step at the frame's rate.
-    void advance(const world::World& world, float x, float y, float heading, int ownId,
-                 const world::FrameTime& frame) override;
+    void advance(const engine::World& world, float x, float y, float heading, int ownId,
+                 const engine::FrameTime& frame) override;
     // The 30 sample points before the hit of the latest advance, at the angle it measured
     // at (yellow, or the current colour when sweeping), then white.
-    void draw(graphics::Canvas& canvas, float x, float y, float heading) const override;
+    void draw(scene::Canvas& canvas, float x, float y, float heading) const override;
     // The target angle becomes `a`; `b` is unused.
     void setTarget(float a, float b) override;
 
@@ -42,4 +42,4 @@ class IR360 : public Sensor {
     int drawnProbes_ = 0;   // of the 30 drawing probes, those before the hit
 };
 
-}  // namespace ORVEX::robot
+}  // namespace ORVEX::engine

@@ -1,20 +1,20 @@
 #include "engine/sensors/LineSensor.h"
 
+#include "engine/World.h"
 #include "engine/contact/ContactIndex.h"
 #include "engine/contact/Contacts.h"
-#include "engine/World.h"
 
-namespace ORVEX::robot {
+namespace ORVEX::engine {
 
 LineSensor::LineSensor(float sensorDistance, float sensorAngle)
     : Sensor(sensorDistance, sensorAngle) {}
 
-int LineSensor::update(const world::World& world, float x, float y, float heading, int) {
-    graphics::Disc probe;
+int LineSensor::update(const engine::World& world, float x, float y, float heading, int) {
+    engine::Disc probe;
     sensorPoint(x, y, heading, probe.x, probe.y);
     probe.radius = 0.07f;
-    const world::ContactScope scope(world);
-    if (world::touchesFloorMarking(world, probe)) {
+    const engine::ContactScope scope(world);
+    if (engine::touchesFloorMarking(world, probe)) {
         holdCount = 2;
         reading = 1;
         return reading;
@@ -28,8 +28,8 @@ int LineSensor::update(const world::World& world, float x, float y, float headin
     return reading;
 }
 
-void LineSensor::draw(graphics::Canvas& canvas, float x, float y, float heading) const {
+void LineSensor::draw(scene::Canvas& canvas, float x, float y, float heading) const {
     drawSpot(canvas, x, y, heading, 0.07f, 0, 1, 0);
 }
 
-}  // namespace ORVEX::robot
+}  // namespace ORVEX::engine

@@ -2,7 +2,7 @@
 
 #include "engine/sensors/Sensor.h"
 
-namespace ORVEX::robot {
+namespace ORVEX::engine {
 
 // Reads 1 when a disc of radius 0.07 at its sensor point touches a floor marking (a
 // non-solid shape), and for two further updates after it left one; else 0.
@@ -10,11 +10,11 @@ class LineSensor : public Sensor {
   public:
     LineSensor(float sensorDistance, float sensorAngle);
 
-    int update(const world::World& world, float x, float y, float heading, int ownId) override;
+    int update(const engine::World& world, float x, float y, float heading, int ownId) override;
     // A green circle of radius 0.07 at the sensor point, then white.
-    void draw(graphics::Canvas& canvas, float x, float y, float heading) const override;
+    void draw(scene::Canvas& canvas, float x, float y, float heading) const override;
 
     int holdCount = 0;  // updates the reading stays 1 after the marking was left
 };
 
-}  // namespace ORVEX::robot
+}  // namespace ORVEX::engine

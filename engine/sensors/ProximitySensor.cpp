@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "engine/Bearing.h"
-#include "engine/contact/ContactIndex.h"
 #include "engine/World.h"
+#include "engine/contact/ContactIndex.h"
 #include "util/Angles.h"
 
-namespace ORVEX::robot {
+namespace ORVEX::engine {
 
 namespace {
 
@@ -124,29 +124,30 @@ class Wedge {
 ProximitySensor::ProximitySensor(float sensorRange, int sensorSector)
     : Sensor(0, 0), range(sensorRange), sector(sensorSector) {}
 
-int ProximitySensor::update(const world::World& world, float x, float y, float heading, int ownId) {
+int ProximitySensor::update(const engine::World& world, float x, float y, float heading,
+                            int ownId) {
     if (sector < 0 || sector > 7) {
         reading = 0;
         return reading;
     }
     const SectorIntervals& s = kSectors[sector];
     const float rangeSquared = range * range;
-    const world::ContactIndex& index = world.contactIndex();
+    const engine::ContactIndex& index = world.contactIndex();
     // Both tests of a target are pure and any target in the sector gives the same bit, so the
     // cheap distance goes first, the first target found ends the search, and the indexes may
     // hand the targets over in any order.
-    const auto entityInSector = [&](const world::Entity& entity) {
+    const auto entityInSector = [&](const engine::Entity& entity) {
         const float dx = x - entity.x;
         const float dy = y - entity.y;
         return entity.alive && dx * dx + dy * dy <= rangeSquared &&
-               within(world::relativeAngle(x, y, heading, entity.x, entity.y), s.entityLow1,
+               within(engine::relativeAngle(x, y, heading, entity.x, entity.y), s.entityLow1,
                       s.entityHigh1, s.entityLow2, s.entityHigh2);
     };
-    const auto robotInSector = [&](const world::Robot& robot) {
+    const auto robotInSector = [&](const engine::Robot& robot) {
         const float dx = x - robot.x;
         const float dy = y - robot.y;
         return dx * dx + dy * dy < rangeSquared &&
-               within(world::relativeAngle(x, y, heading, robot.x, robot.y), s.robotLow1,
+               within(engine::relativeAngle(x, y, heading, robot.x, robot.y), s.robotLow1,
                       s.robotHigh1, s.robotLow2, s.robotHigh2);
     };
     // The float square of the range is at least the exact one less its rounding; the indexes
@@ -159,7 +160,7 @@ int ProximitySensor::update(const world::World& world, float x, float y, float h
                                      return !entitySeen;
                                  });
     if (!entitiesIndexed) {
-        for (const world::Entity& entity : world.entities) {
+        for (const engine::Entity& entity : world.entities) {
             if (entityInSector(entity)) {
                 entitySeen = true;
                 break;
@@ -187,7 +188,7 @@ int ProximitySensor::update(const world::World& world, float x, float y, float h
                 const float dx = x - rx;
                 const float dy = y - ry;
                 robotSeen = dx * dx + dy * dy < rangeSquared &&
-                            within(world::relativeAngle(x, y, heading, rx, ry), s.robotLow1,
+                            within(engine::relativeAngle(x, y, heading, rx, ry), s.robotLow1,
                                    s.robotHigh1, s.robotLow2, s.robotHigh2);
                 return !robotSeen;
             });
@@ -203,6 +204,6 @@ int ProximitySensor::update(const world::World& world, float x, float y, float h
     return reading;
 }
 
-void ProximitySensor::draw(graphics::Canvas&, float, float, float) const {}
+void ProximitySensor::draw(scene::Canvas&, float, float, float) const {}
 
-}  // namespace ORVEX::robot
+}  // namespace ORVEX::engine

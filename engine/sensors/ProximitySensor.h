@@ -2,7 +2,7 @@
 
 #include "engine/sensors/Sensor.h"
 
-namespace ORVEX::robot {
+namespace ORVEX::engine {
 
 // Looks from the robot's centre into one of eight sectors (0 front right, 1 front left,
 // 2 rear left, 3 rear right, 4 ahead, 5 left, 6 behind, 7 right) up to `range`. The reading
@@ -12,12 +12,12 @@ class ProximitySensor : public Sensor {
   public:
     ProximitySensor(float sensorRange, int sensorSector);
 
-    int update(const world::World& world, float x, float y, float heading, int ownId) override;
+    int update(const engine::World& world, float x, float y, float heading, int ownId) override;
     // Draws nothing.
-    void draw(graphics::Canvas& canvas, float x, float y, float heading) const override;
+    void draw(scene::Canvas& canvas, float x, float y, float heading) const override;
 
     float range = 0;
     int sector = 0;
 };
 
-}  // namespace ORVEX::robot
+}  // namespace ORVEX::engine

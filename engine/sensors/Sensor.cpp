@@ -2,20 +2,20 @@
 
 #include <cmath>
 
-#include "scene/Canvas.h"
 #include "engine/shapes/Circle.h"
+#include "scene/Canvas.h"
 #include "util/Angles.h"
 #include "util/NextId.h"
 
-namespace ORVEX::robot {
+namespace ORVEX::engine {
 
 Sensor::Sensor(float sensorDistance, float sensorAngle)
     : distance(sensorDistance), angle(sensorAngle), id(nextId()) {}
 
 void Sensor::setTarget(float, float) {}
 
-void Sensor::advance(const world::World& world, float x, float y, float heading, int ownId,
-                     const world::FrameTime&) {
+void Sensor::advance(const engine::World& world, float x, float y, float heading, int ownId,
+                     const engine::FrameTime&) {
     update(world, x, y, heading, ownId);
 }
 
@@ -25,13 +25,13 @@ void Sensor::sensorPoint(float x, float y, float heading, float& px, float& py) 
     py = y + distance * std::sin(a);
 }
 
-void Sensor::drawSpot(graphics::Canvas& canvas, float x, float y, float heading, float radius,
-                      float r, float g, float b) const {
+void Sensor::drawSpot(scene::Canvas& canvas, float x, float y, float heading, float radius, float r,
+                      float g, float b) const {
     float px, py;
     sensorPoint(x, y, heading, px, py);
     canvas.setColor(r, g, b, 1);
-    graphics::Circle(px, py, radius).draw(canvas, 0, 0, 0);
+    engine::Circle(px, py, radius).draw(canvas, 0, 0, 0);
     canvas.setColor(1, 1, 1, 1);
 }
 
-}  // namespace ORVEX::robot
+}  // namespace ORVEX::engine

@@ -1,14 +1,14 @@
 #pragma once
 
-namespace ORVEX::graphics {
+namespace ORVEX::scene {
 class Canvas;
 }
-namespace ORVEX::world {
+namespace ORVEX::engine {
 class World;
 struct FrameTime;
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine
 
-namespace ORVEX::robot {
+namespace ORVEX::engine {
 
 // A robot's sensor. It measures from the robot's pose (x, y in world units, heading in
 // degrees) against the world's track shapes, lights, entities and robots, keeps its latest
@@ -24,15 +24,15 @@ class Sensor {
 
     // Measures afresh, stores the result in `reading` and returns it. Leaves what draw shows
     // as the latest advance left it.
-    virtual int update(const world::World& world, float x, float y, float heading, int ownId) = 0;
+    virtual int update(const engine::World& world, float x, float y, float heading, int ownId) = 0;
     // The latest reading, without measuring.
     virtual int value() const { return reading; }
     // One frame of the simulation step: measures as update does, keeps what draw shows, and
     // turns a turnable sensor by one frame of `frame`.
-    virtual void advance(const world::World& world, float x, float y, float heading, int ownId,
-                         const world::FrameTime& frame);
+    virtual void advance(const engine::World& world, float x, float y, float heading, int ownId,
+                         const engine::FrameTime& frame);
     // Draws the sensor at the pose, as the latest advance found it. Changes nothing.
-    virtual void draw(graphics::Canvas& canvas, float x, float y, float heading) const = 0;
+    virtual void draw(scene::Canvas& canvas, float x, float y, float heading) const = 0;
     // Aims a turnable sensor at angle `a` (degrees relative to the heading); `b` is unused.
     // Every other kind ignores it.
     virtual void setTarget(float a, float b);
@@ -48,8 +48,8 @@ class Sensor {
     void sensorPoint(float x, float y, float heading, float& px, float& py) const;
     // Draws a circle of `radius` around the sensor point in the colour (r, g, b), then sets
     // the colour back to white.
-    void drawSpot(graphics::Canvas& canvas, float x, float y, float heading, float radius, float r,
+    void drawSpot(scene::Canvas& canvas, float x, float y, float heading, float radius, float r,
                   float g, float b) const;
 };
 
-}  // namespace ORVEX::robot
+}  // namespace ORVEX::engine

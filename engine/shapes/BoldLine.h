@@ -2,7 +2,7 @@
 
 #include "engine/shapes/Shape.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::engine {
 
 // A floor marking from (x1, y1) to (x2, y2): not solid, so robots pass over it and line
 // sensors see it. A separate kind from Line, not derived from it.
@@ -15,7 +15,7 @@ class BoldLine : public Shape {
     // The sampled segment test.
     bool intersects(const Disc& disc) const override;
     // One segment in green, then the colour back to white; line width unchanged.
-    void draw(Canvas& canvas, float dx, float dy, float heading) const override;
+    void draw(scene::Canvas& canvas, float dx, float dy, float heading) const override;
 
     float x1 = 0;
     float y1 = 0;
@@ -23,4 +23,4 @@ class BoldLine : public Shape {
     float y2 = 0;
 };
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::engine

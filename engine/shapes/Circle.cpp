@@ -5,13 +5,14 @@
 
 #include "scene/Canvas.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::engine {
 
 namespace {
 
 // Distances from (x, y) to the nearest point of `area` (0 inside it) and to its farthest
 // corner.
-void distancesTo(const ViewArea& area, double x, double y, double& nearest, double& farthest) {
+void distancesTo(const scene::ViewArea& area, double x, double y, double& nearest,
+                 double& farthest) {
     const double nx = std::max({static_cast<double>(area.left) - x, 0.0, x - area.right});
     const double ny = std::max({static_cast<double>(area.bottom) - y, 0.0, y - area.top});
     nearest = std::hypot(nx, ny);
@@ -22,7 +23,8 @@ void distancesTo(const ViewArea& area, double x, double y, double& nearest, doub
 
 // True when the segment from (x1, y1) to (x2, y2) passes through `area` grown by `margin`
 // on every side (clipping the segment's parameter range against each side in turn).
-bool segmentMeets(const ViewArea& area, double margin, double x1, double y1, double x2, double y2) {
+bool segmentMeets(const scene::ViewArea& area, double margin, double x1, double y1, double x2,
+                  double y2) {
     const double dx = x2 - x1;
     const double dy = y2 - y1;
     double low = 0;
@@ -56,7 +58,7 @@ bool Circle::intersects(const Disc&) const {
     return false;
 }
 
-void Circle::draw(Canvas& canvas, float dx, float dy, float) const {
+void Circle::draw(scene::Canvas& canvas, float dx, float dy, float) const {
     const float wanted = radius * 10.0f;
     int n = 10;
     if (wanted > 10.0f) {
@@ -75,7 +77,7 @@ void Circle::draw(Canvas& canvas, float dx, float dy, float) const {
     // reaching beyond the view is drawn only where its segments cross it.
     bool clip = false;
     double margin = 0;
-    if (const ViewArea* view = canvas.view()) {
+    if (const scene::ViewArea* view = canvas.view()) {
         double nearest = 0;
         double farthest = 0;
         distancesTo(*view, cx, cy, nearest, farthest);
@@ -98,7 +100,7 @@ void Circle::draw(Canvas& canvas, float dx, float dy, float) const {
         if (clip && !segmentMeets(*canvas.view(), margin, x1, y1, x2, y2)) {
             return;
         }
-        canvas.begin(Primitive::Lines);
+        canvas.begin(scene::Primitive::Lines);
         canvas.vertex(x1, y1);
         canvas.vertex(x2, y2);
         canvas.end();
@@ -109,4 +111,4 @@ void Circle::draw(Canvas& canvas, float dx, float dy, float) const {
     segment(0, n - 1);
 }
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::engine

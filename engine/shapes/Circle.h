@@ -2,7 +2,7 @@
 
 #include "engine/shapes/Shape.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::engine {
 
 // A circle outline. Drawn, never reports contact.
 class Circle : public Shape {
@@ -17,11 +17,11 @@ class Circle : public Shape {
     bool intersects(const Disc& disc) const override;
     // n = max(10, trunc(radius * 10)) separate segments, at most kMaxSegments (10 for a radius
     // that is not a number), in the current colour; heading ignored.
-    void draw(Canvas& canvas, float dx, float dy, float heading) const override;
+    void draw(scene::Canvas& canvas, float dx, float dy, float heading) const override;
 
     float x = 0;
     float y = 0;
     float radius = 1;
 };
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::engine

@@ -2,7 +2,7 @@
 
 #include "engine/shapes/Shape.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::engine {
 
 // A thin wall from (x1, y1) to (x2, y2). Solid.
 class Line : public Shape {
@@ -13,7 +13,7 @@ class Line : public Shape {
     // The sampled segment test.
     bool intersects(const Disc& disc) const override;
     // One segment in the current colour, displaced by (dx, dy); heading ignored.
-    void draw(Canvas& canvas, float dx, float dy, float heading) const override;
+    void draw(scene::Canvas& canvas, float dx, float dy, float heading) const override;
 
     float x1 = 0;
     float y1 = 0;
@@ -21,4 +21,4 @@ class Line : public Shape {
     float y2 = 0;
 };
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::engine

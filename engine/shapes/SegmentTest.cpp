@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace ORVEX::graphics {
+namespace ORVEX::engine {
 
 float floatDistance(float ax, float ay, float bx, float by) {
     const float dx = ax - bx;
@@ -64,4 +64,4 @@ bool sampledSegmentTouches(float x1, float y1, float x2, float y2, const Disc& d
     return false;
 }
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::engine

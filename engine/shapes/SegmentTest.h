@@ -2,7 +2,7 @@
 
 #include "engine/shapes/Shape.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::engine {
 
 // The sampled disc-segment test behind Line and BoldLine. The segment from (x1, y1) to
 // (x2, y2) is sampled at n = trunc(len / r + 1) points starting at (x1, y1), each advanced
@@ -20,4 +20,4 @@ bool sampledSegmentTouches(float x1, float y1, float x2, float y2, const Disc& d
 // Euclidean distance in float arithmetic, as every contact test compares it.
 float floatDistance(float ax, float ay, float bx, float by);
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::engine

@@ -1,8 +1,10 @@
 #pragma once
 
-namespace ORVEX::graphics {
-
+namespace ORVEX::scene {
 class Canvas;
+}
+
+namespace ORVEX::engine {
 
 // The probe that collision and sensing tests hand to a shape. World units.
 struct Disc {
@@ -22,7 +24,7 @@ class Shape {
     // True when the probe disc touches the shape.
     virtual bool intersects(const Disc& disc) const = 0;
     // Draws the shape displaced by (dx, dy); `heading` in degrees (only triangles use it).
-    virtual void draw(Canvas& canvas, float dx, float dy, float heading) const = 0;
+    virtual void draw(scene::Canvas& canvas, float dx, float dy, float heading) const = 0;
 
     bool solid = true;
 
@@ -31,4 +33,4 @@ class Shape {
     explicit Shape(bool isSolid) : solid(isSolid) {}
 };
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::engine

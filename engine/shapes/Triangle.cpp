@@ -5,13 +5,13 @@
 #include "scene/Canvas.h"
 #include "util/Angles.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::engine {
 
 bool Triangle::intersects(const Disc&) const {
     return false;
 }
 
-void Triangle::draw(Canvas& canvas, float dx, float dy, float heading) const {
+void Triangle::draw(scene::Canvas& canvas, float dx, float dy, float heading) const {
     const float bx = x + dx;
     const float by = y + dy;
     const float half = width * 0.5f;
@@ -21,7 +21,7 @@ void Triangle::draw(Canvas& canvas, float dx, float dy, float heading) const {
     const float p1x = bx + half * std::cos(left), p1y = by + half * std::sin(left);
     const float p2x = bx + half * std::cos(right), p2y = by + half * std::sin(right);
     const float p3x = bx + length * std::cos(ahead), p3y = by + length * std::sin(ahead);
-    canvas.begin(Primitive::Lines);
+    canvas.begin(scene::Primitive::Lines);
     canvas.vertex(p1x, p1y);
     canvas.vertex(p2x, p2y);
     canvas.vertex(p2x, p2y);
@@ -31,4 +31,4 @@ void Triangle::draw(Canvas& canvas, float dx, float dy, float heading) const {
     canvas.end();
 }
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::engine

@@ -2,7 +2,7 @@
 
 #include "engine/shapes/Shape.h"
 
-namespace ORVEX::graphics {
+namespace ORVEX::engine {
 
 // An outline that points along the heading it is drawn with, turning about the centre
 // (x, y) of its base. Drawn, never reports contact.
@@ -13,7 +13,7 @@ class Triangle : public Shape {
 
     bool intersects(const Disc& disc) const override;
     // Three edges in one block of lines, apex `length` along `heading` (degrees).
-    void draw(Canvas& canvas, float dx, float dy, float heading) const override;
+    void draw(scene::Canvas& canvas, float dx, float dy, float heading) const override;
 
     float x = 0;
     float y = 0;
@@ -21,4 +21,4 @@ class Triangle : public Shape {
     float length = 0;
 };
 
-}  // namespace ORVEX::graphics
+}  // namespace ORVEX::engine

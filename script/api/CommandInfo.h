@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // What the shell's "!help" and the script checker know about one command of a library: its
 // word, how many arguments it takes, and a one-line description.
@@ -21,4 +21,4 @@ struct CommandInfo {
 
 using CommandInfoList = std::vector<CommandInfo>;
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

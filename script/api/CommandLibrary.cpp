@@ -1,8 +1,8 @@
 #include "script/api/CommandLibrary.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // Out of line so that the type information of the interface is emitted in one place.
 CommandLibrary::~CommandLibrary() = default;
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

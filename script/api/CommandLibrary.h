@@ -5,7 +5,7 @@
 
 #include "util/Tokenizer.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 class CommandLibrary;
 class Interpreter;
@@ -50,4 +50,4 @@ class CommandLibrary {
     virtual int interfaceVersion() const = 0;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -11,7 +11,7 @@
 #include "script/api/ScriptError.h"
 #include "script/api/StateList.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // The interpreter as command libraries see it: the one virtual operation `execute` that
 // evaluates a statement, and the state it owns. ScriptInterpreter is the implementation.
@@ -69,4 +69,4 @@ class Interpreter {
     std::ostream* out_;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -5,7 +5,7 @@
 
 #include "script/api/CommandLibrary.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // One module loaded with "load_module": its library object (owned; destroyed before the
 // module's shared library is unloaded) and the module name exactly as the script wrote it.
@@ -14,4 +14,4 @@ struct ModuleRecord {
     std::string name;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

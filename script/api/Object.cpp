@@ -6,7 +6,7 @@
 #include "script/api/ScriptError.h"
 #include "script/api/UserObject.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 void releasePayload(ObjectType type, void* payload) {
     switch (type) {
@@ -373,4 +373,4 @@ bool less(const Object& first, const Object& second) {
     return compare(Comparison::Less, first, second);
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

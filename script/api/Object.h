@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 class UserObject;
 
@@ -108,4 +108,4 @@ bool equal(const Object& first, const Object& second);
 bool greater(const Object& first, const Object& second);
 bool less(const Object& first, const Object& second);
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

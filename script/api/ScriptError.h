@@ -16,6 +16,10 @@
 #define VESK_INTERP_EXPORT VESK_INTERP_SHARED
 #endif
 
+// The one place the project's names leave the ORVEX root: the exception's name is part of the
+// binary interface of command libraries (its type information is matched by mangled name), so
+// it keeps the name modules built against earlier releases throw, and the script layer uses it
+// as ORVEX::script::ScriptError.
 namespace vesk::interp {
 
 // The one exception type of the interpreter and its command libraries. It carries only a
@@ -35,3 +39,7 @@ class VESK_INTERP_SHARED ScriptError : public std::runtime_error {
 };
 
 }  // namespace vesk::interp
+
+namespace ORVEX::script {
+using ScriptError = vesk::interp::ScriptError;
+}  // namespace ORVEX::script

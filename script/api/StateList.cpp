@@ -4,7 +4,7 @@
 
 #include "script/api/ScriptError.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 StateList::StateList(StateList* enclosing) {
     // An enclosing scope without own entries adds nothing to the view; link past it so the
@@ -172,4 +172,4 @@ void StateList::printStateList(std::ostream& out) const {
     printBelow(out, entries_.size());
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -9,7 +9,7 @@
 
 #include "script/api/Object.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 // One variable of a scope. The entry owns the payload of `object` unless `borrowed` is set
 // (the storage then belongs to an entry of an enclosing scope).
@@ -100,4 +100,4 @@ class StateList {
     size_t enclosingLimit_ = 0;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -5,7 +5,7 @@
 
 #include "script/api/ScriptError.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 UserObject::UserObject(std::string typeName) : typeName(std::move(typeName)) {}
 
@@ -47,4 +47,4 @@ bool UserObject::lessThan(const Object&, const Object&) const {
     throw ScriptError("Cannot compare this type.");
 }
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace vesk::interp {
+namespace ORVEX::script {
 
 class Object;
 
@@ -38,4 +38,4 @@ class UserObject {
     std::string typeName;
 };
 
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -11,10 +11,10 @@
 
 int main() {
     {
-        vesk::interp::ScriptInterpreter interpreter;
-        const vesk::interp::LibraryList noLibraries;
-        vesk::interp::ConsoleLineReader reader(vesk::interp::Console::standardInput(), std::cout);
-        vesk::interp::Shell shell(interpreter, noLibraries, std::cout);
+        ORVEX::script::ScriptInterpreter interpreter;
+        const ORVEX::script::LibraryList noLibraries;
+        ORVEX::script::ConsoleLineReader reader(ORVEX::script::Console::standardInput(), std::cout);
+        ORVEX::script::Shell shell(interpreter, noLibraries, std::cout);
         shell.run(reader);
     }
     std::cout << std::flush;

@@ -8,19 +8,19 @@
 #include <cstdlib>
 #include <new>
 
-#include "scene/Canvas.h"
 #include "engine/Simulation.h"
-#include "formats/TrackFile.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "formats/TrackFile.h"
+#include "scene/Canvas.h"
 #include "tests/engine/StepAndDraw.h"
 #include "tests/engine/WorldTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 namespace {
 
 TEST(Allocation, StepsAndSensorReportsAllocateNothing) {
@@ -30,21 +30,21 @@ TEST(Allocation, StepsAndSensorReportsAllocateNothing) {
     World world(random);
     world.dataDirectory = testing::assetsDirectory();
     const long beforeLoad = support::allocationCount();
-    ASSERT_TRUE(loadTrack(world, testing::assetsDirectory() + "Data/Track/track1.txt"));
+    ASSERT_TRUE(formats::loadTrack(world, testing::assetsDirectory() + "Data/Track/track1.txt"));
     // The counter is in place: reading the track allocates its shapes.
     ASSERT_GT(support::allocationCount(), beforeLoad);
     world.entities.clear();
     for (int i = 0; i < 20; ++i) {
         Robot& robot = *world.findRobot(world.createRobot(i % 4));
-        robot.addSensor(std::make_unique<robot::IR>(30, 1));
-        robot.addSensor(std::make_unique<robot::IR>(-30, 1.5f));
-        robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, true));
-        robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 0));
-        robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0));
-        robot.addSensor(std::make_unique<robot::ProximitySensor>(1, 4));
+        robot.addSensor(std::make_unique<engine::IR>(30, 1));
+        robot.addSensor(std::make_unique<engine::IR>(-30, 1.5f));
+        robot.addSensor(std::make_unique<engine::IR360>(0, 0.75f, true));
+        robot.addSensor(std::make_unique<engine::LightSensor>(0.1f, 0));
+        robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 0));
+        robot.addSensor(std::make_unique<engine::ProximitySensor>(1, 4));
         setMoveCommand(robot, i % 3 == 0 ? kTurnLeft : kMoveForward, 0);
     }
-    graphics::NullCanvas canvas;
+    scene::NullCanvas canvas;
     InfoDisplay display;
     display.framesPerSecond = 20;
     testing::stepAllRobots(world, canvas, display);  // the indexes take their memory here
@@ -68,4 +68,4 @@ TEST(Allocation, StepsAndSensorReportsAllocateNothing) {
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -6,22 +6,22 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/shapes/BoldLine.h"
-#include "engine/shapes/Circle.h"
-#include "engine/shapes/Line.h"
-#include "engine/shapes/SegmentTest.h"
+#include "engine/World.h"
 #include "engine/contact/ContactIndex.h"
 #include "engine/contact/Contacts.h"
 #include "engine/contact/RayProbe.h"
 #include "engine/contact/SegmentContact.h"
-#include "engine/World.h"
+#include "engine/shapes/BoldLine.h"
+#include "engine/shapes/Circle.h"
+#include "engine/shapes/Line.h"
+#include "engine/shapes/SegmentTest.h"
 #include "tests/engine/WorldTestSupport.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 namespace {
 
-using graphics::Disc;
-using graphics::sampledSegmentTouches;
+using engine::Disc;
+using engine::sampledSegmentTouches;
 
 // Uniform float in [low, high] from a 64-bit generator (the world's Random is too coarse).
 class Draw {
@@ -42,7 +42,7 @@ class Draw {
 
 // Sample i of the segment as the sampled test computes it.
 void sampleAt(float x1, float y1, float x2, float y2, float r, int i, float& sx, float& sy) {
-    const int n = static_cast<int>(graphics::floatDistance(x1, y1, x2, y2) / r + 1.0f);
+    const int n = static_cast<int>(engine::floatDistance(x1, y1, x2, y2) / r + 1.0f);
     const float stepX = (x2 - x1) / static_cast<float>(n);
     const float stepY = (y2 - y1) / static_cast<float>(n);
     sx = x1;
@@ -76,7 +76,7 @@ TEST(SegmentContact, AgreesWithTheSampledTestAtItsEdges) {
             case 0: {  // rim through the sample
                 disc.x = sx + r * std::cos(b);
                 disc.y = sy + r * std::sin(b);
-                disc.radius = graphics::floatDistance(sx, sy, disc.x, disc.y);
+                disc.radius = engine::floatDistance(sx, sy, disc.x, disc.y);
                 if (trial % 2) {
                     disc.radius = std::nextafter(disc.radius, trial % 4 == 1 ? 0.0f : 1e30f);
                 }
@@ -97,7 +97,7 @@ TEST(SegmentContact, AgreesWithTheSampledTestAtItsEdges) {
                 disc.radius = r;
                 break;
         }
-        if (!(graphics::floatDistance(x1, y1, x2, y2) / disc.radius < 1e5f)) {
+        if (!(engine::floatDistance(x1, y1, x2, y2) / disc.radius < 1e5f)) {
             continue;  // a rim rounded to almost nothing: too many samples to walk
         }
         const bool expected = sampledSegmentTouches(x1, y1, x2, y2, disc);
@@ -179,18 +179,18 @@ void randomTrack(World& world, Draw& draw, float size, int count) {
         const float length = draw.between(0, size / 2);
         const float a = draw.between(0, 6.2832);
         const float x2 = x + length * std::cos(a), y2 = y + length * std::sin(a);
-        std::unique_ptr<graphics::Shape> shape;
+        std::unique_ptr<engine::Shape> shape;
         if (i % 3 == 0) {
-            shape = std::make_unique<graphics::BoldLine>(x, y, x2, y2);
+            shape = std::make_unique<engine::BoldLine>(x, y, x2, y2);
         } else {
-            shape = std::make_unique<graphics::Line>(x, y, x2, y2);
+            shape = std::make_unique<engine::Line>(x, y, x2, y2);
         }
         if (i % 7 == 0) {
             shape->solid = !shape->solid;
         }
         world.shapes.push_back(std::move(shape));
     }
-    world.shapes.push_back(std::make_unique<graphics::Circle>(0, 0, size));
+    world.shapes.push_back(std::make_unique<engine::Circle>(0, 0, size));
     world.shapes.push_back(nullptr);
 }
 
@@ -224,12 +224,12 @@ TEST(TrackIndex, AnswersAsTheWalkOverEveryShape) {
             }
             // Edits the next scope must notice: a moved end point, a flipped flag, a shape
             // replaced by one of another kind, one more shape.
-            auto* line = dynamic_cast<graphics::Line*>(world.shapes[1].get());
+            auto* line = dynamic_cast<engine::Line*>(world.shapes[1].get());
             ASSERT_NE(line, nullptr);
             line->x2 = line->x1 + size / 3;
             world.shapes[2]->solid = !world.shapes[2]->solid;
-            world.shapes[4] = std::make_unique<graphics::BoldLine>(0, 0, size / 4, size / 5);
-            world.shapes.push_back(std::make_unique<graphics::Line>(-size, 0, size, 0));
+            world.shapes[4] = std::make_unique<engine::BoldLine>(0, 0, size / 4, size / 5);
+            world.shapes.push_back(std::make_unique<engine::Line>(-size, 0, size, 0));
         }
     }
 }
@@ -308,4 +308,4 @@ TEST(RobotGrid, AnswersAsTheWalkWhileRobotsMove) {
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

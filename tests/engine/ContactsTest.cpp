@@ -3,7 +3,7 @@
 #include "engine/contact/Contacts.h"
 #include "tests/engine/WorldTestSupport.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 namespace {
 
 using testing::placeRobot;
@@ -74,4 +74,4 @@ TEST(Contacts, CollectEntityTakesTheFirstInReach) {
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

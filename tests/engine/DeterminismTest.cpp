@@ -9,38 +9,38 @@
 #include <sstream>
 #include <string>
 
-#include "engine/shapes/BoldLine.h"
-#include "engine/shapes/Circle.h"
-#include "engine/shapes/Line.h"
-#include "scene/RecordingCanvas.h"
-#include "engine/shapes/Triangle.h"
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
-#include "formats/TrackFile.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "engine/shapes/BoldLine.h"
+#include "engine/shapes/Circle.h"
+#include "engine/shapes/Line.h"
+#include "engine/shapes/Triangle.h"
+#include "formats/TrackFile.h"
+#include "scene/RecordingCanvas.h"
 #include "tests/engine/ReferenceStep.h"
 #include "tests/engine/StepAndDraw.h"
 #include "tests/engine/WorldTestSupport.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 namespace {
 
-using graphics::RecordingCanvas;
+using scene::RecordingCanvas;
 
 // A wall of a kind the indexes do not know: an axis-aligned square outline that reports
 // contact when the disc's centre is within `half` + radius of its centre in both axes.
-class BoxWall : public graphics::Shape {
+class BoxWall : public engine::Shape {
   public:
     BoxWall(float cx, float cy, float halfSize) : x(cx), y(cy), half(halfSize) {}
-    bool intersects(const graphics::Disc& disc) const override {
+    bool intersects(const engine::Disc& disc) const override {
         return std::fabs(disc.x - x) <= half + disc.radius &&
                std::fabs(disc.y - y) <= half + disc.radius;
     }
-    void draw(graphics::Canvas&, float, float, float) const override {}
+    void draw(scene::Canvas&, float, float, float) const override {}
     float x, y, half;
 };
 
@@ -53,26 +53,26 @@ float uniform(Random& random, float low, float high) {
 // near the robots' paths, and twelve robots carrying every sensor kind, two with scanners.
 void buildScene(World& world, uint32_t seed) {
     world.dataDirectory = testing::assetsDirectory();
-    ASSERT_TRUE(loadTrack(world, testing::assetsDirectory() + "Data/Track/track1.txt"));
+    ASSERT_TRUE(formats::loadTrack(world, testing::assetsDirectory() + "Data/Track/track1.txt"));
     Random geometry(seed);
     for (int i = 0; i < 12; ++i) {
         const float x = uniform(geometry, -2.2f, 2.2f), y = uniform(geometry, -1.7f, 1.7f);
         const float length = uniform(geometry, 0.05f, 1.2f);
         const float a = uniform(geometry, 0, 6.28f);
-        world.shapes.push_back(std::make_unique<graphics::Line>(x, y, x + length * std::cos(a),
-                                                                y + length * std::sin(a)));
+        world.shapes.push_back(std::make_unique<engine::Line>(x, y, x + length * std::cos(a),
+                                                              y + length * std::sin(a)));
     }
-    world.shapes.push_back(std::make_unique<graphics::Line>(0.3f, 0.3f, 0.3f, 0.3f));
-    world.shapes.push_back(std::make_unique<graphics::Line>(-2.3f, -1.8f, 2.3f, 1.8f));
-    auto marking = std::make_unique<graphics::Line>(-1.0f, 0.9f, 1.0f, 0.7f);
+    world.shapes.push_back(std::make_unique<engine::Line>(0.3f, 0.3f, 0.3f, 0.3f));
+    world.shapes.push_back(std::make_unique<engine::Line>(-2.3f, -1.8f, 2.3f, 1.8f));
+    auto marking = std::make_unique<engine::Line>(-1.0f, 0.9f, 1.0f, 0.7f);
     marking->solid = false;
     world.shapes.push_back(std::move(marking));
-    auto solidBold = std::make_unique<graphics::BoldLine>(1.2f, 1.2f, 1.4f, 1.6f);
+    auto solidBold = std::make_unique<engine::BoldLine>(1.2f, 1.2f, 1.4f, 1.6f);
     solidBold->solid = true;
     world.shapes.push_back(std::move(solidBold));
-    world.shapes.push_back(std::make_unique<graphics::BoldLine>(-1.5f, 0.1f, 1.5f, -0.2f));
-    world.shapes.push_back(std::make_unique<graphics::Circle>(0.5f, -0.5f, 0.3f));
-    world.shapes.push_back(std::make_unique<graphics::Triangle>());
+    world.shapes.push_back(std::make_unique<engine::BoldLine>(-1.5f, 0.1f, 1.5f, -0.2f));
+    world.shapes.push_back(std::make_unique<engine::Circle>(0.5f, -0.5f, 0.3f));
+    world.shapes.push_back(std::make_unique<engine::Triangle>());
     world.shapes.push_back(std::make_unique<BoxWall>(-0.2f, -1.2f, 0.1f));
     world.lights.push_back({0.8f, 0.2f, 0.6f});
     for (int i = 0; i < 10; ++i) {
@@ -82,12 +82,12 @@ void buildScene(World& world, uint32_t seed) {
 
     for (int i = 0; i < 12; ++i) {
         Robot& robot = *world.findRobot(world.createRobot(i % 4));
-        robot.addSensor(std::make_unique<robot::IR>(25, 1));
-        robot.addSensor(std::make_unique<robot::IR>(-40, 1.5f));  // 40 probes
-        robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, i % 2 == 0));
-        robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 0));
-        robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 10));
-        robot.addSensor(std::make_unique<robot::ProximitySensor>(1, i % 9));  // 8 sees nothing
+        robot.addSensor(std::make_unique<engine::IR>(25, 1));
+        robot.addSensor(std::make_unique<engine::IR>(-40, 1.5f));  // 40 probes
+        robot.addSensor(std::make_unique<engine::IR360>(0, 0.75f, i % 2 == 0));
+        robot.addSensor(std::make_unique<engine::LightSensor>(0.1f, 0));
+        robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 10));
+        robot.addSensor(std::make_unique<engine::ProximitySensor>(1, i % 9));  // 8 sees nothing
         if (i == 3 || i == 8) {
             enableScanner(robot);
             startScan(robot);
@@ -96,9 +96,9 @@ void buildScene(World& world, uint32_t seed) {
     // Two robots right against walls, one grazing a wall between its samples, and an empty
     // slot in the list.
     testing::placeRobot(world, 2.4f - 0.125f - 0.001f, 0.0f, 0)
-        .addSensor(std::make_unique<robot::IR>(0, 1));
+        .addSensor(std::make_unique<engine::IR>(0, 1));
     testing::placeRobot(world, -0.6f + 0.13f, 1.7f, 180)
-        .addSensor(std::make_unique<robot::IR360>(0, 0.75f, true));
+        .addSensor(std::make_unique<engine::IR360>(0, 0.75f, true));
     world.robots.push_back(nullptr);
 }
 
@@ -160,15 +160,15 @@ void script(World& world, int frame, Random& actions, bool reference) {
             break;
         }
         case 150:
-            if (auto* line = dynamic_cast<graphics::Line*>(world.shapes[30].get())) {
+            if (auto* line = dynamic_cast<engine::Line*>(world.shapes[30].get())) {
                 line->x1 += 0.3f;  // a wall edited in place
             }
             break;
         case 200:
-            world.shapes.push_back(std::make_unique<graphics::Line>(-2, -0.1f, 2, 0.1f));
+            world.shapes.push_back(std::make_unique<engine::Line>(-2, -0.1f, 2, 0.1f));
             break;
         case 250:
-            world.shapes[0] = std::make_unique<graphics::Circle>();  // an outer wall goes
+            world.shapes[0] = std::make_unique<engine::Circle>();  // an outer wall goes
             break;
         case 280:
             world.shapes.pop_back();
@@ -198,10 +198,10 @@ std::string stateOf(const World& world) {
             << bits(r.turn) << " " << r.lastMove << "\n";
         for (const auto& sensor : r.sensors) {
             out << "  sensor " << sensor->reading << " " << bits(sensor->angle);
-            if (auto* t = dynamic_cast<const robot::IR360*>(sensor.get())) {
+            if (auto* t = dynamic_cast<const engine::IR360*>(sensor.get())) {
                 out << " " << bits(t->targetAngle) << " " << bits(t->hitFraction);
             }
-            if (auto* l = dynamic_cast<const robot::LineSensor*>(sensor.get())) {
+            if (auto* l = dynamic_cast<const engine::LineSensor*>(sensor.get())) {
                 out << " hold " << l->holdCount;
             }
             out << "\n";
@@ -337,18 +337,18 @@ void buildCrowd(World& world, int robots, uint32_t seed) {
     const float spacing = 0.55f;
     const float side = spacing * static_cast<float>(perRow);
     const float h = side / 2 + 0.3f;
-    world.shapes.push_back(std::make_unique<graphics::Line>(-h, -h, h, -h));
-    world.shapes.push_back(std::make_unique<graphics::Line>(h, -h, h, h));
-    world.shapes.push_back(std::make_unique<graphics::Line>(h, h, -h, h));
-    world.shapes.push_back(std::make_unique<graphics::Line>(-h, h, -h, -h));
+    world.shapes.push_back(std::make_unique<engine::Line>(-h, -h, h, -h));
+    world.shapes.push_back(std::make_unique<engine::Line>(h, -h, h, h));
+    world.shapes.push_back(std::make_unique<engine::Line>(h, h, -h, h));
+    world.shapes.push_back(std::make_unique<engine::Line>(-h, h, -h, -h));
     for (int i = 0; i < robots / 15; ++i) {
         const float x = uniform(geometry, -h, h), y = uniform(geometry, -h, h);
         const float a = uniform(geometry, 0, 6.28f);
         const float length = uniform(geometry, 0.05f, 0.5f);
-        world.shapes.push_back(std::make_unique<graphics::Line>(x, y, x + length * std::cos(a),
-                                                                y + length * std::sin(a)));
+        world.shapes.push_back(std::make_unique<engine::Line>(x, y, x + length * std::cos(a),
+                                                              y + length * std::sin(a)));
         if (i % 2 == 0) {
-            world.shapes.push_back(std::make_unique<graphics::BoldLine>(
+            world.shapes.push_back(std::make_unique<engine::BoldLine>(
                 x, y, x + 2 * length * std::sin(a), y - 2 * length * std::cos(a)));
         }
     }
@@ -365,12 +365,12 @@ void buildCrowd(World& world, int robots, uint32_t seed) {
         const float y =
             -side / 2 + spacing * static_cast<float>(i / perRow) + uniform(geometry, 0, 0.2f);
         Robot& robot = testing::placeRobot(world, x, y, uniform(geometry, 0, 360));
-        robot.addSensor(std::make_unique<robot::IR>(20, 1));
-        robot.addSensor(std::make_unique<robot::IR>(-35, 0.8f));
-        robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, i % 2 == 0));
-        robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 0));
-        robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 15));
-        robot.addSensor(std::make_unique<robot::ProximitySensor>(i % 7 == 0 ? 3 : 1, i % 9));
+        robot.addSensor(std::make_unique<engine::IR>(20, 1));
+        robot.addSensor(std::make_unique<engine::IR>(-35, 0.8f));
+        robot.addSensor(std::make_unique<engine::IR360>(0, 0.75f, i % 2 == 0));
+        robot.addSensor(std::make_unique<engine::LightSensor>(0.1f, 0));
+        robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 15));
+        robot.addSensor(std::make_unique<engine::ProximitySensor>(i % 7 == 0 ? 3 : 1, i % 9));
         setMoveCommand(robot, i % 5, 0);
         if (i % 50 == 0) {
             enableScanner(robot);
@@ -444,4 +444,4 @@ TEST(Determinism, CrowdOnADenseTrackMatchesTheReference) {
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

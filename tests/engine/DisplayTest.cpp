@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "scene/RecordingCanvas.h"
 #include "engine/Entity.h"
 #include "engine/InfoDisplay.h"
+#include "scene/RecordingCanvas.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 namespace {
 
-using graphics::RecordingCanvas;
+using scene::RecordingCanvas;
 
 TEST(InfoDisplay, CountsFramesPerCalendarSecond) {
     InfoDisplay display;
@@ -97,7 +97,7 @@ TEST(Entity, LifeCycle) {
     Entity e = makeEntity(3, 100);
     refresh(e, canvas);
     EXPECT_TRUE(e.alive);
-    EXPECT_EQ(canvas.blockCount(graphics::Primitive::Quads), 1);
+    EXPECT_EQ(canvas.blockCount(scene::Primitive::Quads), 1);
     EXPECT_EQ(canvas.vertices(), (std::vector<float>{1, 2, 1.1f, 2, 1.1f, 2.1f, 1, 2.1f}));
     EXPECT_EQ(canvas.calls().front().v[1], 1);  // green
     EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
@@ -116,7 +116,7 @@ TEST(Entity, LifeCycle) {
     refresh(e, canvas);
     EXPECT_TRUE(e.alive);
     EXPECT_GE(e.lifeTimer.deadline, now + 100);
-    EXPECT_EQ(canvas.blockCount(graphics::Primitive::Quads), 1);
+    EXPECT_EQ(canvas.blockCount(scene::Primitive::Quads), 1);
 }
 
 TEST(Entity, WithoutLifetimeStaysAndColoursByValue) {
@@ -138,4 +138,4 @@ TEST(Entity, WithoutLifetimeStaysAndColoursByValue) {
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

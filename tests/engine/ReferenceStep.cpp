@@ -2,26 +2,26 @@
 
 #include <cmath>
 
-#include "engine/shapes/Circle.h"
-#include "engine/shapes/SegmentTest.h"
 #include "engine/Bearing.h"
-#include "engine/contact/Contacts.h"
 #include "engine/ScanMap.h"
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
+#include "engine/contact/Contacts.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "engine/shapes/Circle.h"
+#include "engine/shapes/SegmentTest.h"
 #include "util/Angles.h"
 
-namespace ORVEX::world::reference {
+namespace ORVEX::engine::reference {
 
 namespace {
 
-using graphics::Disc;
-using graphics::floatDistance;
+using engine::Disc;
+using engine::floatDistance;
 
 bool anyShape(const World& world, const Disc& disc, bool solid) {
     for (const auto& shape : world.shapes) {
@@ -50,7 +50,7 @@ bool blocks(const World& world, const Disc& probe, int ownId) {
     return anyShape(world, probe, true) || anyRobot(world, probe, ownId);
 }
 
-void sensorPoint(const robot::Sensor& sensor, float x, float y, float heading, float& px,
+void sensorPoint(const engine::Sensor& sensor, float x, float y, float heading, float& px,
                  float& py) {
     const float a = (heading + sensor.angle) * kDegToRad;
     px = x + sensor.distance * std::cos(a);
@@ -59,7 +59,7 @@ void sensorPoint(const robot::Sensor& sensor, float x, float y, float heading, f
 
 // Probe i of `n` along the ray, radius `radius`: hit index or n.
 int walkRay(const World& world, float x, float y, float heading, float angle, float range, int n,
-            float radius, int ownId, graphics::Canvas* canvas) {
+            float radius, int ownId, scene::Canvas* canvas) {
     const float a = (heading + angle) * kDegToRad;
     const float c = std::cos(a);
     const float s = std::sin(a);
@@ -71,7 +71,7 @@ int walkRay(const World& world, float x, float y, float heading, float angle, fl
             return i;
         }
         if (canvas) {
-            canvas->begin(graphics::Primitive::Points);
+            canvas->begin(scene::Primitive::Points);
             canvas->vertex(px, py);
             canvas->end();
         }
@@ -95,7 +95,7 @@ bool within(int n, int low1, int high1, int low2, int high2) {
     return (n >= low1 && n <= high1) || (n >= low2 && n <= high2);
 }
 
-int proximity(const robot::ProximitySensor& sensor, const World& world, float x, float y,
+int proximity(const engine::ProximitySensor& sensor, const World& world, float x, float y,
               float heading, int ownId) {
     if (sensor.sector < 0 || sensor.sector > 7) {
         return 0;
@@ -133,14 +133,14 @@ int proximity(const robot::ProximitySensor& sensor, const World& world, float x,
 
 }  // namespace
 
-int updateSensor(robot::Sensor& sensor, const World& world, float x, float y, float heading,
+int updateSensor(engine::Sensor& sensor, const World& world, float x, float y, float heading,
                  int ownId) {
-    if (auto* ir = dynamic_cast<robot::IR*>(&sensor)) {
+    if (auto* ir = dynamic_cast<engine::IR*>(&sensor)) {
         const int n = ir->range > 1 ? 40 : 20;
         const int hit =
             walkRay(world, x, y, heading, ir->angle, ir->range, n, 0.05f, ownId, nullptr);
         ir->reading = hit < n ? 1 : 0;
-    } else if (auto* turning = dynamic_cast<robot::IR360*>(&sensor)) {
+    } else if (auto* turning = dynamic_cast<engine::IR360*>(&sensor)) {
         const int hit = walkRay(world, x, y, heading, turning->angle, turning->range, 20, 0.03f,
                                 ownId, nullptr);
         if (hit < 20) {
@@ -149,7 +149,7 @@ int updateSensor(robot::Sensor& sensor, const World& world, float x, float y, fl
         } else {
             turning->reading = 0;
         }
-    } else if (auto* light = dynamic_cast<robot::LightSensor*>(&sensor)) {
+    } else if (auto* light = dynamic_cast<engine::LightSensor*>(&sensor)) {
         float px, py;
         sensorPoint(*light, x, y, heading, px, py);
         light->reading = 0;
@@ -159,7 +159,7 @@ int updateSensor(robot::Sensor& sensor, const World& world, float x, float y, fl
                 break;
             }
         }
-    } else if (auto* line = dynamic_cast<robot::LineSensor*>(&sensor)) {
+    } else if (auto* line = dynamic_cast<engine::LineSensor*>(&sensor)) {
         Disc probe;
         sensorPoint(*line, x, y, heading, probe.x, probe.y);
         probe.radius = 0.07f;
@@ -172,7 +172,7 @@ int updateSensor(robot::Sensor& sensor, const World& world, float x, float y, fl
         } else {
             line->reading = 0;
         }
-    } else if (auto* near = dynamic_cast<robot::ProximitySensor*>(&sensor)) {
+    } else if (auto* near = dynamic_cast<engine::ProximitySensor*>(&sensor)) {
         near->reading = proximity(*near, world, x, y, heading, ownId);
     } else {
         return sensor.update(world, x, y, heading, ownId);
@@ -180,22 +180,22 @@ int updateSensor(robot::Sensor& sensor, const World& world, float x, float y, fl
     return sensor.reading;
 }
 
-void drawSensor(robot::Sensor& sensor, graphics::Canvas& canvas, const World& world,
+void drawSensor(engine::Sensor& sensor, scene::Canvas& canvas, const World& world,
                 const InfoDisplay& display, float x, float y, float heading, int ownId) {
-    if (auto* ir = dynamic_cast<robot::IR*>(&sensor)) {
+    if (auto* ir = dynamic_cast<engine::IR*>(&sensor)) {
         canvas.setColor(1, 1, 1, 1);
         walkRay(world, x, y, heading, ir->angle, ir->range, ir->range > 1 ? 40 : 20, 0.05f, ownId,
                 &canvas);
-    } else if (auto* turning = dynamic_cast<robot::IR360*>(&sensor)) {
+    } else if (auto* turning = dynamic_cast<engine::IR360*>(&sensor)) {
         if (!turning->sweeping) {
             canvas.setColor(1, 1, 0, 1);
         }
         walkRay(world, x, y, heading, turning->angle, turning->range, 30, 0.03f, ownId, &canvas);
         canvas.setColor(1, 1, 1, 1);
         turning->turn(display.speedFactor, display.framesPerSecond);
-    } else if (dynamic_cast<robot::LightSensor*>(&sensor) ||
-               dynamic_cast<robot::LineSensor*>(&sensor)) {
-        const bool light = dynamic_cast<robot::LightSensor*>(&sensor) != nullptr;
+    } else if (dynamic_cast<engine::LightSensor*>(&sensor) ||
+               dynamic_cast<engine::LineSensor*>(&sensor)) {
+        const bool light = dynamic_cast<engine::LightSensor*>(&sensor) != nullptr;
         float px, py;
         sensorPoint(sensor, x, y, heading, px, py);
         if (light) {
@@ -203,9 +203,9 @@ void drawSensor(robot::Sensor& sensor, graphics::Canvas& canvas, const World& wo
         } else {
             canvas.setColor(0, 1, 0, 1);
         }
-        graphics::Circle(px, py, light ? 0.05f : 0.07f).draw(canvas, 0, 0, 0);
+        engine::Circle(px, py, light ? 0.05f : 0.07f).draw(canvas, 0, 0, 0);
         canvas.setColor(1, 1, 1, 1);
-    } else if (dynamic_cast<robot::ProximitySensor*>(&sensor) == nullptr) {
+    } else if (dynamic_cast<engine::ProximitySensor*>(&sensor) == nullptr) {
         // Another kind measures in its advance and draws what that found.
         sensor.advance(
             world, x, y, heading, ownId,
@@ -214,7 +214,7 @@ void drawSensor(robot::Sensor& sensor, graphics::Canvas& canvas, const World& wo
     }
 }
 
-void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas, const InfoDisplay& display) {
+void stepRobot(World& world, Robot& robot, scene::Canvas& canvas, const InfoDisplay& display) {
     const float fps = static_cast<float>(display.framesPerSecond);
     robot.heading += robot.turn * display.speedFactor * 250.0f / fps * 0.2f;
     const float d = robot.forward * display.speedFactor * 2.0f / fps * 0.15f;
@@ -261,7 +261,7 @@ void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas, const InfoD
     }
 }
 
-void stepAllRobots(World& world, graphics::Canvas& canvas, const InfoDisplay& display) {
+void stepAllRobots(World& world, scene::Canvas& canvas, const InfoDisplay& display) {
     for (const auto& robot : world.robots) {
         if (robot) {
             reference::stepRobot(world, *robot, canvas, display);
@@ -269,4 +269,4 @@ void stepAllRobots(World& world, graphics::Canvas& canvas, const InfoDisplay& di
     }
 }
 
-}  // namespace ORVEX::world::reference
+}  // namespace ORVEX::engine::reference

@@ -1,26 +1,26 @@
 #pragma once
 
-#include "scene/Canvas.h"
 #include "engine/InfoDisplay.h"
 #include "engine/Robot.h"
 #include "engine/World.h"
 #include "engine/sensors/Sensor.h"
+#include "scene/Canvas.h"
 
 // The simulation step written the straightforward way: every contact question walks the whole
-// shape list with the sampled segment test (graphics::sampledSegmentTouches, through
+// shape list with the sampled segment test (engine::sampledSegmentTouches, through
 // Shape::intersects) and the whole robot list, probe by probe. The indexed step of
 // Simulation.cpp must give exactly the same poses, flags, readings, events and drawing.
 // Everything that is not a contact test (entities, events, scanner, scan map) is shared.
-namespace ORVEX::world::reference {
+namespace ORVEX::engine::reference {
 
-void stepAllRobots(World& world, graphics::Canvas& canvas, const InfoDisplay& display);
-void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas, const InfoDisplay& display);
+void stepAllRobots(World& world, scene::Canvas& canvas, const InfoDisplay& display);
+void stepRobot(World& world, Robot& robot, scene::Canvas& canvas, const InfoDisplay& display);
 
 // Sensor::update and Sensor::draw of the five sensor kinds, written out; any other kind is
 // asked through its own virtual functions.
-int updateSensor(robot::Sensor& sensor, const World& world, float x, float y, float heading,
+int updateSensor(engine::Sensor& sensor, const World& world, float x, float y, float heading,
                  int ownId);
-void drawSensor(robot::Sensor& sensor, graphics::Canvas& canvas, const World& world,
+void drawSensor(engine::Sensor& sensor, scene::Canvas& canvas, const World& world,
                 const InfoDisplay& display, float x, float y, float heading, int ownId);
 
-}  // namespace ORVEX::world::reference
+}  // namespace ORVEX::engine::reference

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/sensors/IR.h"
+#include "engine/sensors/LightSensor.h"
 #include "engine/shapes/Circle.h"
 #include "engine/shapes/Triangle.h"
 #include "formats/TrackFile.h"
-#include "engine/sensors/IR.h"
-#include "engine/sensors/LightSensor.h"
 #include "tests/engine/WorldTestSupport.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 namespace {
 
 using testing::TempDir;
@@ -33,7 +33,7 @@ TEST(Robot, PlacementAroundStartPoints) {
     Random random(2024);
     World world(random);
     world.dataDirectory = "/nonexistent/";
-    readRobotFiles(world);
+    formats::readRobotFiles(world);
     world.startPoints = {{-2, -2}, {1.5f, 0.5f}};
     Random replay(2024);
     for (int round = 0; round < 30; ++round) {
@@ -65,12 +65,12 @@ TEST(Robot, DefinitionFileByType) {
               "shape=circle,0,0,0.3\nentity=cluster,0,0,1,5,0,0,0,0,1,1\nLight=0,0,1\n");
     World world;
     world.dataDirectory = dir.prefix();
-    readRobotFiles(world);
+    formats::readRobotFiles(world);
     world.startPoints = {{2, 2}};
 
     const Robot& minusOne = *world.findRobot(world.createRobot(-1));
     ASSERT_EQ(minusOne.bodyShapes.size(), 2u);
-    EXPECT_NE(dynamic_cast<const graphics::Triangle*>(minusOne.bodyShapes[1].get()), nullptr);
+    EXPECT_NE(dynamic_cast<const engine::Triangle*>(minusOne.bodyShapes[1].get()), nullptr);
     EXPECT_EQ(minusOne.radius, 0.125f);  // whatever the outline
     EXPECT_LE(std::fabs(minusOne.x), 1.0f);
     EXPECT_LE(std::fabs(minusOne.y), 1.0f);
@@ -92,12 +92,12 @@ TEST(Robot, DefinitionFileIsReadOncePerType) {
               "shape=circle,0,0,0.125\nentity=cluster,0,0,1,2,0,0,0,0,1,1\n");
     World world;
     world.dataDirectory = dir.prefix();
-    readRobotFiles(world);
+    formats::readRobotFiles(world);
     world.createRobot(0);
     dir.write("data/Robot/Robot0.txt", "shape=line,0,0,1,1\nshape=line,0,0,1,1\n");
     const Robot& second = *world.findRobot(world.createRobot(0));
     ASSERT_EQ(second.bodyShapes.size(), 1u);
-    EXPECT_NE(dynamic_cast<const graphics::Circle*>(second.bodyShapes[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<const engine::Circle*>(second.bodyShapes[0].get()), nullptr);
     EXPECT_EQ(world.entities.size(), 4u);
 }
 
@@ -118,7 +118,7 @@ TEST(Robot, UnreadableDefinitionFileGivesNoOutlineAndOneWarning) {
     dir.write("data/Robot/Robot1.txt", outline);
     World world;
     world.dataDirectory = dir.prefix();
-    readRobotFiles(world);
+    formats::readRobotFiles(world);
     std::ostringstream warnings;
     world.warnings = &warnings;
     for (int i = 0; i < 3; ++i) {
@@ -137,11 +137,11 @@ TEST(Robot, SensorLimit) {
     Robot robot;
     int lastId = 0;
     for (size_t i = 0; i < Robot::kMaxSensors; ++i) {
-        const int id = robot.addSensor(std::make_unique<robot::IR>(0, 1));
+        const int id = robot.addSensor(std::make_unique<engine::IR>(0, 1));
         EXPECT_GT(id, lastId);
         lastId = id;
     }
-    EXPECT_EQ(robot.addSensor(std::make_unique<robot::LightSensor>(0, 0)), -1);
+    EXPECT_EQ(robot.addSensor(std::make_unique<engine::LightSensor>(0, 0)), -1);
     EXPECT_EQ(robot.sensors.size(), Robot::kMaxSensors);
     EXPECT_EQ(robot.findSensor(lastId), robot.sensors.back().get());
     EXPECT_EQ(robot.findSensor(lastId + 1000), nullptr);
@@ -152,16 +152,16 @@ TEST(Robot, SensorLimit) {
 TEST(Robot, ShippedDefinitionsGiveBodyAndHeading) {
     World world;
     world.dataDirectory = testing::assetsDirectory();
-    readRobotFiles(world);
+    formats::readRobotFiles(world);
     for (int type = 0; type < 4; ++type) {
         const Robot& robot = *world.findRobot(world.createRobot(type));
         bool body = false;
         bool pointer = false;
         for (const auto& shape : robot.bodyShapes) {
-            if (auto* c = dynamic_cast<const graphics::Circle*>(shape.get())) {
+            if (auto* c = dynamic_cast<const engine::Circle*>(shape.get())) {
                 body = body || (c->x == 0 && c->y == 0 && c->radius == 0.125f);
             }
-            if (auto* t = dynamic_cast<const graphics::Triangle*>(shape.get())) {
+            if (auto* t = dynamic_cast<const engine::Triangle*>(shape.get())) {
                 pointer = pointer || (t->x == 0 && t->y == 0 && t->length == 0.125f &&
                                       t->width <= 0.7f * t->length);
             }
@@ -173,4 +173,4 @@ TEST(Robot, ShippedDefinitionsGiveBodyAndHeading) {
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

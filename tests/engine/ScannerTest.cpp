@@ -2,19 +2,19 @@
 
 #include <cmath>
 
-#include "engine/shapes/Line.h"
-#include "scene/RecordingCanvas.h"
 #include "engine/ScanMap.h"
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
+#include "engine/shapes/Line.h"
+#include "scene/RecordingCanvas.h"
 #include "tests/engine/StepAndDraw.h"
 #include "tests/engine/WorldTestSupport.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 namespace {
 
-using graphics::NullCanvas;
-using graphics::RecordingCanvas;
+using scene::NullCanvas;
+using scene::RecordingCanvas;
 using testing::placeRobot;
 
 class ScannerTest : public ::testing::Test {
@@ -79,7 +79,7 @@ TEST_F(ScannerTest, OpenSweepGivesNineFreeCells) {
 
 TEST_F(ScannerTest, SingleBlockedDirectionWidens) {
     // A short wall straight ahead, seen only in direction 4.
-    world.shapes.push_back(std::make_unique<graphics::Line>(0.5f, -0.1f, 0.5f, 0.1f));
+    world.shapes.push_back(std::make_unique<engine::Line>(0.5f, -0.1f, 0.5f, 0.1f));
     startScan(robot);
     ASSERT_GT(runUntilIdle(), 0);
     EXPECT_EQ(cells(), (std::vector<int>{2, 2, 1, 1, 0, 1, 1, 2, 2}));
@@ -100,7 +100,7 @@ TEST_F(ScannerTest, SingleBlockedDirectionWidens) {
 }
 
 TEST_F(ScannerTest, AdjacentHitsAreJoinedByLines) {
-    world.shapes.push_back(std::make_unique<graphics::Line>(0.4f, -2, 0.4f, 2));
+    world.shapes.push_back(std::make_unique<engine::Line>(0.4f, -2, 0.4f, 2));
     startScan(robot);
     ASSERT_GT(runUntilIdle(), 0);
     EXPECT_EQ(cells(), (std::vector<int>{2, 1, 1, 0, 0, 0, 1, 1, 2}));
@@ -152,7 +152,7 @@ TEST_F(ScannerTest, DriveStopsAfterHalfAUnit) {
 }
 
 TEST_F(ScannerTest, DriveIntoAWallStopsThereBlocked) {
-    world.shapes.push_back(std::make_unique<graphics::Line>(0.3f, -2, 0.3f, 2));
+    world.shapes.push_back(std::make_unique<engine::Line>(0.3f, -2, 0.3f, 2));
     startScan(robot);
     ASSERT_GT(runUntilIdle(), 0);
     ASSERT_TRUE(chooseDirection(robot, 4));
@@ -215,8 +215,8 @@ TEST(ScanMap, DrawsPointsThenLines) {
 
     canvas.clear();
     drawScanMap(canvas, {{1, 2, 1, 1, 0}}, {{0, 0, 1, 1}});
-    EXPECT_EQ(canvas.blockCount(graphics::Primitive::Quads), 1);
-    EXPECT_EQ(canvas.blockCount(graphics::Primitive::Lines), 1);
+    EXPECT_EQ(canvas.blockCount(scene::Primitive::Quads), 1);
+    EXPECT_EQ(canvas.blockCount(scene::Primitive::Lines), 1);
     EXPECT_EQ(canvas.vertices(),
               (std::vector<float>{1, 2, 1.1f, 2, 1.1f, 2.1f, 1, 2.1f, 0, 0, 1, 1}));
     EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
@@ -229,4 +229,4 @@ TEST(ScanMap, DrawsPointsThenLines) {
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

@@ -2,11 +2,6 @@
 
 #include <cmath>
 
-#include "engine/shapes/BoldLine.h"
-#include "engine/shapes/Circle.h"
-#include "engine/shapes/Line.h"
-#include "scene/RecordingCanvas.h"
-#include "engine/shapes/Triangle.h"
 #include "engine/FrameTime.h"
 #include "engine/InfoDisplay.h"
 #include "engine/sensors/IR.h"
@@ -14,17 +9,22 @@
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "engine/shapes/BoldLine.h"
+#include "engine/shapes/Circle.h"
+#include "engine/shapes/Line.h"
+#include "engine/shapes/Triangle.h"
+#include "scene/RecordingCanvas.h"
 #include "tests/engine/WorldTestSupport.h"
 
-namespace ORVEX::robot {
+namespace ORVEX::engine {
 namespace {
 
-using graphics::Primitive;
-using graphics::RecordingCanvas;
-using world::FrameTime;
-using world::InfoDisplay;
-using world::World;
-using world::testing::placeRobot;
+using engine::FrameTime;
+using engine::InfoDisplay;
+using engine::World;
+using engine::testing::placeRobot;
+using scene::Primitive;
+using scene::RecordingCanvas;
 
 TEST(LightSensor, LitWithinTheGlowRadius) {
     for (float radius : {1.0f, 0.8f}) {
@@ -43,7 +43,7 @@ TEST(LightSensor, LitWithinTheGlowRadius) {
 
 TEST(LineSensor, HoldsTwoUpdatesAfterLeavingAMarking) {
     World world;
-    world.shapes.push_back(std::make_unique<graphics::BoldLine>(0, -1, 0, 1));
+    world.shapes.push_back(std::make_unique<engine::BoldLine>(0, -1, 0, 1));
     LineSensor sensor(0, 0);
     EXPECT_EQ(sensor.update(world, 0, 0, 0, -1), 1);
     std::vector<int> readings;
@@ -56,9 +56,9 @@ TEST(LineSensor, HoldsTwoUpdatesAfterLeavingAMarking) {
 
 TEST(LineSensor, IgnoresWallsCirclesAndTriangles) {
     World world;
-    world.shapes.push_back(std::make_unique<graphics::Line>(0, -1, 0, 1));
-    world.shapes.push_back(std::make_unique<graphics::Circle>(0, 0, 0.05f));
-    world.shapes.push_back(std::make_unique<graphics::Triangle>(0, 0, 0.2f, 0.3f));
+    world.shapes.push_back(std::make_unique<engine::Line>(0, -1, 0, 1));
+    world.shapes.push_back(std::make_unique<engine::Circle>(0, 0, 0.05f));
+    world.shapes.push_back(std::make_unique<engine::Triangle>(0, 0, 0.2f, 0.3f));
     LineSensor sensor(0, 0);
     EXPECT_EQ(sensor.update(world, 0, 0, 0, -1), 0);
 }
@@ -111,9 +111,9 @@ TEST(ProximitySensor, SectorsAndRanges) {
     };
     for (const Case& c : cases) {
         World world;
-        const world::Robot& self = placeRobot(world, 0, 0, 0);
+        const engine::Robot& self = placeRobot(world, 0, 0, 0);
         if (c.entity) {
-            world.entities.push_back(world::testing::entityAt(c.x, c.y, 1));
+            world.entities.push_back(engine::testing::entityAt(c.x, c.y, 1));
         } else {
             placeRobot(world, c.x, c.y);
         }
@@ -124,10 +124,10 @@ TEST(ProximitySensor, SectorsAndRanges) {
 
 TEST(ProximitySensor, CombinesRobotsAndEntities) {
     World world;
-    const world::Robot& self = placeRobot(world, 0, 0, 90);
+    const engine::Robot& self = placeRobot(world, 0, 0, 90);
     placeRobot(world, 0, 0.5f);  // straight ahead of heading 90
-    world.entities.push_back(world::testing::entityAt(-0.05f, 0.6f, 1));
-    world.entities.push_back(world::testing::entityAt(0, 0.3f, 1));
+    world.entities.push_back(engine::testing::entityAt(-0.05f, 0.6f, 1));
+    world.entities.push_back(engine::testing::entityAt(0, 0.3f, 1));
     world.entities[1].alive = false;
     ProximitySensor sensor(1, 4);
     EXPECT_EQ(sensor.update(world, self.x, self.y, self.heading, self.id), 5);
@@ -175,11 +175,11 @@ TEST(IR, SampleCountsAndHits) {
 
 TEST(IR, WallsStopTheRayButMarkingsAndCirclesDoNot) {
     World world;
-    world.shapes.push_back(std::make_unique<graphics::BoldLine>(0.5f, -1, 0.5f, 1));
-    world.shapes.push_back(std::make_unique<graphics::Circle>(0.5f, 0, 0.2f));
+    world.shapes.push_back(std::make_unique<engine::BoldLine>(0.5f, -1, 0.5f, 1));
+    world.shapes.push_back(std::make_unique<engine::Circle>(0.5f, 0, 0.2f));
     IR ray(0, 1);
     EXPECT_EQ(ray.update(world, 0, 0, 0, -1), 0);
-    world.shapes.push_back(std::make_unique<graphics::Line>(0.5f, -1, 0.5f, 1));
+    world.shapes.push_back(std::make_unique<engine::Line>(0.5f, -1, 0.5f, 1));
     EXPECT_EQ(ray.update(world, 0, 0, 0, -1), 1);
 }
 
@@ -249,4 +249,4 @@ TEST(Sensor, SetTargetOnlyTurnsIR360) {
 }
 
 }  // namespace
-}  // namespace ORVEX::robot
+}  // namespace ORVEX::engine

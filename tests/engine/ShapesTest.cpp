@@ -5,11 +5,13 @@
 #include "engine/shapes/BoldLine.h"
 #include "engine/shapes/Circle.h"
 #include "engine/shapes/Line.h"
-#include "scene/RecordingCanvas.h"
 #include "engine/shapes/SegmentTest.h"
 #include "engine/shapes/Triangle.h"
+#include "scene/RecordingCanvas.h"
 
-using namespace ORVEX::graphics;
+using namespace ORVEX::engine;
+
+using namespace ORVEX::scene;
 using Op = RecordingCanvas::Op;
 
 TEST(SegmentTest, SampledContact) {

@@ -2,24 +2,24 @@
 
 #include <cmath>
 
-#include "engine/shapes/Line.h"
-#include "scene/RecordingCanvas.h"
-#include "engine/shapes/Triangle.h"
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
-#include "formats/TrackFile.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "engine/shapes/Line.h"
+#include "engine/shapes/Triangle.h"
+#include "formats/TrackFile.h"
+#include "scene/RecordingCanvas.h"
 #include "tests/engine/StepAndDraw.h"
 #include "tests/engine/WorldTestSupport.h"
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 namespace {
 
-using graphics::NullCanvas;
-using graphics::RecordingCanvas;
+using scene::NullCanvas;
+using scene::RecordingCanvas;
 using testing::placeRobot;
 
 InfoDisplay displayAt(int framesPerSecond) {
@@ -88,7 +88,7 @@ int driveUntilStopped(World& world, Robot& robot, const InfoDisplay& display) {
 
 TEST(Simulation, StopsBeforeAWallAndKeepsTurning) {
     World world;
-    world.shapes.push_back(std::make_unique<graphics::Line>(0.5f, -1, 0.5f, 1));
+    world.shapes.push_back(std::make_unique<engine::Line>(0.5f, -1, 0.5f, 1));
     const InfoDisplay display = displayAt(50);
     Robot& robot = placeRobot(world, 0, 0, 0);
     setMoveCommand(robot, kMoveForward, 0);
@@ -118,12 +118,12 @@ TEST(Simulation, StopsBeforeAWallAndKeepsTurning) {
 // and a frame with it ends at once instead of sampling it billions of times.
 TEST(Simulation, AbsurdlyLongWallStillStopsRobotsAndRays) {
     World world;
-    world.shapes.push_back(std::make_unique<graphics::Line>(0.5f, -1e30f, 0.5f, 1e30f));
-    world.shapes.push_back(std::make_unique<graphics::Line>(-1, 0, INFINITY, 0.5f));
+    world.shapes.push_back(std::make_unique<engine::Line>(0.5f, -1e30f, 0.5f, 1e30f));
+    world.shapes.push_back(std::make_unique<engine::Line>(-1, 0, INFINITY, 0.5f));
     const InfoDisplay display = displayAt(50);
     Robot& robot = placeRobot(world, 0, 0.8f, 0);
-    robot.addSensor(std::make_unique<robot::IR>(0, 1));
-    robot.addSensor(std::make_unique<robot::IR360>(0, 1, 1));
+    robot.addSensor(std::make_unique<engine::IR>(0, 1));
+    robot.addSensor(std::make_unique<engine::IR360>(0, 1, 1));
     setMoveCommand(robot, kMoveForward, 0);
     ASSERT_GT(driveUntilStopped(world, robot, display), 0);
     EXPECT_TRUE(robot.trackCollision);
@@ -132,13 +132,13 @@ TEST(Simulation, AbsurdlyLongWallStillStopsRobotsAndRays) {
     // An IR looking at the wall from about 0.13 away sees it; one looking back sees nothing
     // (of the wall with an infinite end only its finite end point can be met).
     EXPECT_EQ(robot.sensors[0]->update(world, robot.x, robot.y, robot.heading, robot.id), 1);
-    robot::IR back(180, 1);
+    engine::IR back(180, 1);
     EXPECT_EQ(back.update(world, robot.x, robot.y, robot.heading, robot.id), 0);
 }
 
 TEST(Simulation, StandingStillAgainstAWall) {
     World world;
-    world.shapes.push_back(std::make_unique<graphics::Line>(0.1f, -1, 0.1f, 1));
+    world.shapes.push_back(std::make_unique<engine::Line>(0.1f, -1, 0.1f, 1));
     Robot& robot = placeRobot(world, 0, 0, 0);
     NullCanvas canvas;
     testing::stepAllRobots(world, canvas, displayAt(50));
@@ -176,7 +176,7 @@ TEST(Simulation, TwoRobotsStopAtEachOther) {
 TEST(Simulation, CollectsOneEntityPerStepFromThePositionBeforeTheMove) {
     World world;
     Robot& robot = placeRobot(world, 0, 0, 30);
-    robot.addSensor(std::make_unique<robot::LineSensor>(0, 0));
+    robot.addSensor(std::make_unique<engine::LineSensor>(0, 0));
     world.entities.push_back(testing::entityAt(0.22f, 0, 3));
     world.entities.push_back(testing::entityAt(0, 0.2f, -2));
     world.entities.push_back(testing::entityAt(0.4f, 0, 9));  // would be in reach only after a move
@@ -222,10 +222,10 @@ TEST(Simulation, EventBearings) {
 
 TEST(Simulation, EventSnapshotsLatestReadingsAndMoveFields) {
     World world;
-    world.shapes.push_back(std::make_unique<graphics::Line>(0.5f, -1, 0.5f, 1));
+    world.shapes.push_back(std::make_unique<engine::Line>(0.5f, -1, 0.5f, 1));
     Robot& robot = placeRobot(world, 0, 0, 0);
-    const int near = robot.addSensor(std::make_unique<robot::IR>(0, 1));
-    const int far = robot.addSensor(std::make_unique<robot::IR>(180, 1));
+    const int near = robot.addSensor(std::make_unique<engine::IR>(0, 1));
+    const int far = robot.addSensor(std::make_unique<engine::IR>(180, 1));
     robot.sensors[0]->update(world, 0, 0, 0, robot.id);
     setMoveCommand(robot, kTurnLeft, -4);
     world.shapes.clear();  // no new measurement: the snapshot keeps the reading of 1
@@ -298,22 +298,22 @@ TEST(Simulation, PulseStartsItsTimer) {
 TEST(Simulation, DrawsOutlineAndSensorsAtThePose) {
     World world;
     Robot& robot = placeRobot(world, 1, 2, 90);
-    robot.bodyShapes.push_back(std::make_unique<graphics::Triangle>(0, 0, 0.2f, 0.3f));
-    robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0));
+    robot.bodyShapes.push_back(std::make_unique<engine::Triangle>(0, 0, 0.2f, 0.3f));
+    robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 0));
     RecordingCanvas canvas;
     testing::stepAllRobots(world, canvas, displayAt(50));
     const std::vector<float> v = canvas.vertices();
     ASSERT_GE(v.size(), 6u);
     EXPECT_NEAR(v[0], 0.9f, 1e-6f);  // base end to the left of heading 90
     EXPECT_NEAR(v[1], 2, 1e-6f);
-    EXPECT_EQ(canvas.blockCount(graphics::Primitive::Lines), 1 + 10);  // triangle, circle
+    EXPECT_EQ(canvas.blockCount(scene::Primitive::Lines), 1 + 10);  // triangle, circle
     EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine
 
-namespace ORVEX::world {
+namespace ORVEX::engine {
 namespace {
 
 // FNV-1a over the bytes of a value.
@@ -332,13 +332,13 @@ TEST(Simulation, ShippedSceneIsReproducible) {
     Random random(7);
     World world(random);
     world.dataDirectory = testing::assetsDirectory();
-    ASSERT_TRUE(loadTrack(world, testing::assetsDirectory() + "Data/Track/track1.txt"));
+    ASSERT_TRUE(formats::loadTrack(world, testing::assetsDirectory() + "Data/Track/track1.txt"));
     for (int i = 0; i < 8; ++i) {
         Robot& robot = *world.findRobot(world.createRobot(i % 4));
-        robot.addSensor(std::make_unique<robot::IR>(30, 1));
-        robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, true));
-        robot.addSensor(std::make_unique<robot::ProximitySensor>(1, 4));
-        robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0));
+        robot.addSensor(std::make_unique<engine::IR>(30, 1));
+        robot.addSensor(std::make_unique<engine::IR360>(0, 0.75f, true));
+        robot.addSensor(std::make_unique<engine::ProximitySensor>(1, 4));
+        robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 0));
         robot.forward = 1;
         robot.turn = 0.3f * static_cast<float>(i % 3);
         if (i == 5) {
@@ -373,4 +373,4 @@ TEST(Simulation, ShippedSceneIsReproducible) {
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::engine

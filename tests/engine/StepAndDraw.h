@@ -1,23 +1,23 @@
 #pragma once
 
-#include "scene/Canvas.h"
 #include "engine/FrameTime.h"
 #include "engine/InfoDisplay.h"
 #include "engine/Simulation.h"
 #include "engine/World.h"
+#include "scene/Canvas.h"
 
-namespace ORVEX::world::testing {
+namespace ORVEX::engine::testing {
 
 // What a window frame does to the robots: one frame of every robot at the display's frame
 // count taken as the frame rate, then their drawing.
-inline void stepAllRobots(World& world, graphics::Canvas& canvas, const InfoDisplay& display) {
+inline void stepAllRobots(World& world, scene::Canvas& canvas, const InfoDisplay& display) {
     advanceAllRobots(
         world, FrameTime::fixed(static_cast<float>(display.framesPerSecond), display.speedFactor));
     drawRobots(canvas, world);
 }
 
 // The same for one robot.
-inline void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas,
+inline void stepRobot(World& world, Robot& robot, scene::Canvas& canvas,
                       const InfoDisplay& display) {
     advanceRobot(
         world, robot,
@@ -25,4 +25,4 @@ inline void stepRobot(World& world, Robot& robot, graphics::Canvas& canvas,
     drawRobot(canvas, robot);
 }
 
-}  // namespace ORVEX::world::testing
+}  // namespace ORVEX::engine::testing

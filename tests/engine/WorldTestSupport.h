@@ -13,7 +13,7 @@
 #include "engine/Robot.h"
 #include "engine/World.h"
 
-namespace ORVEX::world::testing {
+namespace ORVEX::engine::testing {
 
 // A fresh directory that is removed with everything in it when the object goes.
 class TempDir {
@@ -83,4 +83,4 @@ inline std::string assetsDirectory() {
     return std::string(ORVEX_SOURCE_DIR) + "/assets/";
 }
 
-}  // namespace ORVEX::world::testing
+}  // namespace ORVEX::engine::testing

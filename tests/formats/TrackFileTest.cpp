@@ -2,38 +2,38 @@
 
 #include <sstream>
 
+#include "engine/contact/Contacts.h"
 #include "engine/shapes/BoldLine.h"
 #include "engine/shapes/Circle.h"
 #include "engine/shapes/Line.h"
 #include "engine/shapes/Triangle.h"
-#include "engine/contact/Contacts.h"
 #include "formats/TrackFile.h"
 #include "tests/engine/WorldTestSupport.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 namespace {
 
-using testing::TempDir;
+using engine::testing::TempDir;
 
 // One line per object of the world, in a fixed order: shapes, lights, start points.
-std::string describe(const World& world) {
+std::string describe(const engine::World& world) {
     std::ostringstream out;
     for (const auto& shape : world.shapes) {
-        if (auto* l = dynamic_cast<const graphics::Line*>(shape.get())) {
+        if (auto* l = dynamic_cast<const engine::Line*>(shape.get())) {
             out << "line(" << l->x1 << "," << l->y1 << "," << l->x2 << "," << l->y2 << ")";
-        } else if (auto* b = dynamic_cast<const graphics::BoldLine*>(shape.get())) {
+        } else if (auto* b = dynamic_cast<const engine::BoldLine*>(shape.get())) {
             out << "bold(" << b->x1 << "," << b->y1 << "," << b->x2 << "," << b->y2 << ")";
-        } else if (auto* c = dynamic_cast<const graphics::Circle*>(shape.get())) {
+        } else if (auto* c = dynamic_cast<const engine::Circle*>(shape.get())) {
             out << "circle(" << c->x << "," << c->y << "," << c->radius << ")";
-        } else if (auto* t = dynamic_cast<const graphics::Triangle*>(shape.get())) {
+        } else if (auto* t = dynamic_cast<const engine::Triangle*>(shape.get())) {
             out << "tri(" << t->x << "," << t->y << "," << t->width << "," << t->length << ")";
         }
         out << (shape->solid ? "" : "~") << " ";
     }
-    for (const Light& l : world.lights) {
+    for (const engine::Light& l : world.lights) {
         out << "light(" << l.x << "," << l.y << "," << l.radius << ") ";
     }
-    for (const StartPoint& s : world.startPoints) {
+    for (const engine::StartPoint& s : world.startPoints) {
         out << "start(" << s.x << "," << s.y << ") ";
     }
     return out.str();
@@ -67,7 +67,7 @@ TEST(TrackFile, ReadsLinesAsTheFormatSays) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        World world;
+        engine::World world;
         ASSERT_TRUE(loadTrack(world, dir.write("track.txt", c.text))) << c.what;
         EXPECT_EQ(describe(world), c.world) << c.what;
         EXPECT_TRUE(world.entities.empty()) << c.what;
@@ -75,10 +75,10 @@ TEST(TrackFile, ReadsLinesAsTheFormatSays) {
 }
 
 TEST(TrackFile, MissingFileFailsAndChangesNothing) {
-    World world;
+    engine::World world;
     world.lights.push_back({1, 2, 3});
     EXPECT_FALSE(loadTrack(world, "/nonexistent/track.txt"));
-    ShapeList shapes;
+    engine::ShapeList shapes;
     EXPECT_FALSE(readShapeFile(world, "/nonexistent/robot.txt", shapes));
     EXPECT_EQ(describe(world), "light(1,2,3) ");
 }
@@ -93,15 +93,15 @@ TEST(TrackFile, UnreadableFileFailsAndChangesNothing) {
 #endif
     TempDir dir;
     dir.write("folder/inner.txt", "shape=line,0,0,1,1\n");
-    World world;
+    engine::World world;
     world.lights.push_back({1, 2, 3});
     const std::string folder = dir.prefix() + "folder";
     EXPECT_FALSE(loadTrack(world, folder));
-    ShapeList shapes;
+    engine::ShapeList shapes;
     EXPECT_FALSE(readShapeFile(world, folder, shapes));
     EXPECT_TRUE(shapes.empty());
     EXPECT_EQ(describe(world), "light(1,2,3) ");
-    const ShapeFile read = readShapeLines(folder);
+    const engine::ShapeFile read = readShapeLines(folder);
     EXPECT_TRUE(read.opened);
     EXPECT_TRUE(read.readError);
 }
@@ -110,7 +110,7 @@ TEST(TrackFile, UnreadableFileFailsAndChangesNothing) {
 // reported once, and the load goes on.
 TEST(TrackFile, ClustersPastTheEntityLimitAreLeftOut) {
     TempDir dir;
-    World world;
+    engine::World world;
     std::ostringstream warnings;
     world.warnings = &warnings;
     ASSERT_TRUE(loadTrack(world, dir.write("t.txt",
@@ -119,7 +119,7 @@ TEST(TrackFile, ClustersPastTheEntityLimitAreLeftOut) {
                                            "entity=cluster,0,0,1,2,0,0,0,0,1,1\n"
                                            "entity=cluster,0,0,1,1,0,0,0,0,1,1\n"
                                            "shape=line,0,0,1,1\n")));
-    EXPECT_EQ(world.entities.size(), kMaxEntities);
+    EXPECT_EQ(world.entities.size(), engine::kMaxEntities);
     EXPECT_EQ(describe(world), "line(0,0,1,1) ");
     EXPECT_EQ(warnings.str(),
               "Entity cluster of 2147483647 left out: a world holds at most 100000 entities\n");
@@ -127,8 +127,8 @@ TEST(TrackFile, ClustersPastTheEntityLimitAreLeftOut) {
 
 TEST(TrackFile, ShapeFileSkipsLightsAndStartPoints) {
     TempDir dir;
-    World world;
-    ShapeList body;
+    engine::World world;
+    engine::ShapeList body;
     ASSERT_TRUE(readShapeFile(
         world, dir.write("r.txt", "Light=1,1,1\ncreate=0,0\nshape=circle,0,0,0.125\n"), body));
     ASSERT_EQ(body.size(), 1u);
@@ -139,8 +139,8 @@ TEST(TrackFile, ShapeFileSkipsLightsAndStartPoints) {
 
 TEST(TrackFile, LoadReplacesTrackShapes) {
     TempDir dir;
-    World world;
-    world.shapes.push_back(std::make_unique<graphics::Line>(9, 9, 9, 9));
+    engine::World world;
+    world.shapes.push_back(std::make_unique<engine::Line>(9, 9, 9, 9));
     ASSERT_TRUE(loadTrack(world, dir.write("t.txt", "shape=line,0,0,1,1\n")));
     EXPECT_EQ(describe(world), "line(0,0,1,1) ");
 }
@@ -170,7 +170,7 @@ TEST(TrackFile, OverlongLinesAreSkippedWhole) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        World world;
+        engine::World world;
         ASSERT_TRUE(loadTrack(world, dir.write("t.txt", c.text))) << c.what;
         EXPECT_EQ(describe(world), c.world) << c.what;
     }
@@ -178,11 +178,11 @@ TEST(TrackFile, OverlongLinesAreSkippedWhole) {
 
 TEST(TrackFile, ClusterOfFixedValues) {
     TempDir dir;
-    World world;
+    engine::World world;
     const int32_t before = processClockMs();
     ASSERT_TRUE(loadTrack(world, dir.write("t.txt", "entity=cluster,0,0,1,3,0,0,1000,1000,5,5\n")));
     ASSERT_EQ(world.entities.size(), 3u);
-    for (const Entity& e : world.entities) {
+    for (const engine::Entity& e : world.entities) {
         EXPECT_TRUE(e.alive);
         EXPECT_EQ(e.value, 5);
         EXPECT_EQ(e.lifetime, 0);
@@ -196,12 +196,12 @@ TEST(TrackFile, ClusterOfFixedValues) {
 TEST(TrackFile, ClusterDrawsInOrder) {
     TempDir dir;
     Random random(12345);
-    World world(random);
+    engine::World world(random);
     ASSERT_TRUE(
         loadTrack(world, dir.write("t.txt", "entity=cluster,2,-1,0.5,4,100,900,10,20,-3,3\n")));
     ASSERT_EQ(world.entities.size(), 4u);
     Random replay(12345);
-    for (const Entity& e : world.entities) {
+    for (const engine::Entity& e : world.entities) {
         const int p = replay.next() % 100;
         const int q = replay.next() % 100;
         EXPECT_EQ(e.value, -3 + replay.next() % 7);
@@ -215,11 +215,11 @@ TEST(TrackFile, ClusterDrawsInOrder) {
 
 TEST(TrackFile, ClusterCornersStayInTheirSquare) {
     TempDir dir;
-    World world;
+    engine::World world;
     ASSERT_TRUE(
         loadTrack(world, dir.write("t.txt", "entity=cluster,0,0,1,200,100,100,100,100,0,0\n")));
     ASSERT_EQ(world.entities.size(), 200u);
-    for (const Entity& e : world.entities) {
+    for (const engine::Entity& e : world.entities) {
         EXPECT_GE(e.x, -1.0f);
         EXPECT_LE(e.x, 0.98f + 1e-6f);
         EXPECT_GE(e.y, -1.0f);
@@ -233,13 +233,13 @@ TEST(TrackFile, ClusterCornersStayInTheirSquare) {
 TEST(TrackFile, ClusterWithInvertedRanges) {
     TempDir dir;
     Random random(99);
-    World world(random);
+    engine::World world(random);
     ASSERT_TRUE(loadTrack(world, dir.write("t.txt",
                                            "entity=cluster,0,0,1,4,500,499,300,200,1,0\n"
                                            "entity=cluster,0,0,1,0,0,0,0,0,0,0\n"
                                            "entity=cluster,0,0,1,-5,0,0,0,0,0,0\n")));
     ASSERT_EQ(world.entities.size(), 4u);
-    for (const Entity& e : world.entities) {
+    for (const engine::Entity& e : world.entities) {
         EXPECT_EQ(e.lifetime, 500);
         EXPECT_EQ(e.respawnTimer.interval, 300);
         EXPECT_EQ(e.value, 1);
@@ -253,7 +253,7 @@ TEST(TrackFile, ClusterWithInvertedRanges) {
 
 TEST(TrackFile, ClusterWithExtremeRangesStaysInRange) {
     TempDir dir;
-    World world;
+    engine::World world;
     ASSERT_TRUE(loadTrack(world, dir.write("t.txt",
                                            "entity=cluster,0,0,1,50,0,0,0,0,"
                                            "-2147483648,2147483647\n"
@@ -267,8 +267,8 @@ TEST(TrackFile, ClusterWithExtremeRangesStaysInRange) {
 }
 
 TEST(TrackFile, ShippedTrackLoadsAndLeavesRoomAtEveryStart) {
-    World world;
-    ASSERT_TRUE(loadTrack(world, testing::assetsDirectory() + "Data/Track/track1.txt"));
+    engine::World world;
+    ASSERT_TRUE(loadTrack(world, engine::testing::assetsDirectory() + "Data/Track/track1.txt"));
     EXPECT_GE(world.lights.size(), 2u);
     EXPECT_LE(world.lights.size(), 3u);
     ASSERT_EQ(world.startPoints.size(), 4u);
@@ -281,10 +281,10 @@ TEST(TrackFile, ShippedTrackLoadsAndLeavesRoomAtEveryStart) {
     EXPECT_GE(walls, 4);
     EXPECT_GE(markings, 3);
     // Every place a robot of types 0 to 3 can start is free of walls, so no robot starts stuck.
-    for (const StartPoint& s : world.startPoints) {
+    for (const engine::StartPoint& s : world.startPoints) {
         for (int p = 0; p < 100; ++p) {
             for (int q = 0; q < 100; ++q) {
-                const graphics::Disc disc{s.x - 1 + 0.02f * q, s.y - 1 + 0.02f * p, 0.125f};
+                const engine::Disc disc{s.x - 1 + 0.02f * q, s.y - 1 + 0.02f * p, 0.125f};
                 for (const auto& shape : world.shapes) {
                     ASSERT_FALSE(shape->solid && shape->intersects(disc))
                         << "start at " << disc.x << ", " << disc.y;
@@ -295,4 +295,4 @@ TEST(TrackFile, ShippedTrackLoadsAndLeavesRoomAtEveryStart) {
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

@@ -20,17 +20,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "script/api/CommandLibrary.h"
+#include "robotlib/OrvexModule.h"
 #include "script/Console.h"
-#include "script/api/ScriptError.h"
 #include "script/ScriptInterpreter.h"
 #include "script/Shell.h"
-#include "robotlib/OrvexModule.h"
+#include "script/api/CommandLibrary.h"
+#include "script/api/ScriptError.h"
 #include "util/Tokenizer.h"
 
 namespace {
 
-using namespace vesk::interp;
+using namespace ORVEX::script;
 
 constexpr long kMaxSteps = 5000;
 constexpr size_t kMaxCharacters = 1 << 18;

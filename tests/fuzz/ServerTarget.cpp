@@ -21,14 +21,6 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "wire/MessageType.h"
-#include "wire/NetMessage.h"
-#include "wire/TcpServer.h"
-#include "engine/shapes/BoldLine.h"
-#include "scene/Canvas.h"
-#include "engine/shapes/Circle.h"
-#include "engine/shapes/Line.h"
-#include "service/ControllerService.h"
 #include "engine/Entity.h"
 #include "engine/InfoDisplay.h"
 #include "engine/Simulation.h"
@@ -36,12 +28,20 @@
 #include "engine/sensors/IR.h"
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
+#include "engine/shapes/BoldLine.h"
+#include "engine/shapes/Circle.h"
+#include "engine/shapes/Line.h"
+#include "scene/Canvas.h"
+#include "service/ControllerService.h"
 #include "tests/engine/StepAndDraw.h"
 #include "util/Random.h"
+#include "wire/MessageType.h"
+#include "wire/NetMessage.h"
+#include "wire/TcpServer.h"
 
 namespace {
 
-using ORVEX::net::NetMessage;
+using ORVEX::wire::NetMessage;
 
 constexpr int kSlots = 2;
 // Enough frames to serve every message of the largest input one by one.
@@ -54,13 +54,13 @@ constexpr int kMaxDrainFrames = 2048;
 
 // A message type the simulator may send: the keep-alive or one of the answers.
 bool isAnswerType(int type) {
-    using ORVEX::net::MessageType;
+    using ORVEX::wire::MessageType;
     static const MessageType kAnswers[] = {
         MessageType::CreateRobot,  MessageType::AddSensor,     MessageType::NotFound,
         MessageType::PollSensors,  MessageType::PollEvents,    MessageType::EventQueueStatus,
         MessageType::GetScanCells, MessageType::GetScanStatus, MessageType::GetClock};
     for (MessageType answer : kAnswers) {
-        if (ORVEX::net::toInt(answer) == type) {
+        if (ORVEX::wire::toInt(answer) == type) {
             return true;
         }
     }
@@ -114,32 +114,32 @@ struct Peer {
 
 // A small world: a box of walls with a floor line, a light, an entity cluster and two
 // robots, the first one with a few sensors.
-void buildWorld(ORVEX::world::World& world) {
+void buildWorld(ORVEX::engine::World& world) {
     using namespace ORVEX;
     world.dataDirectory = "/nonexistent/";  // robots without outline files
-    world.shapes.push_back(std::make_unique<graphics::Line>(-2, -2, 2, -2));
-    world.shapes.push_back(std::make_unique<graphics::Line>(2, -2, 2, 2));
-    world.shapes.push_back(std::make_unique<graphics::Circle>(1, 1, 0.3f));
-    world.shapes.push_back(std::make_unique<graphics::BoldLine>(-1, 0, 1, 0));
+    world.shapes.push_back(std::make_unique<engine::Line>(-2, -2, 2, -2));
+    world.shapes.push_back(std::make_unique<engine::Line>(2, -2, 2, 2));
+    world.shapes.push_back(std::make_unique<engine::Circle>(1, 1, 0.3f));
+    world.shapes.push_back(std::make_unique<engine::BoldLine>(-1, 0, 1, 0));
     world.lights.push_back({0.5f, 0.5f, 0.8f});
     world.startPoints.push_back({0, 0});
     world.startPoints.push_back({-1, -1});
     for (int i = 0; i < 4; ++i) {
-        world::Entity entity;
+        engine::Entity entity;
         entity.x = 0.2f * static_cast<float>(i);
         entity.y = 0.1f;
         entity.value = i - 2;
         entity.alive = true;
         world.entities.push_back(entity);
     }
-    world::Robot& first = *world.findRobot(world.createRobot(0));
-    first.addSensor(std::make_unique<robot::IR>(0.0f, 1.0f));
-    first.addSensor(std::make_unique<robot::LightSensor>(0.1f, 45.0f));
-    first.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0.0f));
+    engine::Robot& first = *world.findRobot(world.createRobot(0));
+    first.addSensor(std::make_unique<engine::IR>(0.0f, 1.0f));
+    first.addSensor(std::make_unique<engine::LightSensor>(0.1f, 45.0f));
+    first.addSensor(std::make_unique<engine::LineSensor>(0.1f, 0.0f));
     world.createRobot(1);
 }
 
-bool slotBusy(const ORVEX::net::Connection& slot) {
+bool slotBusy(const ORVEX::wire::Connection& slot) {
     if (!slot.isOpen()) {
         return false;
     }
@@ -147,12 +147,12 @@ bool slotBusy(const ORVEX::net::Connection& slot) {
         return true;
     }
     pollfd readable{slot.socket, POLLIN, 0};
-    return slot.buffered < ORVEX::net::Connection::kInboxSize && ::poll(&readable, 1, 0) == 1;
+    return slot.buffered < ORVEX::wire::Connection::kInboxSize && ::poll(&readable, 1, 0) == 1;
 }
 
-void checkSlots(const ORVEX::net::TcpServer& server) {
-    for (const ORVEX::net::Connection& slot : server.clients) {
-        if (slot.buffered < 0 || slot.buffered > ORVEX::net::Connection::kInboxSize) {
+void checkSlots(const ORVEX::wire::TcpServer& server) {
+    for (const ORVEX::wire::Connection& slot : server.clients) {
+        if (slot.buffered < 0 || slot.buffered > ORVEX::wire::Connection::kInboxSize) {
             fail("a slot's receive count left its buffer");
         }
         if (!slot.isOpen() && slot.buffered != 0) {
@@ -167,12 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ORVEX;
     fuzz::FuzzInput input(data, size);
     Random random(1);
-    world::World world(random);
+    engine::World world(random);
     buildWorld(world);
-    world::InfoDisplay display;
+    engine::InfoDisplay display;
     display.framesPerSecond = 50;
-    graphics::NullCanvas canvas;
-    net::TcpServer server;
+    scene::NullCanvas canvas;
+    wire::TcpServer server;
     server.logConnections = false;
 
     Peer peers[kSlots];
@@ -187,9 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto frame = [&](bool step) {
         if (step) {
-            world::testing::stepAllRobots(world, canvas, display);
+            engine::testing::stepAllRobots(world, canvas, display);
         }
-        protocol::serveControllers(world, server, display);
+        service::serveControllers(world, server, display);
         checkSlots(server);
         for (Peer& peer : peers) {
             peer.drain();

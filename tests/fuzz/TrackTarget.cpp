@@ -23,20 +23,20 @@
 #include <memory>
 #include <string>
 
-#include "engine/shapes/BoldLine.h"
-#include "scene/Canvas.h"
-#include "engine/shapes/Line.h"
 #include "engine/Entity.h"
 #include "engine/InfoDisplay.h"
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
-#include "formats/TrackFile.h"
 #include "engine/World.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "engine/shapes/BoldLine.h"
+#include "engine/shapes/Line.h"
+#include "formats/TrackFile.h"
+#include "scene/Canvas.h"
 #include "tests/engine/StepAndDraw.h"
 #include "util/Random.h"
 #include "util/Tokenizer.h"
@@ -101,13 +101,13 @@ bool isShortSegment(float x1, float y1, float x2, float y2) {
 }
 
 // Whether every segment the contact tests sample is short enough to drive a robot along.
-bool segmentsAreShort(const ORVEX::world::ShapeList& shapes) {
+bool segmentsAreShort(const ORVEX::engine::ShapeList& shapes) {
     for (const auto& shape : shapes) {
-        if (const auto* line = dynamic_cast<const ORVEX::graphics::Line*>(shape.get())) {
+        if (const auto* line = dynamic_cast<const ORVEX::engine::Line*>(shape.get())) {
             if (!isShortSegment(line->x1, line->y1, line->x2, line->y2)) {
                 return false;
             }
-        } else if (const auto* bold = dynamic_cast<const ORVEX::graphics::BoldLine*>(shape.get())) {
+        } else if (const auto* bold = dynamic_cast<const ORVEX::engine::BoldLine*>(shape.get())) {
             if (!isShortSegment(bold->x1, bold->y1, bold->x2, bold->y2)) {
                 return false;
             }
@@ -135,36 +135,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeFile(workFolder() / "data" / "Robot" / "Robot0.txt", text);
 
     Random random(1);
-    world::World world(random);
+    engine::World world(random);
     world.dataDirectory = workFolder().string() + "/";
-    if (!world::loadTrack(world, track.string())) {
+    if (!formats::loadTrack(world, track.string())) {
         std::abort();  // the file exists, so it must load
     }
-    graphics::NullCanvas canvas;
+    scene::NullCanvas canvas;
     for (const auto& shape : world.shapes) {
         shape->draw(canvas, 0, 0, 0);
     }
-    for (world::Entity& entity : world.entities) {
-        world::advanceEntity(entity, world.clock());
-        world::drawEntity(canvas, entity);
+    for (engine::Entity& entity : world.entities) {
+        engine::advanceEntity(entity, world.clock());
+        engine::drawEntity(canvas, entity);
     }
 
     if (!segmentsAreShort(world.shapes)) {
         return 0;
     }
-    world::Robot& robot = *world.findRobot(world.createRobot(0));
-    robot.addSensor(std::make_unique<robot::IR>(0.0f, 2.0f));
-    robot.addSensor(std::make_unique<robot::IR360>(90.0f, 2.0f, true));
-    robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 30.0f));
-    robot.addSensor(std::make_unique<robot::ProximitySensor>(1.0f, 3));
-    robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0.0f));
-    world::enableScanner(robot);
-    world::startScan(robot);
-    world::setMoveCommand(robot, world::kMoveForward, 0);
-    world::InfoDisplay display;
+    engine::Robot& robot = *world.findRobot(world.createRobot(0));
+    robot.addSensor(std::make_unique<engine::IR>(0.0f, 2.0f));
+    robot.addSensor(std::make_unique<engine::IR360>(90.0f, 2.0f, true));
+    robot.addSensor(std::make_unique<engine::LightSensor>(0.1f, 30.0f));
+    robot.addSensor(std::make_unique<engine::ProximitySensor>(1.0f, 3));
+    robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 0.0f));
+    engine::enableScanner(robot);
+    engine::startScan(robot);
+    engine::setMoveCommand(robot, engine::kMoveForward, 0);
+    engine::InfoDisplay display;
     display.framesPerSecond = 10;
     for (int i = 0; i < kFrames; ++i) {
-        world::testing::stepAllRobots(world, canvas, display);
+        engine::testing::stepAllRobots(world, canvas, display);
     }
     return 0;
 }

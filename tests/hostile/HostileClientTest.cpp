@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "RawClient.h"
-#include "wire/Messages.h"
 #include "tests/support/Controller.h"
 #include "tests/support/SimulatorRun.h"
 #include "tests/support/TempDirectory.h"
+#include "wire/Messages.h"
 
 namespace ORVEX::hostile {
 namespace {
@@ -54,21 +54,22 @@ void sleepMs(int ms) {
 }
 
 Bytes pollSensorsRequest(int32_t robotId, int32_t requestNumber) {
-    net::NetMessage message;
-    net::encode(net::MessageType::PollSensors, net::PollRequest{robotId, requestNumber}, message);
-    return net::wireBytes(message);
+    wire::NetMessage message;
+    wire::encode(wire::MessageType::PollSensors, wire::PollRequest{robotId, requestNumber},
+                 message);
+    return wire::wireBytes(message);
 }
 
 Bytes scanStatusRequest(int32_t robotId) {
-    net::NetMessage message;
-    net::encode(net::MessageType::GetScanStatus, net::RobotRequest{robotId}, message);
-    return net::wireBytes(message);
+    wire::NetMessage message;
+    wire::encode(wire::MessageType::GetScanStatus, wire::RobotRequest{robotId}, message);
+    return wire::wireBytes(message);
 }
 
 // The request number a sensor report echoes; -1 for bytes that are no whole message.
 int32_t trailingRequestNumber(const Bytes& answer) {
-    net::NetMessage message;
-    return net::fromWireBytes(answer, message) ? net::answerRequestNumber(message) : -1;
+    wire::NetMessage message;
+    return wire::fromWireBytes(answer, message) ? wire::answerRequestNumber(message) : -1;
 }
 
 size_t countOf(const std::string& text, const std::string& part) {

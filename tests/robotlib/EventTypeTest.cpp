@@ -4,9 +4,9 @@
 
 #include <sstream>
 
+#include "robotlib/EventType.h"
 #include "script/api/Object.h"
 #include "script/api/ScriptError.h"
-#include "robotlib/EventType.h"
 
 namespace ORVEX::robotlib {
 namespace {
@@ -27,7 +27,7 @@ TEST(EventType, DirectionWordsAtEveryBoundary) {
 }
 
 TEST(EventType, PrintsItsTypeNameWithoutLineEnd) {
-    vesk::interp::Object value;
+    ORVEX::script::Object value;
     value.setUserObject(new EventType());
     std::ostringstream out;
     value.print(out, false);
@@ -38,19 +38,19 @@ TEST(EventType, PrintsItsTypeNameWithoutLineEnd) {
 }
 
 TEST(EventType, ArithmeticAndComparisonKeepTheDefaultErrors) {
-    vesk::interp::Object first;
+    ORVEX::script::Object first;
     first.setUserObject(new EventType());
-    vesk::interp::Object second;
+    ORVEX::script::Object second;
     second.setUserObject(new EventType());
-    vesk::interp::Object result;
+    ORVEX::script::Object result;
     try {
-        vesk::interp::add(first, second, result);
+        ORVEX::script::add(first, second, result);
         FAIL() << "adding two events must throw";
-    } catch (const vesk::interp::ScriptError& error) {
+    } catch (const ORVEX::script::ScriptError& error) {
         EXPECT_STREQ(error.what(), "Cannot add this type.");
     }
     EXPECT_TRUE(result.isNull());
-    EXPECT_THROW(vesk::interp::equal(first, second), vesk::interp::ScriptError);
+    EXPECT_THROW(ORVEX::script::equal(first, second), ORVEX::script::ScriptError);
 }
 
 TEST(EventType, CopiesOnlyFromAnotherEvent) {
@@ -69,7 +69,7 @@ TEST(EventType, CopiesOnlyFromAnotherEvent) {
     ASSERT_EQ(target.data.snapshot.size(), 1u);
     EXPECT_EQ(target.data.snapshot[0].name, "front");
 
-    vesk::interp::UserObject other("other::Thing");
+    ORVEX::script::UserObject other("other::Thing");
     EventType untouched;
     untouched.copyFrom(other);
     EXPECT_EQ(untouched.data.type, 0);

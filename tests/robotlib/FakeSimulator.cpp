@@ -13,7 +13,7 @@
 
 namespace ORVEX::robotlib::testing {
 
-std::string hexBytes(const net::NetMessage& message) {
+std::string hexBytes(const wire::NetMessage& message) {
     std::string text;
     char byte[4];
     for (int32_t i = 0; i < message.length; ++i) {
@@ -43,7 +43,7 @@ FakeSimulator::~FakeSimulator() {
     ::close(listenFd_);
 }
 
-std::vector<net::NetMessage> FakeSimulator::requests() const {
+std::vector<wire::NetMessage> FakeSimulator::requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
 }
@@ -69,11 +69,11 @@ void FakeSimulator::serve() {
     if (stop_) {
         return;
     }
-    net::Connection peer;
+    wire::Connection peer;
     peer.socket = ::accept(listenFd_, nullptr, nullptr);
     while (!stop_) {
         peer.receive();
-        net::NetMessage request;
+        wire::NetMessage request;
         if (peer.nextMessage(request) == -1) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
@@ -82,7 +82,7 @@ void FakeSimulator::serve() {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
         }
-        for (net::NetMessage& answer : script_(request)) {
+        for (wire::NetMessage& answer : script_(request)) {
             peer.send(answer);
         }
     }

@@ -29,24 +29,24 @@ class MessageBuilder {
         message_.pushFloat(value);
         return *this;
     }
-    net::NetMessage finish(uint8_t tail = net::NetMessage::kTail) {
+    wire::NetMessage finish(uint8_t tail = wire::NetMessage::kTail) {
         message_.pushByte(tail);
         return message_;
     }
 
   private:
-    net::NetMessage message_;
+    wire::NetMessage message_;
 };
 
 // The bytes of a received message as text, "01 00 00 00 07 00 02".
-std::string hexBytes(const net::NetMessage& message);
+std::string hexBytes(const wire::NetMessage& message);
 
 // A scripted stand-in for the simulator on 127.0.0.1 (a free port): it accepts one
 // controller, cuts its requests into messages, records them and answers each with whatever
 // the script returns (any number of messages; the script may also sleep to answer late).
 class FakeSimulator {
   public:
-    using Script = std::function<std::vector<net::NetMessage>(const net::NetMessage& request)>;
+    using Script = std::function<std::vector<wire::NetMessage>(const wire::NetMessage& request)>;
 
     explicit FakeSimulator(Script script);
     ~FakeSimulator();
@@ -55,7 +55,7 @@ class FakeSimulator {
 
     int port() const { return port_; }
     // The requests received so far, in arrival order.
-    std::vector<net::NetMessage> requests() const;
+    std::vector<wire::NetMessage> requests() const;
     // Waits (up to two seconds) until at least `count` requests were received.
     bool waitForRequests(size_t count) const;
 
@@ -67,7 +67,7 @@ class FakeSimulator {
     int port_ = 0;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
-    std::vector<net::NetMessage> requests_;
+    std::vector<wire::NetMessage> requests_;
     std::thread thread_;
 };
 

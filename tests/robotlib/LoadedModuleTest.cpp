@@ -24,7 +24,7 @@ class LoadedModule : public ::testing::Test {
     void SetUp() override {
         handle_ = ::dlopen(kModulePath, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << ::dlerror();
-        auto* factory = reinterpret_cast<vesk::interp::CommandLibrary* (*)()>(
+        auto* factory = reinterpret_cast<ORVEX::script::CommandLibrary* (*)()>(
             ::dlsym(handle_, "LoadCommandLibrary"));
         ASSERT_NE(factory, nullptr);
         library_.reset(factory());
@@ -39,16 +39,16 @@ class LoadedModule : public ::testing::Test {
     }
 
     void* handle_ = nullptr;
-    std::unique_ptr<vesk::interp::CommandLibrary> library_;
+    std::unique_ptr<ORVEX::script::CommandLibrary> library_;
 };
 
 TEST_F(LoadedModule, ExportsOnlyItsFactory) {
     EXPECT_EQ(library_->interfaceVersion(), 1);
     // The library's own copies of the shared code stay private to it.
     for (const char* hidden : {"_ZN5ORVEX6nextIdEv",
-                               "_ZN5ORVEX3net7connectERNS0_10ConnectionERKNSt7__"
+                               "_ZN5ORVEX4wire7connectERNS0_10ConnectionERKNSt7__"
                                "cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi",
-                               "_ZN4vesk6interp6Object10setIntegerEi"}) {
+                               "_ZN5ORVEX6script6Object10setIntegerEi"}) {
         EXPECT_EQ(::dlsym(handle_, hidden), nullptr) << hidden;
     }
 }
@@ -64,7 +64,7 @@ TEST_F(LoadedModule, ErrorsThrownInsideReachTheShell) {
 }
 
 TEST_F(LoadedModule, VariablesItMakesAreReleasedByTheInterpreter) {
-    vesk::interp::StateList scope;
+    ORVEX::script::StateList scope;
     EXPECT_TRUE(library_->createVariable("orvex::Event", "e", scope));
     EXPECT_FALSE(library_->createVariable("orvex::event", "f", scope));
     ASSERT_EQ(scope.size(), 1u);

@@ -5,22 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "script/api/UserObject.h"
-#include "wire/MessageType.h"
 #include "robotlib/OrvexModule.h"
+#include "script/api/UserObject.h"
 #include "tests/robotlib/FakeSimulator.h"
 #include "tests/robotlib/ScriptSession.h"
+#include "wire/MessageType.h"
 
 namespace ORVEX::robotlib {
 namespace {
 
-using net::MessageType;
-using net::NetMessage;
 using testing::FakeSimulator;
 using testing::hexBytes;
 using testing::MessageBuilder;
 using testing::ScriptSession;
 using testing::shown;
+using wire::MessageType;
+using wire::NetMessage;
 
 const std::string kNull = "NULL\n\n";
 
@@ -102,10 +102,10 @@ TEST(OrvexModule, MakesEventVariablesOfItsOwnTypeOnly) {
     EXPECT_EQ(session.run("orvex::event::get (get e) direction_str"), shown("String", "Forward"));
 
     // A user value of another type is refused with a message, not an error.
-    vesk::interp::Object other;
+    ORVEX::script::Object other;
     other.name = "thing";
-    other.type = vesk::interp::ObjectType::UserType;
-    other.payload = new vesk::interp::UserObject("other::Thing");
+    other.type = ORVEX::script::ObjectType::UserType;
+    other.payload = new ORVEX::script::UserObject("other::Thing");
     session.interpreter().globals.append(other);
     other.payload = nullptr;
     EXPECT_EQ(session.run("orvex::event::get (get thing) x"),

@@ -11,18 +11,18 @@
 #include <utility>
 #include <vector>
 
-#include "wire/MessageType.h"
 #include "robotlib/RobotClient.h"
 #include "tests/robotlib/FakeSimulator.h"
+#include "wire/MessageType.h"
 
 namespace ORVEX::robotlib {
 namespace {
 
-using net::MessageType;
-using net::NetMessage;
 using testing::FakeSimulator;
 using testing::hexBytes;
 using testing::MessageBuilder;
+using wire::MessageType;
+using wire::NetMessage;
 using Answers = std::vector<NetMessage>;
 
 constexpr int32_t kRobotId = 7;

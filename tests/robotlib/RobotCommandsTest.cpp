@@ -11,22 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "script/api/CommandLibrary.h"
-#include "wire/MessageType.h"
 #include "robotlib/OrvexModule.h"
+#include "script/api/CommandLibrary.h"
 #include "tests/robotlib/FakeSimulator.h"
 #include "tests/robotlib/ScriptSession.h"
+#include "wire/MessageType.h"
 
 namespace ORVEX::robotlib {
 namespace {
 
-using net::MessageType;
-using net::NetMessage;
 using testing::FakeSimulator;
 using testing::hexBytes;
 using testing::MessageBuilder;
 using testing::ScriptSession;
 using testing::shown;
+using wire::MessageType;
+using wire::NetMessage;
 
 const std::string kNull = "NULL\n\n";
 const std::string kOne = shown("Integer", "1");
@@ -285,11 +285,11 @@ TEST(RobotCommands, ConnectPlaceholderUsesTheEnvironment) {
 TEST(RobotCommands, RequestsAndAnswersThroughTheLoadedModule) {
     void* handle = ::dlopen(ORVEX_BINARY_DIR "/bin/OrvexModule.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << ::dlerror();
-    auto* factory = reinterpret_cast<vesk::interp::CommandLibrary* (*)()>(
+    auto* factory = reinterpret_cast<ORVEX::script::CommandLibrary* (*)()>(
         ::dlsym(handle, "LoadCommandLibrary"));
     ASSERT_NE(factory, nullptr);
     {
-        std::unique_ptr<vesk::interp::CommandLibrary> library(factory());
+        std::unique_ptr<ORVEX::script::CommandLibrary> library(factory());
         ASSERT_NE(library, nullptr);
         ScriptedSimulator simulator;
         ScriptSession session(*library);

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "script/api/CommandLibrary.h"
 #include "script/Console.h"
 #include "script/ScriptInterpreter.h"
 #include "script/Shell.h"
+#include "script/api/CommandLibrary.h"
 
 namespace ORVEX::robotlib::testing {
 
@@ -19,7 +19,7 @@ namespace ORVEX::robotlib::testing {
 // their messages there). The library must outlive the session.
 class ScriptSession {
   public:
-    explicit ScriptSession(vesk::interp::CommandLibrary& library)
+    explicit ScriptSession(ORVEX::script::CommandLibrary& library)
         : inputFd_(::open("/dev/null", O_RDONLY)),
           console_(inputFd_),
           interpreter_(out_, console_),
@@ -37,15 +37,15 @@ class ScriptSession {
         return out_.str();
     }
 
-    vesk::interp::ScriptInterpreter& interpreter() { return interpreter_; }
+    ORVEX::script::ScriptInterpreter& interpreter() { return interpreter_; }
 
   private:
     std::ostringstream out_;
     int inputFd_;
-    vesk::interp::Console console_;
-    vesk::interp::ScriptInterpreter interpreter_;
-    vesk::interp::LibraryList libraries_;
-    vesk::interp::Shell shell_;
+    ORVEX::script::Console console_;
+    ORVEX::script::ScriptInterpreter interpreter_;
+    ORVEX::script::LibraryList libraries_;
+    ORVEX::script::Shell shell_;
 };
 
 // What the shell shows for a temporary value.

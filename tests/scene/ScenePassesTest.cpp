@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/Simulation.h"
+#include "engine/World.h"
 #include "engine/shapes/Line.h"
 #include "scene/RecordingCanvas.h"
 #include "scene/ScenePasses.h"
-#include "engine/Simulation.h"
-#include "engine/World.h"
 #include "util/DeadlineTimer.h"
 
-namespace ORVEX::host {
+namespace ORVEX::scene {
 namespace {
 
-using graphics::Primitive;
-using graphics::RecordingCanvas;
+using scene::Primitive;
+using scene::RecordingCanvas;
 using Op = RecordingCanvas::Op;
 
 // Radii of the circles drawn, taken from the first vertex of each circle (angle 1 step) and
@@ -46,7 +46,7 @@ std::vector<RecordingCanvas::Color> colours(const RecordingCanvas& canvas) {
 
 TEST(DrawLight, SixteenRingsFromGreyHalfDownToAlmostBlack) {
     RecordingCanvas canvas;
-    drawLight(canvas, world::Light{1, 2, 0.76f}, 0.5f, 0);
+    drawLight(canvas, engine::Light{1, 2, 0.76f}, 0.5f, 0);
     const std::vector<float> radii = ringRadii(canvas, 1.5f, 2);
     ASSERT_EQ(radii.size(), 16u);
     EXPECT_NEAR(radii[0], 0.01f, 1e-5f);
@@ -61,7 +61,7 @@ TEST(DrawLight, SixteenRingsFromGreyHalfDownToAlmostBlack) {
 
 TEST(DrawLight, SmallestLightDrawsSixteenEqualRings) {
     RecordingCanvas canvas;
-    drawLight(canvas, world::Light{0, 0, 0.01f}, 0, 0);
+    drawLight(canvas, engine::Light{0, 0, 0.01f}, 0, 0);
     const std::vector<float> radii = ringRadii(canvas, 0, 0);
     ASSERT_EQ(radii.size(), 16u);
     for (float r : radii) {
@@ -73,10 +73,10 @@ TEST(DrawLight, SmallestLightDrawsSixteenEqualRings) {
 // large or however many), its last ring alone when all sixteen fall within one pixel, and
 // all sixteen rings otherwise.
 TEST(DrawLight, DrawsOnlyWhatTheViewShows) {
-    const graphics::ViewArea view{-2.5f, -2, 2.5f, 2, 0.01f};
+    const scene::ViewArea view{-2.5f, -2, 2.5f, 2, 0.01f};
     struct Case {
         const char* what;
-        world::Light light;
+        engine::Light light;
         size_t rings;
     };
     const Case cases[] = {
@@ -95,7 +95,7 @@ TEST(DrawLight, DrawsOnlyWhatTheViewShows) {
 }
 
 TEST(DrawPulse, GrowsWithTheProgressOfItsLatestAdvance) {
-    world::Pulse pulse;
+    engine::Pulse pulse;
     pulse.radius = 0.5f;
     pulse.red = 1;
     pulse.green = 0;
@@ -116,9 +116,9 @@ TEST(DrawPulse, GrowsWithTheProgressOfItsLatestAdvance) {
 
 TEST(WorldPass, RetiresOnePulsePerFrame) {
     Random random;
-    world::World world(random);
+    engine::World world(random);
     for (float x : {1.0f, 2.0f, 3.0f}) {
-        world::Pulse pulse;
+        engine::Pulse pulse;
         pulse.x = x;
         pulse.radius = 0.25f;
         world.pulses.push_back(pulse);
@@ -126,18 +126,18 @@ TEST(WorldPass, RetiresOnePulsePerFrame) {
     world.pulses[2].timer.start();  // still running
     // Both others expired in the same frame: the first is drawn once more, the second not.
     RecordingCanvas canvas;
-    world::advancePulses(world);
+    engine::advancePulses(world);
     worldPass(canvas, world);
     EXPECT_EQ(canvas.blockCount(Primitive::Lines), 10);
     // Next frame: the first is gone, the second is drawn once more; the third is not reached.
     canvas.clear();
-    world::advancePulses(world);
+    engine::advancePulses(world);
     worldPass(canvas, world);
     EXPECT_EQ(canvas.blockCount(Primitive::Lines), 10);
     ASSERT_EQ(world.pulses.size(), 2u);
     EXPECT_FLOAT_EQ(world.pulses[0].x, 2);
     canvas.clear();
-    world::advancePulses(world);
+    engine::advancePulses(world);
     worldPass(canvas, world);
     EXPECT_EQ(canvas.blockCount(Primitive::Lines), 10);
     ASSERT_EQ(world.pulses.size(), 1u);
@@ -150,7 +150,7 @@ TEST(WorldPass, RetiresOnePulsePerFrame) {
 }
 
 TEST(MessagePass, ShowsMessagesUntilTheirExpiryRetiringOnePerFrame) {
-    world::InfoDisplay display;
+    engine::InfoDisplay display;
     display.addMessage("first", 1, 2, 0);
     display.addMessage("second", 3, 4, 0);
     display.addMessage("later", 5, 6, 2000);
@@ -182,21 +182,21 @@ TEST(MessagePass, ShowsMessagesUntilTheirExpiryRetiringOnePerFrame) {
 class DrawSceneTest : public ::testing::Test {
   protected:
     DrawSceneTest() {
-        world::Entity entity;
+        engine::Entity entity;
         entity.x = 1;
         entity.y = 1;
         entity.value = 1;  // green square
         world.entities.push_back(entity);
         world.lights.push_back({-1, -1, 0.3f});
-        world.shapes.push_back(std::make_unique<graphics::Line>(-2, 1.5f, 2, 1.5f));
-        world::Pulse pulse;
+        world.shapes.push_back(std::make_unique<engine::Line>(-2, 1.5f, 2, 1.5f));
+        engine::Pulse pulse;
         pulse.red = 1;
         pulse.green = 0;
         pulse.blue = 0;
         pulse.timer.start();
         world.pulses.push_back(pulse);
-        auto robot = std::make_unique<world::Robot>();
-        robot->bodyShapes.push_back(std::make_unique<graphics::Line>(0, 0, 0.1f, 0));
+        auto robot = std::make_unique<engine::Robot>();
+        robot->bodyShapes.push_back(std::make_unique<engine::Line>(0, 0, 0.1f, 0));
         robot->forward = 1;
         world.robots.push_back(std::move(robot));
         display.addMessage("hello", 0, 0.2f, processClockMs());
@@ -204,7 +204,7 @@ class DrawSceneTest : public ::testing::Test {
 
     // One frame of one second: the advance, then the drawing.
     void frame(bool paused, bool labels = false) {
-        world::advanceWorld(world, display, world::FrameTime::fixed(1), paused);
+        engine::advanceWorld(world, display, engine::FrameTime::fixed(1), paused);
         drawScene(canvas, world, display, paused, labels);
     }
 
@@ -235,8 +235,8 @@ class DrawSceneTest : public ::testing::Test {
     }
 
     Random random;
-    world::World world{random};
-    world::InfoDisplay display;
+    engine::World world{random};
+    engine::InfoDisplay display;
     RecordingCanvas canvas;
 };
 
@@ -265,7 +265,7 @@ TEST_F(DrawSceneTest, MotionFollowsTheFrameTime) {
     // forward 1 moves 0.15 units in a frame of one second, 0.003 in one of 1/50 s.
     frame(false);
     EXPECT_NEAR(world.robots[0]->x, 0.15f, 1e-6f);
-    world::advanceWorld(world, display, world::FrameTime::fixed(50));
+    engine::advanceWorld(world, display, engine::FrameTime::fixed(50));
     EXPECT_NEAR(world.robots[0]->x, 0.153f, 1e-6f);
 }
 
@@ -285,7 +285,7 @@ TEST_F(DrawSceneTest, PausedHoldsTheRobotsButStillShowsThemWithTheHintInACorner)
 }
 
 TEST_F(DrawSceneTest, LabelsWriteEachRobotsIdBesideItOnlyWhenAsked) {
-    auto second = std::make_unique<world::Robot>();
+    auto second = std::make_unique<engine::Robot>();
     second->id = 7;
     second->x = -1;
     second->y = 0.5f;
@@ -307,7 +307,7 @@ TEST_F(DrawSceneTest, LabelsWriteEachRobotsIdBesideItOnlyWhenAsked) {
     const std::vector<RecordingCanvas::Call> labels = texts(canvas);
     ASSERT_EQ(labels.size(), 2u);
     for (size_t i = 0; i < labels.size(); ++i) {
-        const world::Robot& robot = *world.robots[i];
+        const engine::Robot& robot = *world.robots[i];
         EXPECT_EQ(labels[i].text, std::to_string(robot.id));
         // Right of the rim, about level with the centre.
         EXPECT_GT(labels[i].v[0], robot.x + robot.radius);
@@ -322,13 +322,13 @@ TEST_F(DrawSceneTest, LabelsWriteEachRobotsIdBesideItOnlyWhenAsked) {
 
 TEST(DrawScene, EmptyWorldDrawsNothing) {
     Random random;
-    world::World world(random);
-    world::InfoDisplay display;
+    engine::World world(random);
+    engine::InfoDisplay display;
     RecordingCanvas canvas;
-    world::advanceWorld(world, display, world::FrameTime::fixed(50));
+    engine::advanceWorld(world, display, engine::FrameTime::fixed(50));
     drawScene(canvas, world, display, false);
     EXPECT_TRUE(canvas.calls().empty());
 }
 
 }  // namespace
-}  // namespace ORVEX::host
+}  // namespace ORVEX::scene

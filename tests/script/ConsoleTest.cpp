@@ -6,7 +6,7 @@
 
 #include "ShellHarness.h"
 
-namespace vesk::interp::testing {
+namespace ORVEX::script::testing {
 namespace {
 
 #define TMP "(vesk::interpreter)temp"
@@ -85,4 +85,4 @@ TEST(UserInput, TerminalKeys) {
 }
 
 }  // namespace
-}  // namespace vesk::interp::testing
+}  // namespace ORVEX::script::testing

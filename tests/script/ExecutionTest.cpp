@@ -8,7 +8,7 @@
 
 #include "ShellHarness.h"
 
-namespace vesk::interp::testing {
+namespace ORVEX::script::testing {
 namespace {
 
 #define TMP "(vesk::interpreter)temp"
@@ -186,4 +186,4 @@ TEST_F(ScriptFiles, ScriptRunningItselfHitsTheNestingLimit) {
 }
 
 }  // namespace
-}  // namespace vesk::interp::testing
+}  // namespace ORVEX::script::testing

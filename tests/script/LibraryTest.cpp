@@ -6,7 +6,7 @@
 #include "script/api/ScriptError.h"
 #include "script/api/UserObject.h"
 
-namespace vesk::interp::testing {
+namespace ORVEX::script::testing {
 namespace {
 
 #define TMP "(vesk::interpreter)temp"
@@ -106,4 +106,4 @@ TEST(Libraries, ArgumentsAreEvaluatedInTheStatementScope) {
 }
 
 }  // namespace
-}  // namespace vesk::interp::testing
+}  // namespace ORVEX::script::testing

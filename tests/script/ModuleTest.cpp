@@ -11,7 +11,7 @@
 #include "ShellHarness.h"
 #include "script/SharedLibrary.h"
 
-namespace vesk::interp::testing {
+namespace ORVEX::script::testing {
 namespace {
 
 #define TMP "(vesk::interpreter)temp"
@@ -156,4 +156,4 @@ TEST(Modules, DestroyedBeforeTheirCodeIsUnloaded) {
 }
 
 }  // namespace
-}  // namespace vesk::interp::testing
+}  // namespace ORVEX::script::testing

@@ -9,7 +9,7 @@
 
 #include "tests/script/ShellHarness.h"
 
-namespace vesk::interp::testing {
+namespace ORVEX::script::testing {
 namespace {
 
 // `depth` nested additions around `innermost`.
@@ -130,4 +130,4 @@ TEST(ParseCache, ASubclassSeesEveryNestedStatement) {
 }
 
 }  // namespace
-}  // namespace vesk::interp::testing
+}  // namespace ORVEX::script::testing

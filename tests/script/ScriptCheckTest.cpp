@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "ShellHarness.h"
+#include "robotlib/OrvexModule.h"
 #include "script/BuiltinCommands.h"
 #include "script/ScriptCheck.h"
-#include "robotlib/OrvexModule.h"
 
-namespace vesk::interp::testing {
+namespace ORVEX::script::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -236,4 +236,4 @@ TEST(Help, ListsEveryCommandOnALineOfItsOwn) {
 }
 
 }  // namespace
-}  // namespace vesk::interp::testing
+}  // namespace ORVEX::script::testing

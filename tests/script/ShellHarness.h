@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "script/api/CommandLibrary.h"
 #include "script/Console.h"
 #include "script/LineReader.h"
 #include "script/ScriptInterpreter.h"
 #include "script/Shell.h"
+#include "script/api/CommandLibrary.h"
 
-namespace vesk::interp::testing {
+namespace ORVEX::script::testing {
 
 // A read descriptor whose pipe holds `input` and is closed for writing (input must fit
 // into the pipe buffer).
@@ -99,4 +99,4 @@ inline std::string temp(const std::string& label, const std::string& value) {
     return label + " (vesk::interpreter)temp = " + value;
 }
 
-}  // namespace vesk::interp::testing
+}  // namespace ORVEX::script::testing

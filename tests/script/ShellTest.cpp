@@ -4,7 +4,7 @@
 
 #include "ShellHarness.h"
 
-namespace vesk::interp::testing {
+namespace ORVEX::script::testing {
 namespace {
 
 #define TMP "(vesk::interpreter)temp"
@@ -131,4 +131,4 @@ TEST(Shell, LongLinesAreReadWhole) {
 }
 
 }  // namespace
-}  // namespace vesk::interp::testing
+}  // namespace ORVEX::script::testing

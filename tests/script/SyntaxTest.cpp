@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "script/api/Object.h"
 #include "script/Syntax.h"
+#include "script/api/Object.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 namespace {
 
 TEST(Syntax, SingleTokensAreLiterals) {
@@ -66,4 +66,4 @@ TEST(Syntax, NormalizeStatement) {
 }
 
 }  // namespace
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

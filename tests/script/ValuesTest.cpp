@@ -6,13 +6,13 @@
 #include <functional>
 #include <sstream>
 
+#include "script/Syntax.h"
 #include "script/api/Object.h"
 #include "script/api/ScriptError.h"
 #include "script/api/StateList.h"
-#include "script/Syntax.h"
 #include "script/api/UserObject.h"
 
-namespace vesk::interp {
+namespace ORVEX::script {
 namespace {
 
 // A user type that counts how many of its objects are alive.
@@ -355,4 +355,4 @@ TEST(StateLists, ClearKeepingHandsTheValueOver) {
 }
 
 }  // namespace
-}  // namespace vesk::interp
+}  // namespace ORVEX::script

@@ -14,11 +14,11 @@
 #include "engine/sensors/ProximitySensor.h"
 #include "tests/support/AllocationCounter.h"
 
-namespace ORVEX::protocol::testing {
+namespace ORVEX::service::testing {
 namespace {
 
-using net::MessageType;
-using net::NetMessage;
+using wire::MessageType;
+using wire::NetMessage;
 
 class RequestAllocation : public ServiceFixture {
   protected:
@@ -39,12 +39,12 @@ class RequestAllocation : public ServiceFixture {
 };
 
 TEST_F(RequestAllocation, RepeatedRequestsAllocateNothing) {
-    world::Robot& robot = addRobot(0.5f, 0.2f, 30);
-    robot.addSensor(std::make_unique<robot::IR>(20, 1));
-    robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, false));
-    robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 0));
-    robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 0));
-    robot.addSensor(std::make_unique<robot::ProximitySensor>(1, 4));
+    engine::Robot& robot = addRobot(0.5f, 0.2f, 30);
+    robot.addSensor(std::make_unique<engine::IR>(20, 1));
+    robot.addSensor(std::make_unique<engine::IR360>(0, 0.75f, false));
+    robot.addSensor(std::make_unique<engine::LightSensor>(0.1f, 0));
+    robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 0));
+    robot.addSensor(std::make_unique<engine::ProximitySensor>(1, 4));
     addRobot(0.9f, 0.2f);
     const int32_t id = robot.id;
     const int32_t sensorId = robot.sensors[1]->id;
@@ -104,8 +104,8 @@ TEST_F(RequestAllocation, RepeatedRequestsAllocateNothing) {
         EXPECT_EQ(used, 0) << c.name;
     }
     EXPECT_EQ(robot.storedListA.size(), 20u);
-    EXPECT_FALSE(world::scanStatus(robot).idle);  // the last StartScan began a sweep
+    EXPECT_FALSE(engine::scanStatus(robot).idle);  // the last StartScan began a sweep
 }
 
 }  // namespace
-}  // namespace ORVEX::protocol::testing
+}  // namespace ORVEX::service::testing

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "ServiceFixture.h"
-#include "scene/Canvas.h"
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
 #include "engine/sensors/IR.h"
@@ -13,12 +12,13 @@
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "scene/Canvas.h"
 #include "tests/engine/StepAndDraw.h"
 
-namespace ORVEX::protocol::testing {
+namespace ORVEX::service::testing {
 namespace {
 
-using net::MessageType;
+using wire::MessageType;
 
 class Requests : public ServiceFixture {
   protected:
@@ -37,7 +37,7 @@ class Requests : public ServiceFixture {
     // controller does.
     EventReport pollEvents(int32_t robotId) {
         serve(pollRequest(MessageType::PollEvents, robotId, 77));
-        net::NetMessage m = receive();
+        wire::NetMessage m = receive();
         EventReport report;
         report.length = m.length;
         EXPECT_EQ(m.data[0], 21);
@@ -61,7 +61,7 @@ class Requests : public ServiceFixture {
             e.x = m.popFloat();
             report.events.insert(report.events.begin(), e);
         }
-        EXPECT_EQ(m.length, net::NetMessage::kHeaderSize) << "bytes left over in the report";
+        EXPECT_EQ(m.length, wire::NetMessage::kHeaderSize) << "bytes left over in the report";
         return report;
     }
 
@@ -76,16 +76,16 @@ class Requests : public ServiceFixture {
 
 // The parameters of each kind are taken off in the reverse of their writing order.
 TEST_F(Requests, AddSensorBuildsEachKindFromItsFields) {
-    world::Robot& robot = addRobot();
+    engine::Robot& robot = addRobot();
     // Kind 1 written with angle 90 and range 2, byte for byte.
     serve(hex("02 00 00 00 13 00 00 B4 42 00 00 00 40 01 00 00 00 00 02"));
-    net::NetMessage answer = receive();
+    wire::NetMessage answer = receive();
     ASSERT_EQ(answer.length, 10);
     EXPECT_EQ(toHex(Bytes(answer.data, answer.data + 5)), "02 00 00 00 0A ");
     answer.popByte();
     ASSERT_EQ(robot.sensors.size(), 1u);
     EXPECT_EQ(answer.popInt(), robot.sensors[0]->id);
-    auto* ir = dynamic_cast<robot::IR*>(robot.sensors[0].get());
+    auto* ir = dynamic_cast<engine::IR*>(robot.sensors[0].get());
     ASSERT_NE(ir, nullptr);
     EXPECT_EQ(ir->angle, 90.0f);
     EXPECT_EQ(ir->range, 2.0f);
@@ -99,20 +99,20 @@ TEST_F(Requests, AddSensorBuildsEachKindFromItsFields) {
         EXPECT_EQ(receive().length, 10);
     }
     ASSERT_EQ(robot.sensors.size(), 5u);
-    auto* turnable = dynamic_cast<robot::IR360*>(robot.sensors[1].get());
+    auto* turnable = dynamic_cast<engine::IR360*>(robot.sensors[1].get());
     ASSERT_NE(turnable, nullptr);
     EXPECT_TRUE(turnable->sweeping);
     EXPECT_EQ(turnable->angle, 0.0f);
     EXPECT_EQ(turnable->range, 0.75f);
-    auto* light = dynamic_cast<robot::LightSensor*>(robot.sensors[2].get());
+    auto* light = dynamic_cast<engine::LightSensor*>(robot.sensors[2].get());
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->distance, 0.1f);
     EXPECT_EQ(light->angle, 0.0f);
-    auto* proximity = dynamic_cast<robot::ProximitySensor*>(robot.sensors[3].get());
+    auto* proximity = dynamic_cast<engine::ProximitySensor*>(robot.sensors[3].get());
     ASSERT_NE(proximity, nullptr);
     EXPECT_EQ(proximity->range, 1.0f);
     EXPECT_EQ(proximity->sector, 4);
-    auto* line = dynamic_cast<robot::LineSensor*>(robot.sensors[4].get());
+    auto* line = dynamic_cast<engine::LineSensor*>(robot.sensors[4].get());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->distance, 0.1f);
     EXPECT_EQ(line->angle, -30.0f);
@@ -121,16 +121,16 @@ TEST_F(Requests, AddSensorBuildsEachKindFromItsFields) {
 // A robot with the most sensors a report can hold takes no more; the controller hears so at
 // once, and its sensor reports stay readable.
 TEST_F(Requests, AddSensorBeyondTheLimitIsAnsweredNotFound) {
-    world::Robot& robot = addRobot();
-    for (size_t i = 0; i < world::Robot::kMaxSensors; ++i) {
-        robot.addSensor(std::make_unique<robot::IR>(0.0f, 1.0f));
+    engine::Robot& robot = addRobot();
+    for (size_t i = 0; i < engine::Robot::kMaxSensors; ++i) {
+        robot.addSensor(std::make_unique<engine::IR>(0.0f, 1.0f));
     }
     serve(hex("02 00 00 00 13 00 00 B4 42 00 00 00 40 01 00 00 00 00 02"));
     EXPECT_EQ(toHex(bytesOf(receive())), "03 00 00 00 07 03 02 ");
-    EXPECT_EQ(robot.sensors.size(), world::Robot::kMaxSensors);
+    EXPECT_EQ(robot.sensors.size(), engine::Robot::kMaxSensors);
 
     serve(pollRequest(MessageType::PollSensors, 0, 31));
-    net::NetMessage report = receive();
+    wire::NetMessage report = receive();
     EXPECT_EQ(report.length, 25 + 8 * 59);
     EXPECT_EQ(report.popByte(), 2);
     EXPECT_EQ(report.popInt(), 31);
@@ -153,12 +153,12 @@ TEST_F(Requests, MoveSetsMotionOnlyForCodesZeroToFour) {
         {0xFF, 0, 0.5f, -1, 0.5f, -1, -1, 0},  // -1 only recorded
         {0x80, 0x7F, 1, 1, 1, 1, -128, 127},
     };
-    world::Robot& robot = addRobot();
+    engine::Robot& robot = addRobot();
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.code));
         robot.forward = c.forwardBefore;
         robot.turn = c.turnBefore;
-        net::NetMessage m = request(MessageType::Move);
+        wire::NetMessage m = request(MessageType::Move);
         m.pushByte(c.code);
         m.pushByte(c.param);
         m.pushInt(robot.id);
@@ -172,7 +172,7 @@ TEST_F(Requests, MoveSetsMotionOnlyForCodesZeroToFour) {
 }
 
 TEST_F(Requests, SetDriveSetsMotionAndKeepsTheLastMove) {
-    world::Robot& robot = addRobot();
+    engine::Robot& robot = addRobot();
     robot.lastMove = 3;
     serve(hex("0F 00 00 00 12 00 00 00 3F 00 00 80 BF 00 00 00 00 02"));
     expectNoAnswer(robot.id);
@@ -182,11 +182,11 @@ TEST_F(Requests, SetDriveSetsMotionAndKeepsTheLastMove) {
 }
 
 TEST_F(Requests, SetSensorTargetAimsTheNamedSensor) {
-    world::Robot& robot = addRobot();
-    const int lightId = robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 0.0f));
-    const int turnableId = robot.addSensor(std::make_unique<robot::IR360>(0.0f, 1.0f, false));
+    engine::Robot& robot = addRobot();
+    const int lightId = robot.addSensor(std::make_unique<engine::LightSensor>(0.1f, 0.0f));
+    const int turnableId = robot.addSensor(std::make_unique<engine::IR360>(0.0f, 1.0f, false));
     auto target = [&](int32_t sensorId, float first) {
-        net::NetMessage m = request(MessageType::SetSensorTarget);
+        wire::NetMessage m = request(MessageType::SetSensorTarget);
         m.pushFloat(first);
         m.pushFloat(99.0f);
         m.pushInt(sensorId);
@@ -195,7 +195,7 @@ TEST_F(Requests, SetSensorTargetAimsTheNamedSensor) {
     };
     serve(target(turnableId, 45.0f));
     expectNoAnswer(robot.id);
-    EXPECT_EQ(static_cast<robot::IR360&>(*robot.sensors[1]).targetAngle, 45.0f);
+    EXPECT_EQ(static_cast<engine::IR360&>(*robot.sensors[1]).targetAngle, 45.0f);
 
     serve(target(lightId, 45.0f));  // accepted, and ignored by the sensor
     expectNoAnswer(robot.id);
@@ -203,7 +203,7 @@ TEST_F(Requests, SetSensorTargetAimsTheNamedSensor) {
 
     serve(target(turnableId + 1000, 10.0f));
     EXPECT_EQ(toHex(bytesOf(receive())), "03 00 00 00 07 02 02 ");
-    EXPECT_EQ(static_cast<robot::IR360&>(*robot.sensors[1]).targetAngle, 45.0f);
+    EXPECT_EQ(static_cast<engine::IR360&>(*robot.sensors[1]).targetAngle, 45.0f);
 }
 
 TEST_F(Requests, StoreListsReplacesBothListsAndReadsOnlyTheBytesPresent) {
@@ -232,7 +232,7 @@ TEST_F(Requests, StoreListsReplacesBothListsAndReadsOnlyTheBytesPresent) {
          {11, 10},
          {}},
     };
-    world::Robot& robot = addRobot();
+    engine::Robot& robot = addRobot();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         robot.storedListA = {42};
@@ -245,11 +245,11 @@ TEST_F(Requests, StoreListsReplacesBothListsAndReadsOnlyTheBytesPresent) {
 }
 
 TEST_F(Requests, SignalReachesRobotsWithinTheSquaredReach) {
-    world::Robot& sender = addRobot(0, 0);
-    world::Robot& near = addRobot(0.49f, 0);
-    world::Robot& far = addRobot(0, -0.51f);
+    engine::Robot& sender = addRobot(0, 0);
+    engine::Robot& near = addRobot(0.49f, 0);
+    engine::Robot& far = addRobot(0, -0.51f);
     auto signal = [&](float reach) {
-        net::NetMessage m = request(MessageType::Signal);
+        wire::NetMessage m = request(MessageType::Signal);
         m.pushFloat(1.0f);
         m.pushFloat(0.5f);
         m.pushFloat(0.25f);
@@ -286,9 +286,9 @@ TEST_F(Requests, SignalReachesRobotsWithinTheSquaredReach) {
 // A Say flood keeps at most kMaxMessages on screen, and at most kMaxMessagesPerRobot for
 // one robot; the newest stay.
 TEST_F(Requests, SayFloodsKeepABoundedNumberOfMessages) {
-    world::Robot& chatty = addRobot(0, 0);
+    engine::Robot& chatty = addRobot(0, 0);
     auto say = [&](int32_t robotId, const std::string& text) {
-        net::NetMessage m = request(MessageType::Say);
+        wire::NetMessage m = request(MessageType::Say);
         m.pushString(text);
         m.pushInt(robotId);
         return finish(m);
@@ -296,7 +296,7 @@ TEST_F(Requests, SayFloodsKeepABoundedNumberOfMessages) {
     for (int i = 0; i < 50; ++i) {
         serve(say(chatty.id, "c" + std::to_string(i)));
     }
-    ASSERT_EQ(display.messages.size(), world::InfoDisplay::kMaxMessagesPerRobot);
+    ASSERT_EQ(display.messages.size(), engine::InfoDisplay::kMaxMessagesPerRobot);
     EXPECT_EQ(display.messages.front().text, "c46");
     EXPECT_EQ(display.messages.back().text, "c49");
     std::vector<int> others;
@@ -308,22 +308,22 @@ TEST_F(Requests, SayFloodsKeepABoundedNumberOfMessages) {
             serve(say(id, "r" + std::to_string(round)));
         }
     }
-    EXPECT_EQ(display.messages.size(), world::InfoDisplay::kMaxMessages);
+    EXPECT_EQ(display.messages.size(), engine::InfoDisplay::kMaxMessages);
     EXPECT_EQ(display.messages.back().text, "r2");
-    for (const world::ScreenMessage& message : display.messages) {
+    for (const engine::ScreenMessage& message : display.messages) {
         EXPECT_NE(message.robotId, chatty.id) << "the oldest messages went first";
     }
 }
 
 TEST_F(Requests, SayPlacesTheTextAboveTheRobotForFiveSecondsOfTheWorldClock) {
-    world::Robot& robot = addRobot(1.0f, 2.0f);
+    engine::Robot& robot = addRobot(1.0f, 2.0f);
     ManualClock clock;
     clock.set(1234);
     world.setClock(clock);
     serve(hex("14 00 00 00 0E 63 62 61 03 00 00 00 00 02"));
     expectNoAnswer(robot.id);
     ASSERT_EQ(display.messages.size(), 1u);
-    const world::ScreenMessage& shown = display.messages[0];
+    const engine::ScreenMessage& shown = display.messages[0];
     EXPECT_EQ(shown.text, "abc");
     EXPECT_EQ(shown.x, 1.0f);
     EXPECT_EQ(shown.y, 2.0f + 0.2f);
@@ -335,11 +335,11 @@ TEST_F(Requests, SayPlacesTheTextAboveTheRobotForFiveSecondsOfTheWorldClock) {
 // kMaxQueuedEvents; the rest are counted, and EventQueueStatus tells both numbers. The event
 // reports carry only events that are really there.
 TEST_F(Requests, FullEventQueuesDropTheOldestAndCountThem) {
-    world::Robot& sender = addRobot(0, 0);
-    world::Robot& listener = addRobot(5, 5);
-    const size_t limit = world::Robot::kMaxQueuedEvents;
+    engine::Robot& sender = addRobot(0, 0);
+    engine::Robot& listener = addRobot(5, 5);
+    const size_t limit = engine::Robot::kMaxQueuedEvents;
     for (size_t i = 0; i < limit + 250; ++i) {
-        world::broadcastEvent(world, 0, 0, static_cast<int>(i), -1, sender.id, 2);
+        engine::broadcastEvent(world, 0, 0, static_cast<int>(i), -1, sender.id, 2);
     }
     EXPECT_EQ(listener.events.size(), limit);
     EXPECT_EQ(listener.events.front().code, 250);
@@ -359,37 +359,37 @@ TEST_F(Requests, FullEventQueuesDropTheOldestAndCountThem) {
 // request with NotFound 4: nothing of it happens, and the robot stays where it can be
 // reported.
 TEST_F(Requests, NonFiniteNumbersAreRefused) {
-    world::Robot& robot = addRobot(1, 2);
-    const int turnable = robot.addSensor(std::make_unique<robot::IR360>(0.0f, 1.0f, false));
+    engine::Robot& robot = addRobot(1, 2);
+    const int turnable = robot.addSensor(std::make_unique<engine::IR360>(0.0f, 1.0f, false));
     const float bad[] = {NAN, INFINITY, -INFINITY};
     for (float value : bad) {
         SCOPED_TRACE(value);
         auto withRobot = [&](MessageType type,
-                             const std::function<void(net::NetMessage&)>& fields) {
-            net::NetMessage m = request(type);
+                             const std::function<void(wire::NetMessage&)>& fields) {
+            wire::NetMessage m = request(type);
             fields(m);
             m.pushInt(robot.id);
             return finish(m);
         };
         const Bytes requests[] = {
             withRobot(MessageType::SetDrive,
-                      [&](net::NetMessage& m) {
+                      [&](wire::NetMessage& m) {
                           m.pushFloat(value);
                           m.pushFloat(0.5f);
                       }),
             withRobot(MessageType::SetDrive,
-                      [&](net::NetMessage& m) {
+                      [&](wire::NetMessage& m) {
                           m.pushFloat(0.5f);
                           m.pushFloat(value);
                       }),
             withRobot(MessageType::SetSensorTarget,
-                      [&](net::NetMessage& m) {
+                      [&](wire::NetMessage& m) {
                           m.pushFloat(value);
                           m.pushFloat(0);
                           m.pushInt(turnable);
                       }),
             withRobot(MessageType::Signal,
-                      [&](net::NetMessage& m) {
+                      [&](wire::NetMessage& m) {
                           m.pushFloat(1);
                           m.pushFloat(value);
                           m.pushFloat(1);
@@ -398,7 +398,7 @@ TEST_F(Requests, NonFiniteNumbersAreRefused) {
                           m.pushByte(0);
                       }),
             withRobot(MessageType::Signal,
-                      [&](net::NetMessage& m) {
+                      [&](wire::NetMessage& m) {
                           m.pushFloat(1);
                           m.pushFloat(1);
                           m.pushFloat(1);
@@ -407,19 +407,19 @@ TEST_F(Requests, NonFiniteNumbersAreRefused) {
                           m.pushByte(0);
                       }),
             withRobot(MessageType::AddSensor,
-                      [&](net::NetMessage& m) {
+                      [&](wire::NetMessage& m) {
                           m.pushFloat(value);
                           m.pushFloat(2);
                           m.pushByte(1);
                       }),
             withRobot(MessageType::AddSensor,
-                      [&](net::NetMessage& m) {
+                      [&](wire::NetMessage& m) {
                           m.pushFloat(value);
                           m.pushInt(4);
                           m.pushByte(4);
                       }),
             withRobot(MessageType::AddSensor,
-                      [&](net::NetMessage& m) {
+                      [&](wire::NetMessage& m) {
                           m.pushFloat(0.1f);
                           m.pushFloat(value);
                           m.pushByte(5);
@@ -431,7 +431,7 @@ TEST_F(Requests, NonFiniteNumbersAreRefused) {
         }
     }
     auto drive = [&](float forward, float turn) {
-        net::NetMessage m = request(MessageType::SetDrive);
+        wire::NetMessage m = request(MessageType::SetDrive);
         m.pushFloat(forward);
         m.pushFloat(turn);
         m.pushInt(robot.id);
@@ -442,7 +442,7 @@ TEST_F(Requests, NonFiniteNumbersAreRefused) {
     EXPECT_EQ(robot.forward, 0);
     EXPECT_EQ(robot.turn, 0);
     EXPECT_EQ(robot.sensors.size(), 1u);
-    EXPECT_EQ(static_cast<robot::IR360&>(*robot.sensors[0]).targetAngle, 0.0f);
+    EXPECT_EQ(static_cast<engine::IR360&>(*robot.sensors[0]).targetAngle, 0.0f);
     EXPECT_TRUE(world.pulses.empty());
     serve(drive(-1e6f, 0.5f));
     expectNoAnswer(robot.id);
@@ -450,14 +450,14 @@ TEST_F(Requests, NonFiniteNumbersAreRefused) {
 }
 
 TEST_F(Requests, EventReportCarriesTheQueueOldestFirstAndEmptiesIt) {
-    world::Robot& robot = addRobot(0, 0, 90);
-    const int sensorId = robot.addSensor(std::make_unique<robot::IR>(0.0f, 1.0f));
+    engine::Robot& robot = addRobot(0, 0, 90);
+    const int sensorId = robot.addSensor(std::make_unique<engine::IR>(0.0f, 1.0f));
     robot.sensors[0]->reading = 1;
     robot.lastMove = 7;
     robot.lastMoveParam = -3;
-    world::addEvent(robot, 0, 1, 10, 1);
-    world::addEvent(robot, -1, 0, 20, 3);
-    world::addEvent(robot, 0, 0, 30, 0);
+    engine::addEvent(robot, 0, 1, 10, 1);
+    engine::addEvent(robot, -1, 0, 20, 3);
+    engine::addEvent(robot, 0, 0, 30, 0);
 
     const EventReport report = pollEvents(robot.id);
     EXPECT_EQ(report.length, 14 + 3 * (26 + 8));
@@ -495,12 +495,12 @@ TEST_F(Requests, LongEventQueuesAreReportedOverSeveralPolls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sensors);
-        world::Robot& robot = addRobot();
+        engine::Robot& robot = addRobot();
         for (size_t i = 0; i < c.sensors; ++i) {
-            robot.addSensor(std::make_unique<robot::IR>(0.0f, 1.0f));
+            robot.addSensor(std::make_unique<engine::IR>(0.0f, 1.0f));
         }
         for (int code = 0; code < c.events; ++code) {
-            world::addEvent(robot, 0, 0, code, 0);
+            engine::addEvent(robot, 0, 0, code, 0);
         }
         int nextCode = 0;
         for (int expected : c.perReport) {
@@ -519,13 +519,13 @@ TEST_F(Requests, LongEventQueuesAreReportedOverSeveralPolls) {
 // An event of a robot with 58 or 59 sensors cannot fit a report whole; it goes out alone with
 // as many snapshot pairs as fit, and the queue moves on.
 TEST_F(Requests, AnOversizedEventIsReportedAloneWithTheSnapshotCut) {
-    world::Robot& robot = addRobot();
-    for (size_t i = 0; i < world::Robot::kMaxSensors; ++i) {
-        robot.addSensor(std::make_unique<robot::IR>(0.0f, 1.0f));
+    engine::Robot& robot = addRobot();
+    for (size_t i = 0; i < engine::Robot::kMaxSensors; ++i) {
+        robot.addSensor(std::make_unique<engine::IR>(0.0f, 1.0f));
         robot.sensors.back()->reading = static_cast<int>(i % 2);
     }
-    world::addEvent(robot, 0, 0, 1, 0);
-    world::addEvent(robot, 0, 0, 2, 0);
+    engine::addEvent(robot, 0, 0, 1, 0);
+    engine::addEvent(robot, 0, 0, 2, 0);
     for (int code : {1, 2}) {
         const EventReport report = pollEvents(robot.id);
         EXPECT_EQ(report.length, 496);
@@ -540,21 +540,21 @@ TEST_F(Requests, AnOversizedEventIsReportedAloneWithTheSnapshotCut) {
 }
 
 TEST_F(Requests, ScannerRequestsReachTheScanner) {
-    world::Robot& robot = addRobot(0, 0, 30);
+    engine::Robot& robot = addRobot(0, 0, 30);
     serve(robotRequest(MessageType::EnableScanner, robot.id));
     expectNoAnswer(robot.id);
     EXPECT_TRUE(robot.scannerEnabled);
 
     // Choosing while idle starts the turn; an index outside 0 .. 8 changes nothing.
     auto choose = [&](int32_t k) {
-        net::NetMessage m = request(MessageType::ChooseDirection);
+        wire::NetMessage m = request(MessageType::ChooseDirection);
         m.pushInt(k);
         m.pushInt(robot.id);
         return finish(m);
     };
     serve(choose(9));
     expectNoAnswer(robot.id);
-    EXPECT_EQ(robot.scanner.state, world::Scanner::kIdle);
+    EXPECT_EQ(robot.scanner.state, engine::Scanner::kIdle);
     serve(choose(3));
     serve(robotRequest(MessageType::GetScanStatus, robot.id));
     EXPECT_EQ(toHex(bytesOf(receive())), "36 00 00 00 08 00 00 02 ");
@@ -567,13 +567,13 @@ TEST_F(Requests, ScannerRequestsReachTheScanner) {
     EXPECT_EQ(toHex(bytesOf(receive())),
               toHex(hex("34 00 00 00 2F 00 00 00 02 00 00 00 02 00 00 00 01 00 00 00 01 00 00 00 "
                         "00 00 00 00 01 00 00 00 01 00 00 00 02 00 00 00 02 00 00 00 09 01 02")));
-    robot.scanner.state = world::Scanner::kIdle;
+    robot.scanner.state = engine::Scanner::kIdle;
     serve(robotRequest(MessageType::GetScanStatus, robot.id));
     EXPECT_EQ(toHex(bytesOf(receive())), "36 00 00 00 08 01 01 02 ");
 
     serve(robotRequest(MessageType::StartScan, robot.id));
     expectNoAnswer(robot.id);
-    EXPECT_EQ(robot.scanner.state, world::Scanner::kStart);
+    EXPECT_EQ(robot.scanner.state, engine::Scanner::kStart);
     EXPECT_EQ(robot.scanner.baseHeading, 30.0f);
     EXPECT_FALSE(robot.scanner.blocked);
 }
@@ -581,15 +581,15 @@ TEST_F(Requests, ScannerRequestsReachTheScanner) {
 // A whole scan driven by requests alone, with the simulation stepped between frames as the
 // simulator does: the controller polls until the cells are ready.
 TEST_F(Requests, AScanDrivenByRequestsReportsAnOpenSweep) {
-    world::Robot& robot = addRobot();
+    engine::Robot& robot = addRobot();
     display.framesPerSecond = 10;  // about 10 degrees of sensor turn per frame
     serve(robotRequest(MessageType::EnableScanner, robot.id));
     serve(robotRequest(MessageType::StartScan, robot.id));
-    graphics::NullCanvas canvas;
-    net::NetMessage cells;
+    scene::NullCanvas canvas;
+    wire::NetMessage cells;
     int frames = 0;
     do {
-        world::testing::stepAllRobots(world, canvas, display);
+        engine::testing::stepAllRobots(world, canvas, display);
         serve(robotRequest(MessageType::GetScanCells, robot.id));
         cells = receive();
         ++frames;
@@ -601,4 +601,4 @@ TEST_F(Requests, AScanDrivenByRequestsReportsAnOpenSweep) {
 }
 
 }  // namespace
-}  // namespace ORVEX::protocol::testing
+}  // namespace ORVEX::service::testing

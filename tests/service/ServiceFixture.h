@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/InfoDisplay.h"
+#include "engine/World.h"
+#include "service/ControllerService.h"
+#include "util/DeadlineTimer.h"
+#include "util/Random.h"
 #include "wire/Client.h"
 #include "wire/Connection.h"
 #include "wire/NetMessage.h"
 #include "wire/TcpServer.h"
-#include "service/ControllerService.h"
-#include "engine/InfoDisplay.h"
-#include "engine/World.h"
-#include "util/DeadlineTimer.h"
-#include "util/Random.h"
 
-namespace ORVEX::protocol::testing {
+namespace ORVEX::service::testing {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -45,20 +45,20 @@ inline std::string toHex(const Bytes& bytes) {
     return text;
 }
 
-inline Bytes bytesOf(const net::NetMessage& message) {
+inline Bytes bytesOf(const wire::NetMessage& message) {
     return Bytes(message.data, message.data + message.length);
 }
 
 // Starts a request of `type`; the caller appends the fields and calls `finish`.
-inline net::NetMessage request(net::MessageType type) {
-    net::NetMessage message;
+inline wire::NetMessage request(wire::MessageType type) {
+    wire::NetMessage message;
     message.begin(type);
     return message;
 }
 
 // Appends the tail byte and writes the length field, giving the bytes as they go on the wire.
-inline Bytes finish(net::NetMessage message) {
-    message.pushByte(net::NetMessage::kTail);
+inline Bytes finish(wire::NetMessage message) {
+    message.pushByte(wire::NetMessage::kTail);
     const uint32_t length = static_cast<uint32_t>(message.length);
     message.data[1] = static_cast<uint8_t>(length >> 24);
     message.data[2] = static_cast<uint8_t>(length >> 16);
@@ -68,15 +68,15 @@ inline Bytes finish(net::NetMessage message) {
 }
 
 // A request that carries only a robot id.
-inline Bytes robotRequest(net::MessageType type, int32_t robotId) {
-    net::NetMessage message = request(type);
+inline Bytes robotRequest(wire::MessageType type, int32_t robotId) {
+    wire::NetMessage message = request(type);
     message.pushInt(robotId);
     return finish(message);
 }
 
 // A poll request: robot id, then the request number.
-inline Bytes pollRequest(net::MessageType type, int32_t robotId, int32_t requestNumber) {
-    net::NetMessage message = request(type);
+inline Bytes pollRequest(wire::MessageType type, int32_t robotId, int32_t requestNumber) {
+    wire::NetMessage message = request(type);
     message.pushInt(robotId);
     message.pushInt(requestNumber);
     return finish(message);
@@ -98,8 +98,8 @@ class ServiceFixture : public ::testing::Test {
     }
 
     // Connects `connection` and serves frames until the server has put it into `slot`.
-    void connectClient(net::Connection& connection, int slot) {
-        ASSERT_TRUE(net::connect(connection, "127.0.0.1", server.localPort()));
+    void connectClient(wire::Connection& connection, int slot) {
+        ASSERT_TRUE(wire::connect(connection, "127.0.0.1", server.localPort()));
         for (int i = 0; i < 200 && !server.clients[slot].isOpen(); ++i) {
             serveFrame();
             ::poll(nullptr, 0, 1);
@@ -117,7 +117,7 @@ class ServiceFixture : public ::testing::Test {
         serveFrame();
     }
 
-    static void sendBytes(net::Connection& connection, const Bytes& bytes) {
+    static void sendBytes(wire::Connection& connection, const Bytes& bytes) {
         ASSERT_EQ(::send(connection.socket, bytes.data(), bytes.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(bytes.size()));
     }
@@ -130,8 +130,8 @@ class ServiceFixture : public ::testing::Test {
 
     // The next application message on `connection`, header and tail included; fails the
     // test (and returns an empty message) when none arrives in time.
-    static net::NetMessage receive(net::Connection& connection) {
-        net::NetMessage message;
+    static wire::NetMessage receive(wire::Connection& connection) {
+        wire::NetMessage message;
         DeadlineTimer timer(kWaitMs);
         timer.start();
         for (;;) {
@@ -148,19 +148,19 @@ class ServiceFixture : public ::testing::Test {
             ::poll(&fd, 1, 10);
         }
     }
-    net::NetMessage receive() { return receive(client); }
+    wire::NetMessage receive() { return receive(client); }
 
     // Asserts that the request just served sent nothing: a status request served in the
     // next frame must be the next message to arrive.
     void expectNoAnswer(int32_t robotId) {
-        serve(robotRequest(net::MessageType::GetScanStatus, robotId));
-        const net::NetMessage next = receive();
+        serve(robotRequest(wire::MessageType::GetScanStatus, robotId));
+        const wire::NetMessage next = receive();
         EXPECT_EQ(next.length > 0 ? next.data[0] : -1, 54) << toHex(bytesOf(next));
     }
 
     // Creates a robot directly and places it; returns it.
-    world::Robot& addRobot(float x = 0, float y = 0, float heading = 0) {
-        world::Robot& robot = *world.findRobot(world.createRobot(0));
+    engine::Robot& addRobot(float x = 0, float y = 0, float heading = 0) {
+        engine::Robot& robot = *world.findRobot(world.createRobot(0));
         robot.x = x;
         robot.y = y;
         robot.heading = heading;
@@ -168,10 +168,10 @@ class ServiceFixture : public ::testing::Test {
     }
 
     Random random{1};
-    world::World world{random};
-    world::InfoDisplay display;
-    net::TcpServer server;
-    net::Connection client;
+    engine::World world{random};
+    engine::InfoDisplay display;
+    wire::TcpServer server;
+    wire::Connection client;
 };
 
-}  // namespace ORVEX::protocol::testing
+}  // namespace ORVEX::service::testing

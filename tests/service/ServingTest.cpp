@@ -6,16 +6,16 @@
 #include "engine/Scanner.h"
 #include "engine/sensors/IR.h"
 
-namespace ORVEX::protocol::testing {
+namespace ORVEX::service::testing {
 namespace {
 
-using net::MessageType;
+using wire::MessageType;
 
 class Serving : public ServiceFixture {};
 
 // A cell report: the cells highest index first, their count, then the byte 1.
 Bytes cellReport(const std::vector<int>& cells) {
-    net::NetMessage m = request(MessageType::GetScanCells);
+    wire::NetMessage m = request(MessageType::GetScanCells);
     for (size_t k = cells.size(); k-- > 0;) {
         m.pushInt(cells[k]);
     }
@@ -27,21 +27,21 @@ Bytes cellReport(const std::vector<int>& cells) {
 TEST_F(Serving, AnswersByteExactly) {
     struct Case {
         const char* name;
-        std::function<void(world::World&)> setUp;
+        std::function<void(engine::World&)> setUp;
         Bytes request;
         Bytes answer;
     };
-    auto oneRobot = [](world::World& w) {
-        world::Robot& robot = *w.findRobot(w.createRobot(0));
+    auto oneRobot = [](engine::World& w) {
+        engine::Robot& robot = *w.findRobot(w.createRobot(0));
         robot.x = 1.5f;
         robot.y = -1.0f;
         robot.heading = 90.0f;
         robot.trackCollision = true;
     };
     const Case cases[] = {
-        {"first CreateRobot of a fresh world", [](world::World&) {}, hex("01 00 00 00 07 00 02"),
+        {"first CreateRobot of a fresh world", [](engine::World&) {}, hex("01 00 00 00 07 00 02"),
          hex("01 00 00 00 0A 00 00 00 00 02")},
-        {"unknown robot", [](world::World&) {}, robotRequest(MessageType::GetScanStatus, 7),
+        {"unknown robot", [](engine::World&) {}, robotRequest(MessageType::GetScanStatus, 7),
          hex("03 00 00 00 07 01 02")},
         {"sensor report without sensors", oneRobot,
          hex("0B 00 00 00 0E 00 00 00 00 00 00 00 07 02"),
@@ -51,9 +51,9 @@ TEST_F(Serving, AnswersByteExactly) {
         {"status of a scanner that never ran", oneRobot,
          robotRequest(MessageType::GetScanStatus, 0), hex("36 00 00 00 08 00 01 02")},
         {"cells while the scan is busy",
-         [&](world::World& w) {
+         [&](engine::World& w) {
              oneRobot(w);
-             world::startScan(*w.findRobot(0));  // not enabled: waits busy in its start state
+             engine::startScan(*w.findRobot(0));  // not enabled: waits busy in its start state
          },
          robotRequest(MessageType::GetScanCells, 0), hex("34 00 00 00 07 00 02")},
         {"cells before the first sweep: all blocked", oneRobot,
@@ -71,13 +71,13 @@ TEST_F(Serving, AnswersByteExactly) {
 
 // The sensor report writes each sensor's reading, then its id, and leaves the flags cleared.
 TEST_F(Serving, SensorReportCarriesEveryReadingAndClearsTheFlags) {
-    world::Robot& robot = addRobot(1.5f, -1.0f, 90.0f);
+    engine::Robot& robot = addRobot(1.5f, -1.0f, 90.0f);
     robot.trackCollision = true;
     robot.robotCollision = true;
     // A wall across the first ray and nothing in front of the second.
-    const int blockedId = robot.addSensor(std::make_unique<robot::IR>(0.0f, 1.0f));
-    const int freeId = robot.addSensor(std::make_unique<robot::IR>(180.0f, 0.5f));
-    world.robots.push_back(std::make_unique<world::Robot>());
+    const int blockedId = robot.addSensor(std::make_unique<engine::IR>(0.0f, 1.0f));
+    const int freeId = robot.addSensor(std::make_unique<engine::IR>(180.0f, 0.5f));
+    world.robots.push_back(std::make_unique<engine::Robot>());
     world.robots.back()->id = 50;
     world.robots.back()->x = 1.5f;
     world.robots.back()->y = -0.5f;
@@ -85,7 +85,7 @@ TEST_F(Serving, SensorReportCarriesEveryReadingAndClearsTheFlags) {
 
     const auto report = [&](uint8_t track, uint8_t other) {
         Bytes expected = finish([&] {
-            net::NetMessage m = request(MessageType::PollSensors);
+            wire::NetMessage m = request(MessageType::PollSensors);
             m.pushInt(1);
             m.pushInt(blockedId);
             m.pushInt(0);
@@ -122,7 +122,7 @@ TEST_F(Serving, TwoRequestsInOneReadAreServedInTwoFrames) {
 }
 
 TEST_F(Serving, SlotsAreServedInSlotOrder) {
-    net::Connection second;
+    wire::Connection second;
     connectClient(second, 1);
     // The controller in slot 1 sends first, yet slot 0 is served first in the frame.
     sendBytes(second, hex("01 00 00 00 07 00 02"));
@@ -141,38 +141,38 @@ TEST_F(Serving, SlotsAreServedInSlotOrder) {
 TEST_F(Serving, UnknownRobotIsAnsweredNotFoundForEveryRequest) {
     addRobot();
     const int32_t unknown = 99;
-    auto withFields = [&](MessageType type, const std::function<void(net::NetMessage&)>& fields) {
-        net::NetMessage m = request(type);
+    auto withFields = [&](MessageType type, const std::function<void(wire::NetMessage&)>& fields) {
+        wire::NetMessage m = request(type);
         fields(m);
         m.pushInt(unknown);
         return finish(m);
     };
     const Bytes requests[] = {
         withFields(MessageType::AddSensor,
-                   [](net::NetMessage& m) {
+                   [](wire::NetMessage& m) {
                        m.pushFloat(90);
                        m.pushFloat(2);
                        m.pushByte(1);
                    }),
         withFields(MessageType::Move,
-                   [](net::NetMessage& m) {
+                   [](wire::NetMessage& m) {
                        m.pushByte(1);
                        m.pushByte(0);
                    }),
         pollRequest(MessageType::PollSensors, unknown, 1),
         withFields(MessageType::SetSensorTarget,
-                   [](net::NetMessage& m) {
+                   [](wire::NetMessage& m) {
                        m.pushFloat(1);
                        m.pushFloat(0);
                        m.pushInt(1);
                    }),
         withFields(MessageType::StoreLists,
-                   [](net::NetMessage& m) {
+                   [](wire::NetMessage& m) {
                        m.pushInt(0);
                        m.pushInt(0);
                    }),
         withFields(MessageType::Signal,
-                   [](net::NetMessage& m) {
+                   [](wire::NetMessage& m) {
                        m.pushFloat(1);
                        m.pushFloat(1);
                        m.pushFloat(1);
@@ -181,17 +181,17 @@ TEST_F(Serving, UnknownRobotIsAnsweredNotFoundForEveryRequest) {
                        m.pushByte(0);
                    }),
         withFields(MessageType::SetDrive,
-                   [](net::NetMessage& m) {
+                   [](wire::NetMessage& m) {
                        m.pushFloat(1);
                        m.pushFloat(1);
                    }),
-        withFields(MessageType::Say, [](net::NetMessage& m) { m.pushString("abc"); }),
+        withFields(MessageType::Say, [](wire::NetMessage& m) { m.pushString("abc"); }),
         pollRequest(MessageType::PollEvents, unknown, 1),
         pollRequest(MessageType::EventQueueStatus, unknown, 1),
         robotRequest(MessageType::EnableScanner, unknown),
         robotRequest(MessageType::StartScan, unknown),
         robotRequest(MessageType::GetScanCells, unknown),
-        withFields(MessageType::ChooseDirection, [](net::NetMessage& m) { m.pushInt(4); }),
+        withFields(MessageType::ChooseDirection, [](wire::NetMessage& m) { m.pushInt(4); }),
         robotRequest(MessageType::GetScanStatus, unknown),
     };
     for (const Bytes& bytes : requests) {
@@ -207,7 +207,7 @@ TEST_F(Serving, UnknownRobotIsAnsweredNotFoundForEveryRequest) {
 // Requests the simulator does not carry out get no answer: the next message the controller
 // receives is the answer to its following request.
 TEST_F(Serving, IgnoresMalformedAndUnknownMessages) {
-    world::Robot& robot = addRobot();
+    engine::Robot& robot = addRobot();
     struct Case {
         const char* name;
         Bytes bytes;
@@ -234,14 +234,14 @@ TEST_F(Serving, IgnoresMalformedAndUnknownMessages) {
 // answer to the controller's next request.
 TEST_F(Serving, NotFoundOfAnUnansweredRequestComesBeforeTheNextAnswer) {
     addRobot();
-    net::NetMessage move = request(MessageType::Move);
+    wire::NetMessage move = request(MessageType::Move);
     move.pushByte(1);
     move.pushByte(0);
     move.pushInt(42);
     serve(finish(move));
     serve(pollRequest(MessageType::PollSensors, 0, 9));
     EXPECT_EQ(toHex(bytesOf(receive())), "03 00 00 00 07 01 02 ");
-    const net::NetMessage report = receive();
+    const wire::NetMessage report = receive();
     EXPECT_EQ(report.data[0], 11);
     EXPECT_EQ(report.length, 25);
 }
@@ -261,4 +261,4 @@ TEST_F(Serving, OldIdsAreUnknownAfterAllRobotsWereRemoved) {
 }
 
 }  // namespace
-}  // namespace ORVEX::protocol::testing
+}  // namespace ORVEX::service::testing

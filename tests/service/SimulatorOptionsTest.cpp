@@ -5,14 +5,14 @@
 #include <thread>
 #include <vector>
 
-#include "wire/TcpServer.h"
-#include "service/FrameDriver.h"
-#include "service/SimulatorOptions.h"
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
+#include "service/FrameDriver.h"
+#include "service/SimulatorOptions.h"
 #include "util/Random.h"
+#include "wire/TcpServer.h"
 
-namespace ORVEX::host {
+namespace ORVEX::service {
 namespace {
 
 // Parses `args` (without the program name).
@@ -132,9 +132,9 @@ struct DriverFixture {
     }
     SimulatorOptions options;
     Random random{1};
-    world::World world{random};
-    world::InfoDisplay display;
-    net::TcpServer server;
+    engine::World world{random};
+    engine::InfoDisplay display;
+    wire::TcpServer server;
 };
 
 TEST(FrameDriver, AFixedStepAdvancesExactlyOneOverTheRateOnASimulatedClock) {
@@ -177,4 +177,4 @@ TEST(FrameDriver, EndsAfterItsFramesOrSeconds) {
 }
 
 }  // namespace
-}  // namespace ORVEX::host
+}  // namespace ORVEX::service

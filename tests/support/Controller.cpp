@@ -3,17 +3,17 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/SimulatorRun.h"
+#include "util/DeadlineTimer.h"
 #include "wire/Client.h"
 #include "wire/MessageType.h"
 #include "wire/Messages.h"
 #include "wire/NetMessage.h"
-#include "tests/support/SimulatorRun.h"
-#include "util/DeadlineTimer.h"
 
 namespace ORVEX::support {
 
-using net::MessageType;
-using net::NetMessage;
+using wire::MessageType;
+using wire::NetMessage;
 
 bool Controller::connect(int timeoutMs) {
     return connect(timeoutMs, kSimulatorPort);
@@ -23,7 +23,7 @@ bool Controller::connect(int timeoutMs, int port) {
     DeadlineTimer timer(timeoutMs);
     timer.start();
     for (;;) {
-        if (net::connect(connection, "127.0.0.1", port)) {
+        if (wire::connect(connection, "127.0.0.1", port)) {
             return true;
         }
         if (timer.expired()) {
@@ -35,12 +35,12 @@ bool Controller::connect(int timeoutMs, int port) {
 
 int Controller::createRobot(int type) {
     NetMessage m;
-    net::encode(net::CreateRobotRequest{static_cast<int8_t>(type)}, m);
-    if (!connection.send(m) || !net::awaitReply(connection, m, MessageType::CreateRobot)) {
+    wire::encode(wire::CreateRobotRequest{static_cast<int8_t>(type)}, m);
+    if (!connection.send(m) || !wire::awaitReply(connection, m, MessageType::CreateRobot)) {
         return -1;
     }
-    net::CreateRobotAnswer answer;
-    net::decode(m, answer);
+    wire::CreateRobotAnswer answer;
+    wire::decode(m, answer);
     return answer.robotId;
 }
 
@@ -57,7 +57,7 @@ bool Controller::pollPose(int robotId) {
 int32_t Controller::sendRequest(MessageType type, int robotId) {
     NetMessage m;
     const int32_t number = ++requestNumber_;
-    net::encode(type, net::PollRequest{robotId, number}, m);
+    wire::encode(type, wire::PollRequest{robotId, number}, m);
     return connection.send(m) ? number : -1;
 }
 
@@ -67,16 +67,16 @@ int Controller::sendPollSensors(int robotId) {
 
 bool Controller::awaitPose(int32_t requestNumber, Pose& pose) {
     NetMessage m;
-    net::SensorReport report;
+    wire::SensorReport report;
     DeadlineTimer timer(connection.replyWaitMs);
     timer.start();
     while (!timer.expired()) {
-        if (!net::awaitReply(connection, m, MessageType::PollSensors)) {
+        if (!wire::awaitReply(connection, m, MessageType::PollSensors)) {
             return false;
         }
-        const int32_t number = net::answerRequestNumber(m);
+        const int32_t number = wire::answerRequestNumber(m);
         if (number == requestNumber) {
-            if (!net::decode(m, report)) {
+            if (!wire::decode(m, report)) {
                 return false;
             }
             pose.heading = report.heading;
@@ -93,13 +93,13 @@ bool Controller::awaitPose(int32_t requestNumber, Pose& pose) {
 
 bool Controller::pollEvents(int robotId, std::vector<Event>& events) {
     NetMessage m;
-    net::EventReport report;
+    wire::EventReport report;
     const int32_t number = sendRequest(MessageType::PollEvents, robotId);
-    if (number < 0 || !net::awaitReply(connection, m, MessageType::PollEvents) ||
-        !net::decode(m, report) || report.requestNumber != number) {
+    if (number < 0 || !wire::awaitReply(connection, m, MessageType::PollEvents) ||
+        !wire::decode(m, report) || report.requestNumber != number) {
         return false;
     }
-    for (const net::EventReport::Event& reported : report.events) {  // oldest first
+    for (const wire::EventReport::Event& reported : report.events) {  // oldest first
         Event e;
         e.x = reported.fields.x;
         e.y = reported.fields.y;
@@ -113,8 +113,8 @@ bool Controller::pollEvents(int robotId, std::vector<Event>& events) {
 
 bool Controller::scanStatus(int robotId) {
     NetMessage m;
-    net::encode(MessageType::GetScanStatus, net::RobotRequest{robotId}, m);
-    return connection.send(m) && net::awaitReply(connection, m, MessageType::GetScanStatus);
+    wire::encode(MessageType::GetScanStatus, wire::RobotRequest{robotId}, m);
+    return connection.send(m) && wire::awaitReply(connection, m, MessageType::GetScanStatus);
 }
 
 }  // namespace ORVEX::support

@@ -47,12 +47,12 @@ class Controller {
     // GetScanStatus; true when its answer came.
     bool scanStatus(int robotId);
 
-    net::Connection connection;
+    wire::Connection connection;
 
   private:
     // Sends a request of `type` for `robotId` with the next request number; returns that
     // number, or -1 when the send failed.
-    int32_t sendRequest(net::MessageType type, int robotId);
+    int32_t sendRequest(wire::MessageType type, int robotId);
 
     int32_t requestNumber_ = 100;
 };

@@ -18,9 +18,9 @@
 
 namespace {
 
-using namespace ORVEX::net;
-using vesk::interp::Console;
-using vesk::interp::SharedLibrary;
+using namespace ORVEX::wire;
+using ORVEX::script::Console;
+using ORVEX::script::SharedLibrary;
 
 TEST(WinSockLayer, ServerAndClientTalkOverLoopback) {
     sockets::LibraryUsers users;

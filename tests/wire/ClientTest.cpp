@@ -9,7 +9,7 @@
 
 #include "tests/wire/ConnectionFixture.h"
 
-namespace ORVEX::net::testing {
+namespace ORVEX::wire::testing {
 namespace {
 
 using ::testing::internal::CaptureStdout;
@@ -167,4 +167,4 @@ TEST(AwaitReply, FailsAtOnceOnAClosedConnection) {
 }
 
 }  // namespace
-}  // namespace ORVEX::net::testing
+}  // namespace ORVEX::wire::testing

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/wire/RawSocket.h"
 #include "wire/Client.h"
 #include "wire/Connection.h"
-#include "tests/wire/RawSocket.h"
 
-namespace ORVEX::net::testing {
+namespace ORVEX::wire::testing {
 
 // A library Connection connected over loopback to a raw socket that plays the peer.
 class ConnectionFixture : public ::testing::Test {
@@ -35,4 +35,4 @@ class ConnectionFixture : public ::testing::Test {
     Connection connection;
 };
 
-}  // namespace ORVEX::net::testing
+}  // namespace ORVEX::wire::testing

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "wire/ControlMessage.h"
 #include "tests/wire/ConnectionFixture.h"
+#include "wire/ControlMessage.h"
 
-namespace ORVEX::net::testing {
+namespace ORVEX::wire::testing {
 namespace {
 
 using ::testing::internal::CaptureStdout;
@@ -269,4 +269,4 @@ TEST_F(ConnectionTest, SendsAnOutgoingTransferChunkByChunk) {
 }
 
 }  // namespace
-}  // namespace ORVEX::net::testing
+}  // namespace ORVEX::wire::testing

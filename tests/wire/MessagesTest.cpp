@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 namespace {
 
 // A message as a receiver holds it after taking the tail byte.
@@ -176,4 +176,4 @@ TEST(Messages, RequestNumberIsReadWithoutTakingIt) {
 }
 
 }  // namespace
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

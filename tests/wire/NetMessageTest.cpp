@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ORVEX::net {
+namespace ORVEX::wire {
 namespace {
 
 std::vector<uint8_t> bytesOf(const NetMessage& m) {
@@ -165,4 +165,4 @@ TEST(NetMessage, WireBytesCarryTheLengthAndComeBackWithoutTheTail) {
 }
 
 }  // namespace
-}  // namespace ORVEX::net
+}  // namespace ORVEX::wire

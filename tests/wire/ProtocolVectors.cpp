@@ -7,7 +7,7 @@
 #include "wire/ControlMessage.h"
 #include "wire/Messages.h"
 
-namespace ORVEX::net::vectors {
+namespace ORVEX::wire::vectors {
 
 namespace {
 
@@ -90,18 +90,18 @@ struct RobotMessage {
 };
 
 void encode(const PollMessage& record, NetMessage& out) {
-    net::encode(record.type, record.request, out);
+    wire::encode(record.type, record.request, out);
 }
 void decode(NetMessage& in, PollMessage& record) {
     record.type = static_cast<MessageType>(in.data[0]);
-    net::decode(in, record.request);
+    wire::decode(in, record.request);
 }
 void encode(const RobotMessage& record, NetMessage& out) {
-    net::encode(record.type, record.request, out);
+    wire::encode(record.type, record.request, out);
 }
 void decode(NetMessage& in, RobotMessage& record) {
     record.type = static_cast<MessageType>(in.data[0]);
-    net::decode(in, record.request);
+    wire::decode(in, record.request);
 }
 
 // The fields of each record, in writing order, under the names the Python client uses.
@@ -465,4 +465,4 @@ std::string vectorsFile() {
     return text + "  ]\n}\n";
 }
 
-}  // namespace ORVEX::net::vectors
+}  // namespace ORVEX::wire::vectors

@@ -6,7 +6,7 @@
 
 #include "wire/NetMessage.h"
 
-namespace ORVEX::net::vectors {
+namespace ORVEX::wire::vectors {
 
 // One example of the wire format: a message written by the encoder of wire/Messages.h from a
 // record, with that record's fields as JSON text.
@@ -33,4 +33,4 @@ std::string hexOf(const NetMessage& message);
 // Writes the length field into bytes 1 to 4, as Connection::send does.
 void writeLength(NetMessage& message);
 
-}  // namespace ORVEX::net::vectors
+}  // namespace ORVEX::wire::vectors

@@ -6,6 +6,6 @@
 #include "tests/wire/ProtocolVectors.h"
 
 int main() {
-    std::cout << ORVEX::net::vectors::vectorsFile();
+    std::cout << ORVEX::wire::vectors::vectorsFile();
     return 0;
 }

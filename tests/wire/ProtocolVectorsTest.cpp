@@ -6,7 +6,7 @@
 
 #include "tests/wire/ProtocolVectors.h"
 
-namespace ORVEX::net::vectors {
+namespace ORVEX::wire::vectors {
 namespace {
 
 const std::string kVectorsPath = std::string(ORVEX_SOURCE_DIR) + "/docs/protocol-vectors.json";
@@ -45,4 +45,4 @@ TEST(ProtocolVectors, FramingOfEveryVector) {
 }
 
 }  // namespace
-}  // namespace ORVEX::net::vectors
+}  // namespace ORVEX::wire::vectors

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-namespace ORVEX::net::testing {
+namespace ORVEX::wire::testing {
 
 namespace {
 
@@ -172,4 +172,4 @@ std::vector<uint8_t> frame(uint8_t type, const std::vector<uint8_t>& rest) {
     return bytes;
 }
 
-}  // namespace ORVEX::net::testing
+}  // namespace ORVEX::wire::testing

@@ -6,7 +6,7 @@
 
 // A plain loopback socket for the tests' side of a conversation, independent of the library
 // under test. Closes its descriptor on destruction.
-namespace ORVEX::net::testing {
+namespace ORVEX::wire::testing {
 
 class RawSocket {
   public:
@@ -51,4 +51,4 @@ void sleepMs(int ms);
 // Bytes of a message as the wire carries it: type, length big-endian, then `rest`.
 std::vector<uint8_t> frame(uint8_t type, const std::vector<uint8_t>& rest);
 
-}  // namespace ORVEX::net::testing
+}  // namespace ORVEX::wire::testing

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/wire/RawSocket.h"
 #include "wire/Client.h"
 #include "wire/ControlMessage.h"
-#include "tests/wire/RawSocket.h"
 
-namespace ORVEX::net::testing {
+namespace ORVEX::wire::testing {
 namespace {
 
 using ::testing::internal::CaptureStdout;
@@ -334,4 +334,4 @@ TEST(TcpServerInstance, IsOneServerForTheProcess) {
 }
 
 }  // namespace
-}  // namespace ORVEX::net::testing
+}  // namespace ORVEX::wire::testing

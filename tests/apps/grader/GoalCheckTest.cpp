@@ -4,14 +4,14 @@
 
 #include "apps/grader/GoalCheck.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 namespace {
 
-using world::Goal;
-using world::Happening;
-using world::RecordedFrame;
-using world::RecordedRobot;
-using world::RunRecord;
+using engine::Happening;
+using formats::Goal;
+using formats::RecordedFrame;
+using formats::RecordedRobot;
+using formats::RunRecord;
 
 // One robot (id 0) driving from (0, 0) along +x at 0.1 units per second for `seconds`,
 // ten frames a second, touching a wall from 1.0 to 1.2 s and again at 2.0 s, over the line
@@ -25,11 +25,11 @@ RunRecord drive(double seconds) {
         frame.seconds = i / 10.0;
         RecordedRobot robot{0, static_cast<float>(frame.seconds * 0.1), 0, 0, 0};
         if ((i >= 10 && i <= 12) || i == 20) {
-            robot.flags |= world::record::kWallContact;
+            robot.flags |= formats::record::kWallContact;
         }
         if (i >= 5) {
-            robot.flags |= world::record::kHasLineSensor;
-            robot.flags |= i % 2 == 0 ? world::record::kOnLine : 0;
+            robot.flags |= formats::record::kHasLineSensor;
+            robot.flags |= i % 2 == 0 ? formats::record::kOnLine : 0;
         }
         frame.robots.push_back(robot);
         frame.robots.push_back({1, 1, 1, 0, 0});
@@ -52,7 +52,7 @@ Goal goal(Goal::Kind kind, double amount, int robot = -1) {
     return g;
 }
 
-Goal area(Goal::Kind kind, std::vector<world::GoalArea> areas, int robot = -1) {
+Goal area(Goal::Kind kind, std::vector<formats::GoalArea> areas, int robot = -1) {
     Goal g;
     g.kind = kind;
     g.areas = std::move(areas);
@@ -99,7 +99,7 @@ TEST(GoalCheck, EachKindMetAndNotMet) {
     };
     const RunRecord record = drive(4);
     for (const Case& c : cases) {
-        world::Exercise exercise;
+        formats::Exercise exercise;
         exercise.timeLimit = 4;
         exercise.goals = {c.goal};
         const std::vector<GoalOutcome> outcomes = checkGoals(exercise, record);
@@ -112,7 +112,7 @@ TEST(GoalCheck, EachKindMetAndNotMet) {
 
 TEST(GoalCheck, OnlyTheTimeLimitCountsAndAnEarlyEndIsOffTheLine) {
     const RunRecord record = drive(4);
-    world::Exercise exercise;
+    formats::Exercise exercise;
     exercise.timeLimit = 0.25;  // before the collection and the wall
     exercise.goals = {goal(Goal::Kind::Collect, 1), goal(Goal::Kind::Walls, 0)};
     const std::vector<GoalOutcome> early = checkGoals(exercise, record);
@@ -127,7 +127,7 @@ TEST(GoalCheck, OnlyTheTimeLimitCountsAndAnEarlyEndIsOffTheLine) {
 }
 
 TEST(GoalCheck, AnEmptyRunFailsEveryGoalThatNeedsARobot) {
-    world::Exercise exercise;
+    formats::Exercise exercise;
     exercise.timeLimit = 10;
     exercise.goals = {area(Goal::Kind::Reach, {{0, 0, 1}}), goal(Goal::Kind::Line, 0.1),
                       goal(Goal::Kind::Walls, 0), goal(Goal::Kind::Meet, 1)};
@@ -139,4 +139,4 @@ TEST(GoalCheck, AnEmptyRunFailsEveryGoalThatNeedsARobot) {
 }
 
 }  // namespace
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -16,7 +16,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDirectory.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 namespace {
 
 const std::string kExercises = std::string(ORVEX_SOURCE_DIR) + "/exercises";
@@ -214,4 +214,4 @@ TEST(Grader, ExerciseFileErrorsEndWithExitCodeTwo) {
 }
 
 }  // namespace
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -13,7 +13,7 @@
 #include "apps/grader/RunPicture.h"
 #include "tests/support/TempDirectory.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 namespace {
 
 const uint8_t* pixel(const RasterCanvas& canvas, int column, int row) {
@@ -24,7 +24,7 @@ TEST(RasterCanvas, DrawsLinesQuadsAndTextWhereTheViewSays) {
     RasterCanvas canvas(100, 80);
     canvas.setView(0, 0, 10);  // 10 pixels per unit, (0, 0) at (50, 40)
     canvas.setColor(1, 0, 0, 1);
-    canvas.begin(graphics::Primitive::Lines);
+    canvas.begin(scene::Primitive::Lines);
     canvas.vertex(-2, 1);  // row 30
     canvas.vertex(2, 1);
     canvas.end();
@@ -32,7 +32,7 @@ TEST(RasterCanvas, DrawsLinesQuadsAndTextWhereTheViewSays) {
     EXPECT_EQ(pixel(canvas, 50, 31)[0], 0);
     EXPECT_EQ(pixel(canvas, 75, 30)[0], 0);  // beyond the line's end
     canvas.setColor(0, 0, 1, 0.5f);
-    canvas.begin(graphics::Primitive::Quads);
+    canvas.begin(scene::Primitive::Quads);
     canvas.vertex(0, -2);
     canvas.vertex(1, -2);
     canvas.vertex(1, -1);
@@ -41,7 +41,7 @@ TEST(RasterCanvas, DrawsLinesQuadsAndTextWhereTheViewSays) {
     EXPECT_EQ(pixel(canvas, 55, 55)[2], 128);  // half blended over black
     EXPECT_EQ(pixel(canvas, 45, 55)[2], 0);
     // Far outside the image: clipped, no crash.
-    canvas.begin(graphics::Primitive::Lines);
+    canvas.begin(scene::Primitive::Lines);
     canvas.vertex(-1e30f, 5);
     canvas.vertex(1e30f, 5);
     canvas.end();
@@ -79,21 +79,21 @@ TEST(PngFile, ReadsBackToTheSamePixels) {
 }
 
 TEST(RunPicture, TheSameRecordGivesTheSameFile) {
-    world::RunRecord record;
+    formats::RunRecord record;
     record.trackText = "shape = line, -1, -1, 1, -1\nLight = 0, 0, 0.3\n";
     record.robotTypes[0] = 0;
     record.robotFiles[0] = "shape = circle, 0, 0, 0.125\n";
     for (int i = 1; i <= 50; ++i) {
-        world::RecordedFrame frame;
+        formats::RecordedFrame frame;
         frame.frame = i;
         frame.seconds = i * 0.02;
         frame.robots.push_back({0, -0.5f + i * 0.01f, 0.2f, 10.0f * i, 0});
         record.frames.push_back(frame);
     }
-    world::Exercise exercise;
+    formats::Exercise exercise;
     exercise.name = "test";
-    world::Goal reach;
-    reach.kind = world::Goal::Kind::Reach;
+    formats::Goal reach;
+    reach.kind = formats::Goal::Kind::Reach;
     reach.key = "reach";
     reach.areas = {{0, 0.2, 0.2}};
     exercise.goals = {reach};
@@ -113,4 +113,4 @@ TEST(RunPicture, TheSameRecordGivesTheSameFile) {
 }
 
 }  // namespace
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -11,7 +11,7 @@
 #include "apps/grader/Report.h"
 #include "tests/support/TempDirectory.h"
 
-namespace ORVEX::grade {
+namespace ORVEX::grader {
 namespace {
 
 BatchReport sample() {
@@ -149,4 +149,4 @@ TEST(OutputNames, ArePathsBelowTheCommonFolder) {
 }
 
 }  // namespace
-}  // namespace ORVEX::grade
+}  // namespace ORVEX::grader

@@ -8,7 +8,7 @@
 #include "apps/simulator/KeyMap.h"
 #include "engine/World.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 namespace {
 
 TEST(CursorToWorld, MapsTheWindowPixelsAtTheStartZoom) {
@@ -87,7 +87,7 @@ class InputTest : public ::testing::Test {
   protected:
     void addRobots(int count) {
         for (int i = 0; i < count; ++i) {
-            auto robot = std::make_unique<world::Robot>();
+            auto robot = std::make_unique<engine::Robot>();
             robot->id = world.nextRobotId++;
             robot->x = static_cast<float>(i);
             robot->heading = 30;
@@ -97,7 +97,7 @@ class InputTest : public ::testing::Test {
     bool selected(int i) const { return world.robots[i]->selected; }
 
     Random random;
-    world::World world{random};
+    engine::World world{random};
     Input input;
 };
 
@@ -161,7 +161,7 @@ TEST_F(InputTest, SignalAtCursorReachesRobotsWithinTwoUnits) {
     world.robots[2]->x = 3.5f;
     signalAtCursor(world, {1.0f, 1.5f});  // distances 1.80, 1.5, 2.92
     ASSERT_EQ(world.pulses.size(), 1u);
-    const world::Pulse& pulse = world.pulses[0];
+    const engine::Pulse& pulse = world.pulses[0];
     EXPECT_FLOAT_EQ(pulse.x, 1.0f);
     EXPECT_FLOAT_EQ(pulse.y, 1.5f);
     EXPECT_FLOAT_EQ(pulse.radius, 0.25f);
@@ -233,4 +233,4 @@ TEST_F(InputTest, KeyTableIgnoresCodesOutsideIt) {
 }
 
 }  // namespace
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

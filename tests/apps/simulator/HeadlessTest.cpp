@@ -17,7 +17,7 @@
 #include "tests/support/SimulatorRun.h"
 #include "tests/support/TempDirectory.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 namespace {
 
 using support::ChildProcess;
@@ -249,4 +249,4 @@ TEST_F(Headless, TrackAndRobotFilesFromOptions) {
 }
 
 }  // namespace
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

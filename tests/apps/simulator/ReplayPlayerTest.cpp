@@ -9,16 +9,16 @@
 #include "formats/TrackFile.h"
 #include "tests/support/TempDirectory.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 namespace {
 
 // A record of 100 frames of 0.02 s in which robot 0 moves 0.01 along x per frame.
 std::string writeRecord(const support::TempDirectory& folder) {
     folder.write("track.txt", "shape = line, -1, -1, 1, -1\n");
     Random random(1);
-    world::World world(random);
-    EXPECT_TRUE(world::loadTrack(world, folder.path() + "/track.txt"));
-    world::RunRecorder recorder;
+    engine::World world(random);
+    EXPECT_TRUE(formats::loadTrack(world, folder.path() + "/track.txt"));
+    formats::RunRecorder recorder;
     std::string error;
     const std::string file = folder.path() + "/run.rec";
     EXPECT_TRUE(recorder.open(file, world, {}, folder.path() + "/track.txt", error)) << error;
@@ -76,4 +76,4 @@ TEST(ReplayPlayer, RefusesWhatIsNoRecord) {
 }
 
 }  // namespace
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

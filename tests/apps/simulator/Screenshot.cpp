@@ -9,7 +9,7 @@
 
 #include "tests/support/ChildProcess.h"
 
-namespace ORVEX::host::testing {
+namespace ORVEX::simulator::testing {
 
 namespace {
 
@@ -125,4 +125,4 @@ bool requestWindowClose(const std::string& title) {
     return sent;
 }
 
-}  // namespace ORVEX::host::testing
+}  // namespace ORVEX::simulator::testing

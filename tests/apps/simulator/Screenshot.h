@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace ORVEX::host::testing {
+namespace ORVEX::simulator::testing {
 
 // A screenshot of the whole X screen, taken with xwd, as 8-bit RGB.
 class Screenshot {
@@ -38,4 +38,4 @@ class Screenshot {
 // does (a WM_DELETE_WINDOW client message). False when there is no such window.
 bool requestWindowClose(const std::string& title);
 
-}  // namespace ORVEX::host::testing
+}  // namespace ORVEX::simulator::testing

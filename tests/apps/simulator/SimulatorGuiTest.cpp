@@ -16,7 +16,7 @@
 #include "tests/support/SimulatorRun.h"
 #include "tests/support/TempDirectory.h"
 
-namespace ORVEX::host::testing {
+namespace ORVEX::simulator::testing {
 namespace {
 
 using support::ChildProcess;
@@ -269,4 +269,4 @@ TEST_F(SimulatorGui, MinimisedWindowServesNothingUntilRestored) {
 }
 
 }  // namespace
-}  // namespace ORVEX::host::testing
+}  // namespace ORVEX::simulator::testing

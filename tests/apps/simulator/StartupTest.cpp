@@ -13,7 +13,7 @@
 #include "tests/support/TempDirectory.h"
 #include "util/Version.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 namespace {
 
 using support::ProgramRun;
@@ -21,23 +21,25 @@ using support::runProgram;
 using support::SimulatorRun;
 using support::TempDirectory;
 
-ParseOutcome parse(std::vector<const char*> args, SimulatorOptions& options) {
+service::ParseOutcome parse(std::vector<const char*> args, service::SimulatorOptions& options) {
     args.insert(args.begin(), "OrvexSimulator");
     std::string error;
-    return parseSimulatorOptions(static_cast<int>(args.size()), args.data(), options, error);
+    return service::parseSimulatorOptions(static_cast<int>(args.size()), args.data(), options,
+                                          error);
 }
 
 TEST(SimulatorOptions, VersionLabelsAndAGivenTrack) {
-    SimulatorOptions plain;
-    EXPECT_EQ(parse({}, plain), ParseOutcome::Run);
+    service::SimulatorOptions plain;
+    EXPECT_EQ(parse({}, plain), service::ParseOutcome::Run);
     EXPECT_FALSE(plain.labels);
     EXPECT_FALSE(plain.trackGiven);
 
-    SimulatorOptions version;
-    EXPECT_EQ(parse({"--labels", "--version"}, version), ParseOutcome::Version);
+    service::SimulatorOptions version;
+    EXPECT_EQ(parse({"--labels", "--version"}, version), service::ParseOutcome::Version);
 
-    SimulatorOptions given;
-    EXPECT_EQ(parse({"--labels", "--track", "Data/Track/track1.txt"}, given), ParseOutcome::Run);
+    service::SimulatorOptions given;
+    EXPECT_EQ(parse({"--labels", "--track", "Data/Track/track1.txt"}, given),
+              service::ParseOutcome::Run);
     EXPECT_TRUE(given.labels);
     EXPECT_TRUE(given.trackGiven);  // even when it names the default file
 }
@@ -74,4 +76,4 @@ TEST(SimulatorStartup, WithoutATrackInTheWorkingDirectoryTheShippedOneIsUsedAndN
 }
 
 }  // namespace
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

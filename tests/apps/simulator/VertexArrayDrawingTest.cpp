@@ -12,30 +12,30 @@
 #include "apps/simulator/BitmapFont.h"
 #include "apps/simulator/Camera.h"
 #include "apps/simulator/GlCanvas.h"
-#include "scene/ScenePasses.h"
 #include "apps/simulator/Window.h"
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
-#include "formats/TrackFile.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
+#include "formats/TrackFile.h"
+#include "scene/ScenePasses.h"
 
-namespace ORVEX::host {
+namespace ORVEX::simulator {
 namespace {
 
 // The canvas as it was before the arrays: one immediate-mode call per canvas call.
-class ImmediateCanvas final : public graphics::Canvas {
+class ImmediateCanvas final : public scene::Canvas {
   public:
     explicit ImmediateCanvas(const BitmapFont& font) : font_(font) {}
     void setColor(float r, float g, float b, float a) override { glColor4f(r, g, b, a); }
     void setLineWidth(float width) override { glLineWidth(width); }
-    void begin(graphics::Primitive primitive) override {
-        glBegin(primitive == graphics::Primitive::Lines    ? GL_LINES
-                : primitive == graphics::Primitive::Points ? GL_POINTS
-                                                           : GL_QUADS);
+    void begin(scene::Primitive primitive) override {
+        glBegin(primitive == scene::Primitive::Lines    ? GL_LINES
+                : primitive == scene::Primitive::Points ? GL_POINTS
+                                                        : GL_QUADS);
     }
     void end() override { glEnd(); }
     void vertex(float x, float y) override { glVertex3f(x, y, 0.0f); }
@@ -80,46 +80,45 @@ class Ignoring final : public WindowListener {
 // The shipped track with `robots` robots crowded over it, each with every sensor kind, every
 // tenth scanning, entities, a pulse and a message, advanced a few frames so that the sensors
 // and the scan maps have something to show.
-void buildScene(world::World& world, world::InfoDisplay& display, int robots) {
+void buildScene(engine::World& world, engine::InfoDisplay& display, int robots) {
     const std::string assets = std::string(ORVEX_SOURCE_DIR) + "/assets/";
     world.dataDirectory = assets;
-    ASSERT_TRUE(world::loadTrack(world, assets + "Data/Track/track1.txt"));
+    ASSERT_TRUE(formats::loadTrack(world, assets + "Data/Track/track1.txt"));
     for (int i = 0; i < 12; ++i) {
-        world::Entity entity;
+        engine::Entity entity;
         entity.x = -2.0f + 0.33f * static_cast<float>(i);
         entity.y = 1.2f - 0.2f * static_cast<float>(i % 4);
         entity.value = i % 3 - 1;
         world.entities.push_back(entity);
     }
     for (int i = 0; i < robots; ++i) {
-        world::Robot& robot = *world.findRobot(world.createRobot(i % 4));
-        robot.addSensor(std::make_unique<robot::IR>(30, 1));
-        robot.addSensor(std::make_unique<robot::IR>(-30, 1.5f));
-        robot.addSensor(std::make_unique<robot::IR360>(0, 0.75f, i % 2 == 0));
-        robot.addSensor(std::make_unique<robot::LightSensor>(0.1f, 0));
-        robot.addSensor(std::make_unique<robot::LineSensor>(0.1f, 20));
-        robot.addSensor(std::make_unique<robot::ProximitySensor>(1, 4));
-        world::setMoveCommand(robot, i % 3 == 2 ? world::kTurnLeft : world::kMoveForward, 0);
+        engine::Robot& robot = *world.findRobot(world.createRobot(i % 4));
+        robot.addSensor(std::make_unique<engine::IR>(30, 1));
+        robot.addSensor(std::make_unique<engine::IR>(-30, 1.5f));
+        robot.addSensor(std::make_unique<engine::IR360>(0, 0.75f, i % 2 == 0));
+        robot.addSensor(std::make_unique<engine::LightSensor>(0.1f, 0));
+        robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 20));
+        robot.addSensor(std::make_unique<engine::ProximitySensor>(1, 4));
+        engine::setMoveCommand(robot, i % 3 == 2 ? engine::kTurnLeft : engine::kMoveForward, 0);
         if (i % 10 == 0) {
-            world::enableScanner(robot);
-            world::startScan(robot);
+            engine::enableScanner(robot);
+            engine::startScan(robot);
         }
     }
-    world::addPulse(world, 0.5f, 0.5f, 1, 1, 0, 1);
+    engine::addPulse(world, 0.5f, 0.5f, 1, 1, 0, 1);
     display.addMessage("vertex arrays", -1.0f, -1.5f, world.clock().nowMs());
     for (int frame = 0; frame < 40; ++frame) {
-        world::advanceWorld(world, display, world::FrameTime::fixed(10, display.speedFactor));
+        engine::advanceWorld(world, display, engine::FrameTime::fixed(10, display.speedFactor));
     }
 }
 
 // The back buffer of the 640 x 480 window after drawing the scene with `canvas`.
-std::vector<unsigned char> drawn(Window& window, graphics::Canvas& canvas,
-                                 const world::World& world, const world::InfoDisplay& display,
-                                 float lineWidth) {
+std::vector<unsigned char> drawn(Window& window, scene::Canvas& canvas, const engine::World& world,
+                                 const engine::InfoDisplay& display, float lineWidth) {
     Camera camera;
     window.beginFrame(camera);
     canvas.setLineWidth(lineWidth);
-    drawScene(canvas, world, display, true);
+    scene::drawScene(canvas, world, display, true);
     canvas.setLineWidth(1);
     canvas.flush();
     glFinish();
@@ -143,8 +142,8 @@ TEST(VertexArrayDrawing, SamePixelsAsOneCallPerVertex) {
     for (const int robots : {4, 300}) {
         SCOPED_TRACE(std::to_string(robots) + " robots");
         Random random(5);
-        world::World world(random);
-        world::InfoDisplay display;
+        engine::World world(random);
+        engine::InfoDisplay display;
         buildScene(world, display, robots);
         ImmediateCanvas immediate(font);
         GlCanvas arrays(font);
@@ -170,4 +169,4 @@ TEST(VertexArrayDrawing, SamePixelsAsOneCallPerVertex) {
 }
 
 }  // namespace
-}  // namespace ORVEX::host
+}  // namespace ORVEX::simulator

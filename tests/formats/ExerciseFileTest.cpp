@@ -6,19 +6,19 @@
 #include "formats/Exercise.h"
 #include "tests/support/TempDirectory.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 namespace {
 
-bool readText(const support::TempDirectory& folder, const std::string& text, Exercise& exercise,
-              std::string& error) {
+bool readText(const support::TempDirectory& folder, const std::string& text,
+              formats::Exercise& exercise, std::string& error) {
     folder.write("exercise.txt", text);
     folder.write("track.txt", "shape = line, 0, 0, 1, 0\n");
-    return readExercise(folder.path(), exercise, error);
+    return formats::readExercise(folder.path(), exercise, error);
 }
 
 TEST(ExerciseFile, ReadsSettingsAndEveryKindOfGoal) {
     support::TempDirectory folder;
-    Exercise exercise;
+    formats::Exercise exercise;
     std::string error;
     ASSERT_TRUE(readText(folder,
                          "# a comment\n\nseed = 42\ntime = 30\nwall = 12\n"
@@ -34,7 +34,7 @@ TEST(ExerciseFile, ReadsSettingsAndEveryKindOfGoal) {
     EXPECT_EQ(exercise.trackFile, folder.path() + "/track.txt");
     EXPECT_TRUE(exercise.robotDirectory.empty());
     ASSERT_EQ(exercise.goals.size(), 8u);
-    EXPECT_EQ(exercise.goals[0].kind, Goal::Kind::Reach);
+    EXPECT_EQ(exercise.goals[0].kind, formats::Goal::Kind::Reach);
     EXPECT_EQ(exercise.goals[0].robot, -1);
     EXPECT_EQ(exercise.goals[0].line, 6);
     ASSERT_EQ(exercise.goals[1].areas.size(), 2u);
@@ -43,14 +43,14 @@ TEST(ExerciseFile, ReadsSettingsAndEveryKindOfGoal) {
     EXPECT_EQ(exercise.goals[2].robot, -1);
     EXPECT_EQ(exercise.goals[4].amount, 0.75);
     EXPECT_EQ(exercise.goals[4].robot, 0);
-    EXPECT_EQ(describeGoal(exercise.goals[0]), "reach (1.5, 0.5) within 0.3");
-    EXPECT_EQ(describeGoal(exercise.goals[3]), "walls: none");
+    EXPECT_EQ(formats::describeGoal(exercise.goals[0]), "reach (1.5, 0.5) within 0.3");
+    EXPECT_EQ(formats::describeGoal(exercise.goals[3]), "walls: none");
 }
 
 TEST(ExerciseFile, RobotFilesInTheFolderAreTheExercisesOwn) {
     support::TempDirectory folder;
     folder.write("Robot0.txt", "shape = circle, 0, 0, 0.125\n");
-    Exercise exercise;
+    formats::Exercise exercise;
     std::string error;
     ASSERT_TRUE(readText(folder, "time = 5\nrobots = 1\n", exercise, error)) << error;
     EXPECT_EQ(exercise.robotDirectory, folder.path());
@@ -85,7 +85,7 @@ TEST(ExerciseFile, MistakesNameTheFileAndLine) {
     };
     for (const Case& c : cases) {
         support::TempDirectory folder;
-        Exercise exercise;
+        formats::Exercise exercise;
         std::string error;
         EXPECT_FALSE(readText(folder, c.text, exercise, error)) << c.text;
         const std::string prefix = folder.path() + "/exercise.txt:";
@@ -94,11 +94,11 @@ TEST(ExerciseFile, MistakesNameTheFileAndLine) {
 }
 
 TEST(ExerciseFile, MissingFolderOrFileIsRefused) {
-    Exercise exercise;
+    formats::Exercise exercise;
     std::string error;
-    EXPECT_FALSE(readExercise("/nonexistent/exercise", exercise, error));
+    EXPECT_FALSE(formats::readExercise("/nonexistent/exercise", exercise, error));
     EXPECT_NE(error.find("/nonexistent/exercise/exercise.txt:0:"), std::string::npos) << error;
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats

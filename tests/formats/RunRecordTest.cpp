@@ -7,14 +7,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/Simulation.h"
+#include "engine/sensors/LineSensor.h"
 #include "formats/RunRecord.h"
 #include "formats/RunRecorder.h"
-#include "engine/Simulation.h"
 #include "formats/TrackFile.h"
-#include "engine/sensors/LineSensor.h"
 #include "tests/support/TempDirectory.h"
 
-namespace ORVEX::world {
+namespace ORVEX::formats {
 namespace {
 
 std::string fileBytes(const std::string& name) {
@@ -34,30 +34,30 @@ struct RecordedRun {
         folder.write("robots/Robot0.txt", "shape = circle, 0, 0, 0.125\n");
         recordFile = folder.path() + "/run.rec";
         Random random(4);
-        World world(random);
+        engine::World world(random);
         ManualClock clock;
         world.setClock(clock);
         world.robotDirectory = folder.path() + "/robots";
-        EXPECT_TRUE(loadTrack(world, folder.path() + "/track.txt"));
-        RunRecorder recorder;
+        EXPECT_TRUE(formats::loadTrack(world, folder.path() + "/track.txt"));
+        formats::RunRecorder recorder;
         std::string error;
         EXPECT_TRUE(
             recorder.open(recordFile, world, {{"seed", "4"}}, folder.path() + "/track.txt", error))
             << error;
         const int id = world.createRobot(0);
-        Robot& robot = *world.findRobot(id);
+        engine::Robot& robot = *world.findRobot(id);
         robot.x = 0.5f;
         robot.y = 0.55f;
         robot.heading = 0;
-        robot.addSensor(std::make_unique<robot::LineSensor>(0.0f, 0.0f));
-        setMoveCommand(robot, kMoveForward, 0);
-        InfoDisplay display;
+        robot.addSensor(std::make_unique<engine::LineSensor>(0.0f, 0.0f));
+        engine::setMoveCommand(robot, engine::kMoveForward, 0);
+        engine::InfoDisplay display;
         for (int i = 0; i < frames; ++i) {
             clock.set((i + 1) * 20);
-            advanceWorld(world, display, FrameTime::fixed(50));
+            engine::advanceWorld(world, display, engine::FrameTime::fixed(50));
             if (i == 1) {
                 world.happenings.push_back(
-                    {Happening::Kind::Signal, id, 7, robot.x, robot.y, -1.0f});
+                    {engine::Happening::Kind::Signal, id, 7, robot.x, robot.y, -1.0f});
             }
             recorder.recordFrame(world);
         }
@@ -67,9 +67,9 @@ struct RecordedRun {
 
 TEST(RunRecord, ReadsBackWhatWasRecorded) {
     RecordedRun run(10);
-    RunRecord record;
+    formats::RunRecord record;
     std::string error;
-    ASSERT_TRUE(readRunRecord(run.recordFile, record, error)) << error;
+    ASSERT_TRUE(formats::readRunRecord(run.recordFile, record, error)) << error;
     EXPECT_EQ(record.version, record::kVersion);
     EXPECT_TRUE(record.complete);
     EXPECT_EQ(record.endReason, "time limit");
@@ -87,24 +87,24 @@ TEST(RunRecord, ReadsBackWhatWasRecorded) {
     EXPECT_TRUE(record.frames[0].robots[0].flags & record::kHasLineSensor);
     // The robot starts on its item: collected in the first frame, gone from then on.
     ASSERT_EQ(record.frames[0].happenings.size(), 1u);
-    EXPECT_EQ(record.frames[0].happenings[0].kind, Happening::Kind::Collected);
+    EXPECT_EQ(record.frames[0].happenings[0].kind, engine::Happening::Kind::Collected);
     EXPECT_EQ(record.frames[0].happenings[0].code, 3);
     EXPECT_FALSE(record.frames[0].entitiesAlive[0]);
     ASSERT_EQ(record.frames[1].happenings.size(), 1u);
-    EXPECT_EQ(record.frames[1].happenings[0].kind, Happening::Kind::Signal);
+    EXPECT_EQ(record.frames[1].happenings[0].kind, engine::Happening::Kind::Signal);
     EXPECT_EQ(record.frames[1].happenings[0].reach, -1.0f);
 }
 
 TEST(RunRecord, ACutOffRecordReadsUpToItsLastWholeFrame) {
     RecordedRun run(6);
     const std::string bytes = fileBytes(run.recordFile);
-    RunRecord whole;
+    formats::RunRecord whole;
     std::string error;
-    ASSERT_TRUE(parseRunRecord(bytes, whole, error)) << error;
+    ASSERT_TRUE(formats::parseRunRecord(bytes, whole, error)) << error;
     size_t lastCount = 0;
     for (size_t cut = 12; cut < bytes.size(); ++cut) {
-        RunRecord part;
-        ASSERT_TRUE(parseRunRecord(bytes.substr(0, cut), part, error)) << "cut at " << cut;
+        formats::RunRecord part;
+        ASSERT_TRUE(formats::parseRunRecord(bytes.substr(0, cut), part, error)) << "cut at " << cut;
         EXPECT_FALSE(part.complete);
         ASSERT_GE(part.frames.size(), lastCount);  // frames only ever come, never go
         lastCount = part.frames.size();
@@ -113,7 +113,7 @@ TEST(RunRecord, ACutOffRecordReadsUpToItsLastWholeFrame) {
         }
     }
     EXPECT_EQ(lastCount, 6u);  // the end chunk alone is missing at the last cut
-    EXPECT_FALSE(parseRunRecord("ORVEXREX\1\0\0\0", whole, error));
+    EXPECT_FALSE(formats::parseRunRecord("ORVEXREX\1\0\0\0", whole, error));
     EXPECT_EQ(error, "not a run record");
 }
 
@@ -152,9 +152,9 @@ TEST(RunRecord, ALaterVersionReadsWithWhatThisOneKnows) {
     put(record::kFrameChunk, 1);
     put(frame.size(), 4);
     bytes += frame;
-    RunRecord record;
+    formats::RunRecord record;
     std::string error;
-    ASSERT_TRUE(parseRunRecord(bytes, record, error)) << error;
+    ASSERT_TRUE(formats::parseRunRecord(bytes, record, error)) << error;
     EXPECT_EQ(record.version, 7);
     ASSERT_EQ(record.frames.size(), 1u);
     EXPECT_EQ(record.frames[0].robots[0].id, 5);
@@ -163,4 +163,4 @@ TEST(RunRecord, ALaterVersionReadsWithWhatThisOneKnows) {
 }
 
 }  // namespace
-}  // namespace ORVEX::world
+}  // namespace ORVEX::formats
