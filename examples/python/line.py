@@ -18,11 +18,11 @@ with Simulator() as sim:
     while sim.time() < end:
         seen = rover.poll()
         if seen[left] and not seen[right]:
-            rover.drive(0.6, 1.0)
+            rover.drive(0.09, 25.0)
         elif seen[right] and not seen[left]:
-            rover.drive(0.6, -1.0)
+            rover.drive(0.09, -25.0)
         else:
-            rover.drive(1.0, 0.0)
+            rover.drive(0.15, 0.0)
         if seen.track_collision:
             rover.move("backward")
             rover.poll()

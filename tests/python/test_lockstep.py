@@ -1,5 +1,6 @@
 """A lockstep run driven from Python ends in the same world as the same moves made by a
-command-language script: the simulator's final state files are equal."""
+command-language script (driving speeds included): the simulator's final state files are
+equal."""
 
 from __future__ import annotations
 
@@ -25,6 +26,10 @@ def script_lines():
         yield "orvex::move_command alice 2"
         for _ in range(POLLS):
             yield "orvex::poll_sensors bob"
+    # Both clients take driving speeds in units and degrees per second.
+    yield "orvex::set_drive alice 0.09 -40.0"
+    for _ in range(POLLS):
+        yield "orvex::poll_sensors alice"
     yield "orvex::create_event bob -1.0 2 42 1.0 0.0 0.0"
     yield "orvex::poll_sensors bob"
     yield "exit"
@@ -40,6 +45,9 @@ def python_session(port: int) -> None:
             alice.move("backward")
             for _ in range(POLLS):
                 bob.poll()
+        alice.drive(0.09, -40.0)
+        for _ in range(POLLS):
+            alice.poll()
         bob.signal(42, reach=-1.0, creator=2, color=(1.0, 0.0, 0.0))
         bob.poll()
 
@@ -64,6 +72,6 @@ def test_python_and_script_end_in_the_same_world(headless) -> None:
 
     python_state = json.loads(by_python.state_file.read_text())
     script_state = json.loads(by_script.state_file.read_text())
-    assert python_state["frames"] >= 3 * (POLLS + 2)
+    assert python_state["frames"] >= 4 * (POLLS + 2)
     assert python_state["robots"][1]["events"] != []  # the signal arrived
     assert python_state == script_state

@@ -68,7 +68,7 @@ def test_move_and_drive_change_the_pose(sim) -> None:
     bob.move("stop")
     stopped = bob.poll()
     assert bob.poll().heading == stopped.heading
-    bob.drive(0.0, -2.0)
+    bob.drive(0.0, -50.0)
     assert poll_until(bob, lambda r: r.heading < stopped.heading - 5).heading < stopped.heading
     bob.move(0)
 

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import math
 import os
 import time as _time
 from dataclasses import dataclass, field
@@ -16,6 +17,10 @@ DEFAULT_HOST = "127.0.0.1"
 DEFAULT_PORT = 50010
 #: How long a request waits for its answer, seconds (the robot library waits as long).
 DEFAULT_TIMEOUT = 10.0
+# What factor 1 of a SetDrive message means: the speeds of move code 1 and of a turn code, as
+# the robot library converts them for `orvex::set_drive`.
+UNITS_PER_SECOND_AT_FORWARD_1 = 0.15
+DEGREES_PER_SECOND_AT_TURN_1 = 25.0
 
 _MOVES = {
     "stop": MoveCode.STOP,
@@ -229,9 +234,17 @@ class Robot:
         self._send(wire.MoveRequest(code, parameter, self.id))
 
     def drive(self, forward: float, turn: float) -> None:
-        """Sets the motion directly: `forward` x 0.15 units per second and `turn` x 25 degrees
-        per second counter-clockwise; the last move stays as it was. No answer."""
-        self._send(wire.SetDriveRequest(forward, turn, self.id))
+        """Sets the motion directly, as `orvex::set_drive` does: `forward` in units per second
+        and `turn` in degrees per second counter-clockwise; the last move stays as it was. No
+        answer. Raises ValueError for a speed that is not a finite number."""
+        if not (math.isfinite(forward) and math.isfinite(turn)):
+            raise ValueError(f"driving speeds must be finite numbers, not {forward!r}, {turn!r}")
+        # The message carries factors of the speeds move code 1 and a turn code use.
+        self._send(
+            wire.SetDriveRequest(
+                forward / UNITS_PER_SECOND_AT_FORWARD_1, turn / DEGREES_PER_SECOND_AT_TURN_1, self.id
+            )
+        )
 
     def say(self, text: str) -> None:
         """Shows `text` (at most 127 bytes of UTF-8) beside the robot for five seconds."""

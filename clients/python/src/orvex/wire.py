@@ -239,7 +239,7 @@ class SetDriveRequest(Message):
     TYPE = MessageType.SET_DRIVE
     NAME = "SetDrive"
     DIRECTION = "request"
-    forward: float = 0.0  #: speed factor (0.15 units per second each)
+    forward: float = 0.0  #: speed factor (0.15 units per second each; Robot.drive converts)
     turn: float = 0.0  #: turning factor (25 degrees per second each), counter-clockwise
     robot_id: int = 0
 
