@@ -3,10 +3,6 @@
 #include "util/Clock.h"
 #include "util/DeadlineTimer.h"
 
-namespace ORVEX::scene {
-class Canvas;
-}
-
 namespace ORVEX::engine {
 
 // A collectable item: a 0.1 x 0.1 square whose lower-left corner (x, y) is also the point
@@ -27,9 +23,5 @@ struct Entity {
 // Advances the entity's life cycle by one frame on `clock`: respawn when its respawn timer
 // has run out, vanish when its life timer has run out and it has a lifetime. Sets `shown`.
 void advanceEntity(Entity& entity, const Clock& clock);
-
-// Draws the entity when it is shown, as a filled square: green for a positive value, red for
-// a negative one, white for zero. The colour is white afterwards.
-void drawEntity(scene::Canvas& canvas, const Entity& entity);
 
 }  // namespace ORVEX::engine

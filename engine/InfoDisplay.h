@@ -16,9 +16,11 @@ struct ScreenMessage {
     int robotId = -1;       // the robot it was said for; -1 for none
 };
 
-// The simulator's display record: the frame-rate counter the simulation step scales motion
-// by, the constant speed factor, and the on-screen messages. The programs use the one
-// instance(); tests build their own and set framesPerSecond as they need.
+// The simulator's display record: the on-screen messages and a count of the frames the window
+// drew in the last calendar second. The count scales nothing: the simulation step moves the
+// robots by the FrameTime the frame driver hands it (the measured time of the frame in the
+// window, 1 / --rate with a fixed step). The programs use the one instance(); tests build
+// their own.
 class InfoDisplay {
   public:
     // Starts counting: the first take of the frame count happens one calendar second from now.
@@ -27,8 +29,9 @@ class InfoDisplay {
     // The process-wide record, created on first use.
     static InfoDisplay& instance();
 
-    // Counts one frame; when the calendar time `now` (seconds since the epoch) is at or past
-    // nextSecond, framesPerSecond takes the count and a new second begins.
+    // Counts one frame (the window host calls it once per drawn frame); when the calendar
+    // time `now` (seconds since the epoch) is at or past nextSecond, framesPerSecond takes the
+    // count and a new second begins.
     void countFrame();
     void countFrame(int64_t now);
 
@@ -51,7 +54,6 @@ class InfoDisplay {
     int64_t nextSecond = 0;       // calendar second of the next take of the frame count
     int32_t framesPerSecond = 1;  // frames counted in the last completed second
     int32_t framesThisSecond = 1;
-    float speedFactor = 0.5f;             // constant scale for robot motion
     std::vector<ScreenMessage> messages;  // in the order they were added
     size_t messagesShown = 0;             // how many messages, from the front, are drawn
 };

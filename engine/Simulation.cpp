@@ -4,10 +4,8 @@
 #include <cstdint>
 
 #include "engine/Bearing.h"
-#include "engine/ScanMap.h"
 #include "engine/Scanner.h"
 #include "engine/contact/Contacts.h"
-#include "scene/Canvas.h"
 #include "util/Angles.h"
 
 namespace ORVEX::engine {
@@ -69,37 +67,6 @@ void advanceRobot(World& world, Robot& robot, const FrameTime& frame) {
     const ContactScope scope(world);
     const RobotGrid& grid = world.contactIndex().robots;
     advanceIndexedRobot(world, robot, grid.active() ? grid.indexOf(&robot) : -1, frame);
-}
-
-void drawRobots(scene::Canvas& canvas, const World& world) {
-    for (const auto& robot : world.robots) {
-        if (robot) {
-            drawRobot(canvas, *robot);
-        }
-    }
-}
-
-void drawRobot(scene::Canvas& canvas, const Robot& robot) {
-    // Turned by the scanner after its sensors measured: shown as it was when they did. Turned
-    // by anything else since (the mouse, a paused frame): shown as it is.
-    const float heading =
-        robot.heading == robot.advancedHeading ? robot.measuredHeading : robot.heading;
-    canvas.setColor(1, 1, 1, 1);
-    for (const auto& shape : robot.bodyShapes) {
-        if (shape) {
-            shape->draw(canvas, robot.x, robot.y, heading);
-        }
-    }
-    canvas.setColor(1, 1, 1, 1);
-    for (const auto& sensor : robot.sensors) {
-        if (sensor) {
-            sensor->draw(canvas, robot.x, robot.y, heading);
-        }
-    }
-    if (robot.scannerEnabled) {
-        robot.scanSensor.draw(canvas, robot.x, robot.y, robot.heading);
-        drawScanMap(canvas, robot.scanPoints, robot.scanLines);
-    }
 }
 
 namespace {

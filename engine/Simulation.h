@@ -5,10 +5,6 @@
 #include "engine/Robot.h"
 #include "engine/World.h"
 
-namespace ORVEX::scene {
-class Canvas;
-}
-
 namespace ORVEX::engine {
 
 // Move command codes.
@@ -38,13 +34,6 @@ void advanceAllRobots(World& world, const FrameTime& frame);
 // wall or another robot), collect an entity, advance the sensors, and run the scanner when
 // it is enabled.
 void advanceRobot(World& world, Robot& robot, const FrameTime& frame);
-
-// Draws every robot in array order (see drawRobot). Changes nothing.
-void drawRobots(scene::Canvas& canvas, const World& world);
-
-// The robot's outline at its pose, its sensors as their latest advance found them, and, when
-// its scanner is enabled, the scanning ray and the scan map. White afterwards.
-void drawRobot(scene::Canvas& canvas, const Robot& robot);
 
 // Sets forward and turn from `code` (0 stop, 1 forward, 2 backward, 3 turn counter-clockwise,
 // 4 turn clockwise) and records code and param as the last move. Codes outside 0 .. 4 are

@@ -4,15 +4,17 @@
 #include <cmath>
 #include <string>
 
-#include "engine/Simulation.h"
 #include "engine/shapes/Circle.h"
 #include "scene/Canvas.h"
+#include "scene/EntityDrawing.h"
+#include "scene/RobotDrawing.h"
+#include "scene/ShapeDrawing.h"
 
 namespace ORVEX::scene {
 
 void entityPass(scene::Canvas& canvas, const engine::World& world) {
     for (const engine::Entity& entity : world.entities) {
-        engine::drawEntity(canvas, entity);
+        drawEntity(canvas, entity);
     }
 }
 
@@ -22,7 +24,7 @@ void worldPass(scene::Canvas& canvas, const engine::World& world) {
     }
     for (const auto& shape : world.shapes) {
         if (shape) {
-            shape->draw(canvas, 0, 0, 0);
+            drawShape(canvas, *shape, 0, 0, 0);
         }
     }
     const size_t shown = std::min(world.pulsesShown, world.pulses.size());
@@ -74,8 +76,7 @@ void drawLight(scene::Canvas& canvas, const engine::Light& light, float dx, floa
         // 0.033266667 is 0.499 / 15: ring 0 is grey 0.5, ring 15 grey 0.001.
         const float grey = 0.5f - fi * 0.033266667f;
         canvas.setColor(grey, grey, grey, 1);
-        const engine::Circle ring(light.x, light.y, fi * ringStep + 0.01f);
-        ring.draw(canvas, dx, dy, 0);
+        drawCircle(canvas, engine::Circle(light.x, light.y, fi * ringStep + 0.01f), dx, dy);
     }
     canvas.setColor(1, 1, 1, 1);
 }
@@ -83,7 +84,7 @@ void drawLight(scene::Canvas& canvas, const engine::Light& light, float dx, floa
 void drawPulse(scene::Canvas& canvas, const engine::Pulse& pulse) {
     canvas.setColor(pulse.red, pulse.green, pulse.blue, 1);
     const engine::Circle ring(pulse.x, pulse.y, pulse.progress * (pulse.radius - 0.01f) + 0.01f);
-    ring.draw(canvas, 0, 0, 0);
+    drawCircle(canvas, ring, 0, 0);
     canvas.setColor(1, 1, 1, 1);
 }
 
@@ -91,7 +92,7 @@ void drawScene(scene::Canvas& canvas, const engine::World& world,
                const engine::InfoDisplay& display, bool paused, bool labels) {
     entityPass(canvas, world);
     worldPass(canvas, world);
-    engine::drawRobots(canvas, world);
+    drawRobots(canvas, world);
     if (labels) {
         labelPass(canvas, world);
     }

@@ -41,8 +41,8 @@ inline constexpr int kPausedTextColumn = 8;
 inline constexpr int kPausedTextRow = 20;
 
 // Everything of one frame after the camera translation: entityPass, worldPass, the robots with
-// their sensors and scan maps, labelPass when `labels` is set, kPausedText when `paused`, and
-// messagePass, in that order.
+// their sensors and scan maps (drawRobots), labelPass when `labels` is set, kPausedText when
+// `paused`, and messagePass, in that order.
 void drawScene(scene::Canvas& canvas, const engine::World& world,
                const engine::InfoDisplay& display, bool paused, bool labels = false);
 

@@ -166,10 +166,9 @@ int32_t FrameDriver::simulatedMs(int64_t frames) const {
 
 void FrameDriver::advanceFrame(bool robotsHeld) {
     engine::FrameTime frame;
-    frame.speedFactor = display_.speedFactor;
     const WallClock::time_point now = WallClock::now();
     if (options_.fixedStep()) {
-        frame = engine::FrameTime::fixed(static_cast<float>(options_.rate), display_.speedFactor);
+        frame = engine::FrameTime::fixed(static_cast<float>(options_.rate));
         // The timers of this frame see the time at its end, as the process clock does in a
         // measured run.
         simulatedClock_.set(simulatedMs(world_.frameCount + 1));

@@ -7,8 +7,8 @@
 
 #include "apps/grader/PngFile.h"
 #include "apps/grader/RasterCanvas.h"
-#include "engine/Simulation.h"
 #include "formats/RecordScene.h"
+#include "scene/RobotDrawing.h"
 #include "scene/ScenePasses.h"
 
 namespace ORVEX::grader {
@@ -149,7 +149,7 @@ bool writeRunPicture(const std::string& fileName, const formats::RunRecord& reco
             last[robot.id] = {robot.x, robot.y};
         }
     }
-    engine::drawRobots(canvas, world);
+    scene::drawRobots(canvas, world);
     for (const auto& [id, start] : first) {
         const float* rgb = kPathColours[colourOf[id]];
         canvas.setColor(rgb[0], rgb[1], rgb[2], 1);

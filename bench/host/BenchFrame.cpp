@@ -66,7 +66,7 @@ bool BenchFrame::open(const std::string& dataFolder, std::string& why) {
 void BenchFrame::run() {
     window_.pollEvents();
     window_.beginFrame(camera_);
-    engine::advanceWorld(world_, display_, engine::FrameTime::fixed(60, display_.speedFactor));
+    engine::advanceWorld(world_, display_, engine::FrameTime::fixed(60));
     scene::drawScene(canvas_, world_, display_, false);
     service::serveControllers(world_, server_, display_);
     window_.swapBuffers();

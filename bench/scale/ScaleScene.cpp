@@ -150,7 +150,7 @@ double stepsPerSecond(const ScaleOptions& options, int steps, double seconds) {
         formats::readRobotFiles(world);
         buildScaleScene(world, options);
         engine::InfoDisplay display;
-        const engine::FrameTime frame = engine::FrameTime::fixed(50, display.speedFactor);
+        const engine::FrameTime frame = engine::FrameTime::fixed(50);
         for (int run = 0; run < kRuns; ++run) {
             const double start = cpuSeconds();
             for (int i = 0; i < steps; ++i) {

@@ -24,8 +24,8 @@
 #include "engine/shapes/Line.h"
 #include "formats/TrackFile.h"
 #include "scene/Canvas.h"
-#include "tests/engine/ReferenceStep.h"
-#include "tests/engine/StepAndDraw.h"
+#include "tests/scene/ReferenceStep.h"
+#include "tests/scene/StepAndDraw.h"
 
 namespace {
 
@@ -58,10 +58,10 @@ void buildScene(World& world, int robotCount, int extraWalls) {
     }
 }
 
-using StepFunction = void (*)(World&, scene::Canvas&, const InfoDisplay&);
+using StepFunction = void (*)(World&, scene::Canvas&, const FrameTime&);
 
 void runSteps(benchmark::State& state, int robots, int extraWalls,
-              StepFunction step = testing::stepAllRobots) {
+              StepFunction step = scene::testing::stepAllRobots) {
     Random random(1);
     World world(random);
     buildScene(world, robots, extraWalls);
@@ -70,10 +70,9 @@ void runSteps(benchmark::State& state, int robots, int extraWalls,
         return;
     }
     scene::NullCanvas canvas;
-    InfoDisplay display;
-    display.framesPerSecond = 50;
+    const FrameTime frame = FrameTime::fixed(50);
     for (auto _ : state) {
-        step(world, canvas, display);
+        step(world, canvas, frame);
         benchmark::ClobberMemory();
     }
     state.counters["robot_step"] =

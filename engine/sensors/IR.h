@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/contact/RayProbe.h"
 #include "engine/sensors/Sensor.h"
 
 namespace ORVEX::engine {
@@ -11,17 +12,23 @@ class IR : public Sensor {
   public:
     IR(float sensorAngle, float sensorRange);
 
+    SensorKind kind() const override { return SensorKind::IR; }
     int update(const engine::World& world, float x, float y, float heading, int ownId) override;
     // Measures once and keeps how many probes lie before the one that measured the hit.
     void advance(const engine::World& world, float x, float y, float heading, int ownId,
                  const engine::FrameTime& frame) override;
-    // The sample points before the hit of the latest advance, in white.
-    void draw(scene::Canvas& canvas, float x, float y, float heading) const override;
+
+    // The measuring probes of the ray from the pose (x, y, heading in degrees), at the
+    // sensor's current angle and range.
+    engine::RayProbes probes(float x, float y, float heading) const;
+    // How many probes, from the first, lay before the one that hit at the latest advance
+    // (all of them when none hit; 0 before the first advance): what the drawing shows.
+    int clearProbes() const { return clearProbes_; }
 
     float range = 0;
 
   private:
-    int drawnProbes_ = 0;  // probes before the hit at the latest advance
+    int clearProbes_ = 0;
 };
 
 }  // namespace ORVEX::engine

@@ -5,8 +5,6 @@
 #include "engine/FrameTime.h"
 #include "engine/World.h"
 #include "engine/contact/ContactIndex.h"
-#include "engine/contact/RayProbe.h"
-#include "scene/Canvas.h"
 #include "util/Angles.h"
 
 namespace ORVEX::engine {
@@ -66,23 +64,13 @@ void IR360::advance(const engine::World& world, float x, float y, float heading,
     engine::gatherRayObstacles(world, drawn, ownId, obstacles);
     measured(engine::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kMeasureSteps),
                                        ownId, obstacles));
-    drawnAngle_ = angle;
-    drawnProbes_ = engine::firstBlockedProbe(world, drawn, ownId, obstacles);
+    shownAngle_ = angle;
+    clearShownProbes_ = engine::firstBlockedProbe(world, drawn, ownId, obstacles);
     turn(frame.speedFactor, frame.rate);
 }
 
-void IR360::draw(scene::Canvas& canvas, float x, float y, float heading) const {
-    if (!sweeping) {
-        canvas.setColor(1, 1, 0, 1);
-    }
-    const engine::RayProbes ray = rayOf(drawnAngle_, range, x, y, heading, kDrawSteps);
-    for (int i = 0; i < drawnProbes_ && i < ray.count; ++i) {
-        const engine::Disc point = ray.probe(i);
-        canvas.begin(scene::Primitive::Points);
-        canvas.vertex(point.x, point.y);
-        canvas.end();
-    }
-    canvas.setColor(1, 1, 1, 1);
+engine::RayProbes IR360::shownProbes(float x, float y, float heading) const {
+    return rayOf(shownAngle_, range, x, y, heading, kDrawSteps);
 }
 
 void IR360::setTarget(float a, float) {

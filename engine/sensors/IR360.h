@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/contact/RayProbe.h"
 #include "engine/sensors/Sensor.h"
 
 namespace ORVEX::engine {
@@ -13,20 +14,25 @@ class IR360 : public Sensor {
     // Starts aiming at `sensorAngle`, or at 90 when sweeping.
     IR360(float sensorAngle, float sensorRange, bool isSweeping);
 
+    SensorKind kind() const override { return SensorKind::IR360; }
     int update(const engine::World& world, float x, float y, float heading, int ownId) override;
     // update, and the 30 probes the drawing shows at the same angle (both from one look at
     // the world's indexes), then one turning step at the frame's rate.
     void advance(const engine::World& world, float x, float y, float heading, int ownId,
                  const engine::FrameTime& frame) override;
-    // The 30 sample points before the hit of the latest advance, at the angle it measured
-    // at (yellow, or the current colour when sweeping), then white.
-    void draw(scene::Canvas& canvas, float x, float y, float heading) const override;
     // The target angle becomes `a`; `b` is unused.
     void setTarget(float a, float b) override;
 
     // One turning step of speedFactor * 205 / framesPerSecond degrees towards the target;
     // a step longer than the rest of the way lands on the target.
     void turn(float speedFactor, float framesPerSecond);
+
+    // What the drawing shows of the latest advance: the 30 probes, from the pose (x, y,
+    // heading in degrees), of a ray at the angle that advance measured at (before it turned),
+    // and how many of them, from the first, lay before the one that hit (30 when none hit;
+    // 0 before the first advance).
+    engine::RayProbes shownProbes(float x, float y, float heading) const;
+    int clearShownProbes() const { return clearShownProbes_; }
 
     float range = 0;
     float targetAngle = 0;
@@ -38,8 +44,8 @@ class IR360 : public Sensor {
     // is `hit` (20: none) and returns it.
     int measured(int hit);
 
-    float drawnAngle_ = 0;  // the angle at the latest advance, before it turned
-    int drawnProbes_ = 0;   // of the 30 drawing probes, those before the hit
+    float shownAngle_ = 0;  // the angle at the latest advance, before it turned
+    int clearShownProbes_ = 0;
 };
 
 }  // namespace ORVEX::engine

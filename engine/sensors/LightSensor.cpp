@@ -15,8 +15,4 @@ int LightSensor::update(const engine::World& world, float x, float y, float head
     return reading;
 }
 
-void LightSensor::draw(scene::Canvas& canvas, float x, float y, float heading) const {
-    drawSpot(canvas, x, y, heading, 0.05f, 0, 0, 1);
-}
-
 }  // namespace ORVEX::engine

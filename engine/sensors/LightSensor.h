@@ -9,9 +9,8 @@ class LightSensor : public Sensor {
   public:
     LightSensor(float sensorDistance, float sensorAngle);
 
+    SensorKind kind() const override { return SensorKind::Light; }
     int update(const engine::World& world, float x, float y, float heading, int ownId) override;
-    // A blue circle of radius 0.05 at the sensor point, then white.
-    void draw(scene::Canvas& canvas, float x, float y, float heading) const override;
 };
 
 }  // namespace ORVEX::engine

@@ -28,8 +28,4 @@ int LineSensor::update(const engine::World& world, float x, float y, float headi
     return reading;
 }
 
-void LineSensor::draw(scene::Canvas& canvas, float x, float y, float heading) const {
-    drawSpot(canvas, x, y, heading, 0.07f, 0, 1, 0);
-}
-
 }  // namespace ORVEX::engine

@@ -10,9 +10,8 @@ class LineSensor : public Sensor {
   public:
     LineSensor(float sensorDistance, float sensorAngle);
 
+    SensorKind kind() const override { return SensorKind::Line; }
     int update(const engine::World& world, float x, float y, float heading, int ownId) override;
-    // A green circle of radius 0.07 at the sensor point, then white.
-    void draw(scene::Canvas& canvas, float x, float y, float heading) const override;
 
     int holdCount = 0;  // updates the reading stays 1 after the marking was left
 };

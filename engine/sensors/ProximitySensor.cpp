@@ -204,6 +204,4 @@ int ProximitySensor::update(const engine::World& world, float x, float y, float 
     return reading;
 }
 
-void ProximitySensor::draw(scene::Canvas&, float, float, float) const {}
-
 }  // namespace ORVEX::engine

@@ -12,9 +12,8 @@ class ProximitySensor : public Sensor {
   public:
     ProximitySensor(float sensorRange, int sensorSector);
 
+    SensorKind kind() const override { return SensorKind::Proximity; }
     int update(const engine::World& world, float x, float y, float heading, int ownId) override;
-    // Draws nothing.
-    void draw(scene::Canvas& canvas, float x, float y, float heading) const override;
 
     float range = 0;
     int sector = 0;

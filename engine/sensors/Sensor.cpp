@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "engine/shapes/Circle.h"
-#include "scene/Canvas.h"
 #include "util/Angles.h"
 #include "util/NextId.h"
 
@@ -23,15 +21,6 @@ void Sensor::sensorPoint(float x, float y, float heading, float& px, float& py) 
     const float a = (heading + angle) * kDegToRad;
     px = x + distance * std::cos(a);
     py = y + distance * std::sin(a);
-}
-
-void Sensor::drawSpot(scene::Canvas& canvas, float x, float y, float heading, float radius, float r,
-                      float g, float b) const {
-    float px, py;
-    sensorPoint(x, y, heading, px, py);
-    canvas.setColor(r, g, b, 1);
-    engine::Circle(px, py, radius).draw(canvas, 0, 0, 0);
-    canvas.setColor(1, 1, 1, 1);
 }
 
 }  // namespace ORVEX::engine

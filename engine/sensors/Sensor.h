@@ -1,8 +1,5 @@
 #pragma once
 
-namespace ORVEX::scene {
-class Canvas;
-}
 namespace ORVEX::engine {
 class World;
 struct FrameTime;
@@ -10,32 +7,41 @@ struct FrameTime;
 
 namespace ORVEX::engine {
 
+// The concrete kind of a sensor, for code that treats each kind in its own way (the scene's
+// drawing): a sensor of kind K is an object of the class named K (Light: LightSensor, Line:
+// LineSensor, Proximity: ProximitySensor).
+enum class SensorKind { IR, IR360, Light, Line, Proximity };
+
 // A robot's sensor. It measures from the robot's pose (x, y in world units, heading in
-// degrees) against the world's track shapes, lights, entities and robots, keeps its latest
-// reading and draws itself. `ownId` is the measuring robot's id, so a robot never sees itself.
+// degrees) against the world's track shapes, lights, entities and robots and keeps its latest
+// reading. `ownId` is the measuring robot's id, so a robot never sees itself.
 //
-// The simulation step calls advance once per frame; the drawing calls draw afterwards, which
-// shows what that advance found (the drawing never measures again), so drawing after every
-// robot has moved shows exactly what drawing in between would have shown.
+// The simulation step calls advance once per frame and a ray sensor keeps what that advance
+// found for the drawing, which reads it afterwards and never measures again; so drawing after
+// every robot has moved shows exactly what drawing in between would have shown.
 class Sensor {
   public:
     // Virtual so that a robot's list of owning base pointers deletes each sensor correctly.
     virtual ~Sensor() = default;
 
-    // Measures afresh, stores the result in `reading` and returns it. Leaves what draw shows
-    // as the latest advance left it.
+    // Which concrete class this is.
+    virtual SensorKind kind() const = 0;
+    // Measures afresh, stores the result in `reading` and returns it. Leaves what the drawing
+    // shows as the latest advance left it.
     virtual int update(const engine::World& world, float x, float y, float heading, int ownId) = 0;
     // The latest reading, without measuring.
     virtual int value() const { return reading; }
-    // One frame of the simulation step: measures as update does, keeps what draw shows, and
-    // turns a turnable sensor by one frame of `frame`.
+    // One frame of the simulation step: measures as update does, keeps what the drawing
+    // shows, and turns a turnable sensor by one frame of `frame`.
     virtual void advance(const engine::World& world, float x, float y, float heading, int ownId,
                          const engine::FrameTime& frame);
-    // Draws the sensor at the pose, as the latest advance found it. Changes nothing.
-    virtual void draw(scene::Canvas& canvas, float x, float y, float heading) const = 0;
     // Aims a turnable sensor at angle `a` (degrees relative to the heading); `b` is unused.
     // Every other kind ignores it.
     virtual void setTarget(float a, float b);
+
+    // The point `distance` away from (x, y) in the direction heading + angle (degrees), in
+    // (px, py).
+    void sensorPoint(float x, float y, float heading, float& px, float& py) const;
 
     float distance = 0;  // from the robot's centre, world units
     float angle = 0;     // degrees relative to the heading, counter-clockwise
@@ -44,12 +50,6 @@ class Sensor {
 
   protected:
     Sensor(float sensorDistance, float sensorAngle);
-    // The point `distance` away from (x, y) in the direction heading + angle.
-    void sensorPoint(float x, float y, float heading, float& px, float& py) const;
-    // Draws a circle of `radius` around the sensor point in the colour (r, g, b), then sets
-    // the colour back to white.
-    void drawSpot(scene::Canvas& canvas, float x, float y, float heading, float radius, float r,
-                  float g, float b) const;
 };
 
 }  // namespace ORVEX::engine

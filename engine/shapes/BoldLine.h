@@ -14,8 +14,7 @@ class BoldLine : public Shape {
 
     // The sampled segment test.
     bool intersects(const Disc& disc) const override;
-    // One segment in green, then the colour back to white; line width unchanged.
-    void draw(scene::Canvas& canvas, float dx, float dy, float heading) const override;
+    ShapeKind kind() const override { return ShapeKind::BoldLine; }
 
     float x1 = 0;
     float y1 = 0;

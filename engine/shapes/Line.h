@@ -12,8 +12,7 @@ class Line : public Shape {
 
     // The sampled segment test.
     bool intersects(const Disc& disc) const override;
-    // One segment in the current colour, displaced by (dx, dy); heading ignored.
-    void draw(scene::Canvas& canvas, float dx, float dy, float heading) const override;
+    ShapeKind kind() const override { return ShapeKind::Line; }
 
     float x1 = 0;
     float y1 = 0;

@@ -12,8 +12,7 @@ class Triangle : public Shape {
     Triangle(float bx, float by, float w, float l) : x(bx), y(by), width(w), length(l) {}
 
     bool intersects(const Disc& disc) const override;
-    // Three edges in one block of lines, apex `length` along `heading` (degrees).
-    void draw(scene::Canvas& canvas, float dx, float dy, float heading) const override;
+    ShapeKind kind() const override { return ShapeKind::Triangle; }
 
     float x = 0;
     float y = 0;

@@ -15,8 +15,6 @@
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
 #include "formats/TrackFile.h"
-#include "scene/Canvas.h"
-#include "tests/engine/StepAndDraw.h"
 #include "tests/engine/WorldTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -44,14 +42,12 @@ TEST(Allocation, StepsAndSensorReportsAllocateNothing) {
         robot.addSensor(std::make_unique<engine::ProximitySensor>(1, 4));
         setMoveCommand(robot, i % 3 == 0 ? kTurnLeft : kMoveForward, 0);
     }
-    scene::NullCanvas canvas;
-    InfoDisplay display;
-    display.framesPerSecond = 20;
-    testing::stepAllRobots(world, canvas, display);  // the indexes take their memory here
+    const FrameTime step = FrameTime::fixed(20);
+    advanceAllRobots(world, step);  // the indexes take their memory here
 
     const long before = support::allocationCount();
     for (int frame = 0; frame < 200; ++frame) {
-        testing::stepAllRobots(world, canvas, display);
+        advanceAllRobots(world, step);
         for (const auto& robot : world.robots) {
             for (const auto& sensor : robot->sensors) {
                 sensor->update(world, robot->x, robot->y, robot->heading, robot->id);

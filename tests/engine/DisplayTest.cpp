@@ -2,17 +2,13 @@
 
 #include "engine/Entity.h"
 #include "engine/InfoDisplay.h"
-#include "scene/RecordingCanvas.h"
 
 namespace ORVEX::engine {
 namespace {
 
-using scene::RecordingCanvas;
-
 TEST(InfoDisplay, CountsFramesPerCalendarSecond) {
     InfoDisplay display;
     EXPECT_EQ(display.framesPerSecond, 1);
-    EXPECT_EQ(display.speedFactor, 0.5f);
     const int64_t first = display.nextSecond;
     display.countFrame(first - 1);
     display.countFrame(first - 1);
@@ -86,54 +82,41 @@ void expire(DeadlineTimer& timer) {
     clock.set(timer.deadline);
 }
 
-// One frame of the entity: its life cycle, then its drawing.
-void refresh(Entity& e, RecordingCanvas& canvas) {
+// One frame of the entity's life cycle; `shown` tells whether the frame's drawing shows it.
+void refresh(Entity& e) {
     advanceEntity(e, clock);
-    drawEntity(canvas, e);
 }
 
 TEST(Entity, LifeCycle) {
-    RecordingCanvas canvas;
     Entity e = makeEntity(3, 100);
-    refresh(e, canvas);
+    refresh(e);
     EXPECT_TRUE(e.alive);
-    EXPECT_EQ(canvas.blockCount(scene::Primitive::Quads), 1);
-    EXPECT_EQ(canvas.vertices(), (std::vector<float>{1, 2, 1.1f, 2, 1.1f, 2.1f, 1, 2.1f}));
-    EXPECT_EQ(canvas.calls().front().v[1], 1);  // green
-    EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
+    EXPECT_TRUE(e.shown);
 
-    canvas.clear();
     expire(e.lifeTimer);
     const int32_t now = clock.nowMs();
-    refresh(e, canvas);
+    refresh(e);
     EXPECT_FALSE(e.alive);
+    EXPECT_FALSE(e.shown);
     EXPECT_GE(e.respawnTimer.deadline, now + 100);
-    refresh(e, canvas);
+    refresh(e);
     EXPECT_FALSE(e.alive);
-    EXPECT_TRUE(canvas.calls().empty());
+    EXPECT_FALSE(e.shown);
 
     expire(e.respawnTimer);
-    refresh(e, canvas);
+    refresh(e);
     EXPECT_TRUE(e.alive);
+    EXPECT_TRUE(e.shown);
     EXPECT_GE(e.lifeTimer.deadline, now + 100);
-    EXPECT_EQ(canvas.blockCount(scene::Primitive::Quads), 1);
 }
 
-TEST(Entity, WithoutLifetimeStaysAndColoursByValue) {
-    struct Case {
-        int value;
-        RecordingCanvas::Color colour;
-    };
-    const Case cases[] = {{-1, {1, 0, 0, 1}}, {0, {1, 1, 1, 1}}, {7, {0, 1, 0, 1}}};
-    for (const Case& c : cases) {
-        RecordingCanvas canvas;
-        Entity e = makeEntity(c.value, 0);
+TEST(Entity, WithoutLifetimeStays) {
+    for (const int value : {-1, 0, 7}) {
+        Entity e = makeEntity(value, 0);
         expire(e.lifeTimer);
-        refresh(e, canvas);
-        EXPECT_TRUE(e.alive);
-        const auto& first = canvas.calls().front();
-        EXPECT_EQ((RecordingCanvas::Color{first.v[0], first.v[1], first.v[2], first.v[3]}),
-                  c.colour);
+        refresh(e);
+        EXPECT_TRUE(e.alive) << value;
+        EXPECT_TRUE(e.shown) << value;
     }
 }
 

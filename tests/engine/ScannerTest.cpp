@@ -2,32 +2,24 @@
 
 #include <cmath>
 
-#include "engine/ScanMap.h"
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
 #include "engine/shapes/Line.h"
-#include "scene/RecordingCanvas.h"
-#include "tests/engine/StepAndDraw.h"
 #include "tests/engine/WorldTestSupport.h"
 
 namespace ORVEX::engine {
 namespace {
 
-using scene::NullCanvas;
-using scene::RecordingCanvas;
 using testing::placeRobot;
 
 class ScannerTest : public ::testing::Test {
   protected:
-    ScannerTest() : robot(placeRobot(world, 0, 0, 0)) {
-        display.framesPerSecond = 50;
-        enableScanner(robot);
-    }
+    ScannerTest() : robot(placeRobot(world, 0, 0, 0)) { enableScanner(robot); }
 
     // Steps the world until the scanner is idle; returns the frames taken, or -1.
     int runUntilIdle(int maxFrames = 2000) {
         for (int frame = 1; frame <= maxFrames; ++frame) {
-            testing::stepAllRobots(world, canvas, display);
+            advanceAllRobots(world, fixedStep);
             if (robot.scanner.state == Scanner::kIdle) {
                 return frame;
             }
@@ -43,8 +35,7 @@ class ScannerTest : public ::testing::Test {
 
     World world;
     Robot& robot;
-    InfoDisplay display;
-    NullCanvas canvas;
+    const FrameTime fixedStep = FrameTime::fixed(50);
 };
 
 TEST_F(ScannerTest, CellsBeforeTheFirstSweepAreBlocked) {
@@ -116,9 +107,8 @@ TEST_F(ScannerTest, ChooseDirectionRefusesOutOfRangeAndBusy) {
         EXPECT_EQ(robot.scanner.chosenIndex, -1);
     }
     startScan(robot);
-    NullCanvas canvas;
     for (int frame = 0; frame < 100; ++frame) {
-        testing::stepAllRobots(world, canvas, display);
+        advanceAllRobots(world, fixedStep);
     }
     ASSERT_EQ(robot.scanner.state, Scanner::kSweeping);
     const size_t points = robot.scanPoints.size();
@@ -198,34 +188,12 @@ TEST_F(ScannerTest, OldWallContactEndsANewDriveAtOnce) {
 TEST_F(ScannerTest, ScanWaitsUntilEnabled) {
     robot.scannerEnabled = false;
     startScan(robot);
-    NullCanvas canvas;
     for (int frame = 0; frame < 5; ++frame) {
-        testing::stepAllRobots(world, canvas, display);
+        advanceAllRobots(world, fixedStep);
     }
     EXPECT_EQ(robot.scanner.state, Scanner::kStart);
     enableScanner(robot);
     ASSERT_GT(runUntilIdle(), 0);
-}
-
-TEST(ScanMap, DrawsPointsThenLines) {
-    RecordingCanvas canvas;
-    drawScanMap(canvas, {}, {});
-    EXPECT_TRUE(canvas.vertices().empty());
-    EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
-
-    canvas.clear();
-    drawScanMap(canvas, {{1, 2, 1, 1, 0}}, {{0, 0, 1, 1}});
-    EXPECT_EQ(canvas.blockCount(scene::Primitive::Quads), 1);
-    EXPECT_EQ(canvas.blockCount(scene::Primitive::Lines), 1);
-    EXPECT_EQ(canvas.vertices(),
-              (std::vector<float>{1, 2, 1.1f, 2, 1.1f, 2.1f, 1, 2.1f, 0, 0, 1, 1}));
-    EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
-    EXPECT_EQ(canvas.currentLineWidth(), 1);
-    bool wide = false;
-    for (const auto& call : canvas.calls()) {
-        wide = wide || (call.op == RecordingCanvas::Op::LineWidth && call.v[0] == 4);
-    }
-    EXPECT_TRUE(wide);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "engine/shapes/Circle.h"
 #include "engine/shapes/Line.h"
 #include "engine/shapes/Triangle.h"
-#include "scene/RecordingCanvas.h"
 #include "tests/engine/WorldTestSupport.h"
 
 namespace ORVEX::engine {
@@ -23,8 +22,6 @@ using engine::FrameTime;
 using engine::InfoDisplay;
 using engine::World;
 using engine::testing::placeRobot;
-using scene::Primitive;
-using scene::RecordingCanvas;
 
 TEST(LightSensor, LitWithinTheGlowRadius) {
     for (float radius : {1.0f, 0.8f}) {
@@ -135,44 +132,6 @@ TEST(ProximitySensor, CombinesRobotsAndEntities) {
     EXPECT_EQ(sensor.update(world, self.x, self.y, self.heading, self.id), 1);
 }
 
-// The draw shows the sample points the measurement probes, so their count and spacing show
-// how the ray is sampled.
-TEST(IR, SampleCountsAndHits) {
-    World world;
-    const FrameTime frame = FrameTime::fixed(50);
-    RecordingCanvas canvas;
-    IR shortRay(0, 1);
-    shortRay.advance(world, 0, 0, 0, -1, frame);
-    shortRay.draw(canvas, 0, 0, 0);
-    std::vector<float> v = canvas.vertices();
-    ASSERT_EQ(v.size(), 40u);
-    EXPECT_FLOAT_EQ(v[2], 0.05f);
-    EXPECT_FLOAT_EQ(v[38], 0.95f);
-    EXPECT_EQ(canvas.blockCount(Primitive::Points), 20);
-
-    canvas.clear();
-    IR longRay(0, 1.01f);
-    longRay.advance(world, 0, 0, 0, -1, frame);
-    longRay.draw(canvas, 0, 0, 0);
-    EXPECT_EQ(canvas.vertices().size(), 80u);
-
-    // A robot whose rim is just beyond the short ray's last probe (0.95 + 0.05).
-    placeRobot(world, 1.13f, 0);
-    EXPECT_EQ(shortRay.update(world, 0, 0, 0, -1), 0);
-    EXPECT_EQ(longRay.update(world, 0, 0, 0, -1), 1);
-    IR sideways(90, 1.01f);
-    EXPECT_EQ(sideways.update(world, 0, 0, 0, -1), 0);
-    EXPECT_EQ(sideways.update(world, 0, 0, -90, -1), 1);
-
-    canvas.clear();
-    longRay.draw(canvas, 0, 0, 0);
-    EXPECT_EQ(canvas.vertices().size(), 80u);  // drawing shows the latest advance, not update
-    canvas.clear();
-    longRay.advance(world, 0, 0, 0, -1, frame);
-    longRay.draw(canvas, 0, 0, 0);
-    EXPECT_LT(canvas.vertices().size(), 80u);  // stops at the first probe that hits
-}
-
 TEST(IR, WallsStopTheRayButMarkingsAndCirclesDoNot) {
     World world;
     world.shapes.push_back(std::make_unique<engine::BoldLine>(0.5f, -1, 0.5f, 1));
@@ -214,18 +173,16 @@ TEST(IR360, TurnsAtTheFrameRate) {
 
 TEST(IR360, AdvanceTurnsOncePerFrameAndMeasuresHitFraction) {
     World world;
-    RecordingCanvas canvas;
     IR360 sensor(0, 0.75f, false);
     sensor.setTarget(-10, 0);
     sensor.advance(world, 0, 0, 0, -1, FrameTime::fixed(50));
     EXPECT_FLOAT_EQ(sensor.angle, -2.05f);
-    sensor.draw(canvas, 0, 0, 0);
-    EXPECT_EQ(canvas.vertices().size(), 60u);  // 30 points
-    EXPECT_EQ(canvas.vertices()[2], 0.025f);   // along the angle it measured at, before turning
-    EXPECT_EQ(canvas.vertices()[3], 0.0f);
-    EXPECT_EQ(canvas.calls().front().op, RecordingCanvas::Op::Color);
-    EXPECT_EQ(canvas.calls().front().v[1], 1);  // yellow
-    EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
+    // What the drawing shows: all 30 probes, along the angle it measured at, before turning.
+    EXPECT_EQ(sensor.clearShownProbes(), 30);
+    const RayProbes shown = sensor.shownProbes(0, 0, 0);
+    EXPECT_EQ(shown.count, 30);
+    EXPECT_EQ(shown.probe(1).x, 0.025f);
+    EXPECT_EQ(shown.probe(1).y, 0.0f);
 
     placeRobot(world, 0.5f, 0);  // the first probe to touch it is i = 10, at 0.375
     sensor.angle = 0;

@@ -9,23 +9,17 @@
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
 #include "engine/shapes/Line.h"
-#include "engine/shapes/Triangle.h"
 #include "formats/TrackFile.h"
-#include "scene/RecordingCanvas.h"
-#include "tests/engine/StepAndDraw.h"
 #include "tests/engine/WorldTestSupport.h"
 
 namespace ORVEX::engine {
 namespace {
 
-using scene::NullCanvas;
-using scene::RecordingCanvas;
 using testing::placeRobot;
 
-InfoDisplay displayAt(int framesPerSecond) {
-    InfoDisplay display;
-    display.framesPerSecond = framesPerSecond;
-    return display;
+// A frame of a fixed-step run at `framesPerSecond`, as a headless run at --rate steps.
+FrameTime stepAt(int framesPerSecond) {
+    return FrameTime::fixed(static_cast<float>(framesPerSecond));
 }
 
 TEST(Simulation, MotionScalesWithTheFrameRate) {
@@ -35,22 +29,24 @@ TEST(Simulation, MotionScalesWithTheFrameRate) {
         float turn;  // degrees per frame, turn = 1
     };
     const Case cases[] = {{50, 0.003f, 0.5f}, {1, 0.15f, 25}};
+    // One speed factor for measured and fixed frames alike.
+    EXPECT_EQ(FrameTime{}.speedFactor, 0.5f);
+    EXPECT_EQ(FrameTime::fixed(7).speedFactor, 0.5f);
     for (const Case& c : cases) {
         World world;
-        NullCanvas canvas;
-        const InfoDisplay display = displayAt(c.framesPerSecond);
+        const FrameTime frame = stepAt(c.framesPerSecond);
         Robot& robot = placeRobot(world, 0, 0, 0);
         setMoveCommand(robot, kMoveForward, 0);
-        testing::stepAllRobots(world, canvas, display);
+        advanceAllRobots(world, frame);
         EXPECT_FLOAT_EQ(robot.x, c.move);
         EXPECT_EQ(robot.y, 0);
         setMoveCommand(robot, kTurnLeft, 0);
-        testing::stepAllRobots(world, canvas, display);
+        advanceAllRobots(world, frame);
         EXPECT_FLOAT_EQ(robot.heading, c.turn);
         EXPECT_FLOAT_EQ(robot.x, c.move);
         setMoveCommand(robot, kTurnRight, 0);
-        testing::stepAllRobots(world, canvas, display);
-        testing::stepAllRobots(world, canvas, display);
+        advanceAllRobots(world, frame);
+        advanceAllRobots(world, frame);
         EXPECT_FLOAT_EQ(robot.heading, -c.turn);  // never normalised
     }
 }
@@ -74,11 +70,10 @@ TEST(Simulation, MoveCommands) {
 }
 
 // Drives at the wall at x = 0.5 until it stops; returns the number of steps taken.
-int driveUntilStopped(World& world, Robot& robot, const InfoDisplay& display) {
-    NullCanvas canvas;
+int driveUntilStopped(World& world, Robot& robot, const FrameTime& frame) {
     for (int step = 0; step < 1000; ++step) {
         const float before = robot.x;
-        testing::stepAllRobots(world, canvas, display);
+        advanceAllRobots(world, frame);
         if (robot.x == before) {
             return step;
         }
@@ -89,10 +84,10 @@ int driveUntilStopped(World& world, Robot& robot, const InfoDisplay& display) {
 TEST(Simulation, StopsBeforeAWallAndKeepsTurning) {
     World world;
     world.shapes.push_back(std::make_unique<engine::Line>(0.5f, -1, 0.5f, 1));
-    const InfoDisplay display = displayAt(50);
+    const FrameTime frame = stepAt(50);
     Robot& robot = placeRobot(world, 0, 0, 0);
     setMoveCommand(robot, kMoveForward, 0);
-    ASSERT_GT(driveUntilStopped(world, robot, display), 0);
+    ASSERT_GT(driveUntilStopped(world, robot, frame), 0);
     EXPECT_TRUE(robot.trackCollision);
     EXPECT_FALSE(robot.robotCollision);
     // The refused candidate touches the wall, the position reached does not.
@@ -102,14 +97,13 @@ TEST(Simulation, StopsBeforeAWallAndKeepsTurning) {
     robot.trackCollision = false;
     robot.turn = 1;
     const float x = robot.x;
-    NullCanvas canvas;
-    testing::stepAllRobots(world, canvas, display);
+    advanceAllRobots(world, frame);
     EXPECT_FLOAT_EQ(robot.heading, 0.5f);
     EXPECT_EQ(robot.x, x);
     EXPECT_TRUE(robot.trackCollision);
     // Once clear of the wall the flag is not cleared by the step: only a sensor report does.
     setMoveCommand(robot, kMoveBackward, 0);
-    testing::stepAllRobots(world, canvas, display);
+    advanceAllRobots(world, frame);
     EXPECT_LT(robot.x, x);
     EXPECT_TRUE(robot.trackCollision);
 }
@@ -120,12 +114,12 @@ TEST(Simulation, AbsurdlyLongWallStillStopsRobotsAndRays) {
     World world;
     world.shapes.push_back(std::make_unique<engine::Line>(0.5f, -1e30f, 0.5f, 1e30f));
     world.shapes.push_back(std::make_unique<engine::Line>(-1, 0, INFINITY, 0.5f));
-    const InfoDisplay display = displayAt(50);
+    const FrameTime frame = stepAt(50);
     Robot& robot = placeRobot(world, 0, 0.8f, 0);
     robot.addSensor(std::make_unique<engine::IR>(0, 1));
     robot.addSensor(std::make_unique<engine::IR360>(0, 1, 1));
     setMoveCommand(robot, kMoveForward, 0);
-    ASSERT_GT(driveUntilStopped(world, robot, display), 0);
+    ASSERT_GT(driveUntilStopped(world, robot, frame), 0);
     EXPECT_TRUE(robot.trackCollision);
     EXPECT_LT(robot.x, 0.5f - robot.radius);
     EXPECT_GT(robot.x, 0.5f - robot.radius - 0.01f);
@@ -140,22 +134,20 @@ TEST(Simulation, StandingStillAgainstAWall) {
     World world;
     world.shapes.push_back(std::make_unique<engine::Line>(0.1f, -1, 0.1f, 1));
     Robot& robot = placeRobot(world, 0, 0, 0);
-    NullCanvas canvas;
-    testing::stepAllRobots(world, canvas, displayAt(50));
+    advanceAllRobots(world, stepAt(50));
     EXPECT_TRUE(robot.trackCollision);
 }
 
 TEST(Simulation, TwoRobotsStopAtEachOther) {
     World world;
-    const InfoDisplay display = displayAt(50);
+    const FrameTime frame = stepAt(50);
     Robot& a = placeRobot(world, -0.5f, 0, 0);
     Robot& b = placeRobot(world, 0.5f, 0, 180);
     setMoveCommand(a, kMoveForward, 0);
     setMoveCommand(b, kMoveForward, 0);
-    NullCanvas canvas;
     int touching = 0;
     for (int step = 0; step < 400; ++step) {
-        testing::stepAllRobots(world, canvas, display);
+        advanceAllRobots(world, frame);
         const float gap = std::hypot(a.x - b.x, a.y - b.y);
         EXPECT_GT(gap, 0.25f);
         if (a.robotCollision) {
@@ -169,7 +161,7 @@ TEST(Simulation, TwoRobotsStopAtEachOther) {
     // Backing away clears the flag in the next step.
     setMoveCommand(a, kMoveBackward, 0);
     setMoveCommand(b, kMoveStop, 0);
-    testing::stepAllRobots(world, canvas, display);
+    advanceAllRobots(world, frame);
     EXPECT_FALSE(a.robotCollision);
 }
 
@@ -181,8 +173,7 @@ TEST(Simulation, CollectsOneEntityPerStepFromThePositionBeforeTheMove) {
     world.entities.push_back(testing::entityAt(0, 0.2f, -2));
     world.entities.push_back(testing::entityAt(0.4f, 0, 9));  // would be in reach only after a move
     robot.forward = 1;
-    NullCanvas canvas;
-    testing::stepAllRobots(world, canvas, displayAt(1));
+    advanceAllRobots(world, stepAt(1));
     ASSERT_EQ(robot.events.size(), 1u);
     const RobotEvent& e = robot.events.front();
     EXPECT_EQ(e.code, 3);
@@ -295,21 +286,6 @@ TEST(Simulation, PulseStartsItsTimer) {
     EXPECT_EQ(p.green, 0.5f);
 }
 
-TEST(Simulation, DrawsOutlineAndSensorsAtThePose) {
-    World world;
-    Robot& robot = placeRobot(world, 1, 2, 90);
-    robot.bodyShapes.push_back(std::make_unique<engine::Triangle>(0, 0, 0.2f, 0.3f));
-    robot.addSensor(std::make_unique<engine::LineSensor>(0.1f, 0));
-    RecordingCanvas canvas;
-    testing::stepAllRobots(world, canvas, displayAt(50));
-    const std::vector<float> v = canvas.vertices();
-    ASSERT_GE(v.size(), 6u);
-    EXPECT_NEAR(v[0], 0.9f, 1e-6f);  // base end to the left of heading 90
-    EXPECT_NEAR(v[1], 2, 1e-6f);
-    EXPECT_EQ(canvas.blockCount(scene::Primitive::Lines), 1 + 10);  // triangle, circle
-    EXPECT_EQ(canvas.currentColor(), (RecordingCanvas::Color{1, 1, 1, 1}));
-}
-
 }  // namespace
 }  // namespace ORVEX::engine
 
@@ -346,10 +322,9 @@ TEST(Simulation, ShippedSceneIsReproducible) {
             startScan(robot);
         }
     }
-    NullCanvas canvas;
-    const InfoDisplay display = displayAt(50);
-    for (int frame = 0; frame < 150; ++frame) {
-        testing::stepAllRobots(world, canvas, display);
+    const FrameTime frame = stepAt(50);
+    for (int i = 0; i < 150; ++i) {
+        advanceAllRobots(world, frame);
     }
     uint64_t hash = 14695981039346656037ull;
     for (const auto& robot : world.robots) {

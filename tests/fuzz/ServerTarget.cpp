@@ -33,7 +33,7 @@
 #include "engine/shapes/Line.h"
 #include "scene/Canvas.h"
 #include "service/ControllerService.h"
-#include "tests/engine/StepAndDraw.h"
+#include "tests/scene/StepAndDraw.h"
 #include "util/Random.h"
 #include "wire/MessageType.h"
 #include "wire/NetMessage.h"
@@ -170,7 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::World world(random);
     buildWorld(world);
     engine::InfoDisplay display;
-    display.framesPerSecond = 50;
     scene::NullCanvas canvas;
     wire::TcpServer server;
     server.logConnections = false;
@@ -187,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto frame = [&](bool step) {
         if (step) {
-            engine::testing::stepAllRobots(world, canvas, display);
+            scene::testing::stepAllRobots(world, canvas, engine::FrameTime::fixed(50));
         }
         service::serveControllers(world, server, display);
         checkSlots(server);

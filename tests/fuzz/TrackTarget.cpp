@@ -37,7 +37,9 @@
 #include "engine/shapes/Line.h"
 #include "formats/TrackFile.h"
 #include "scene/Canvas.h"
-#include "tests/engine/StepAndDraw.h"
+#include "scene/EntityDrawing.h"
+#include "scene/ShapeDrawing.h"
+#include "tests/scene/StepAndDraw.h"
 #include "util/Random.h"
 #include "util/Tokenizer.h"
 
@@ -142,11 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     scene::NullCanvas canvas;
     for (const auto& shape : world.shapes) {
-        shape->draw(canvas, 0, 0, 0);
+        scene::drawShape(canvas, *shape, 0, 0, 0);
     }
     for (engine::Entity& entity : world.entities) {
         engine::advanceEntity(entity, world.clock());
-        engine::drawEntity(canvas, entity);
+        scene::drawEntity(canvas, entity);
     }
 
     if (!segmentsAreShort(world.shapes)) {
@@ -161,10 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::enableScanner(robot);
     engine::startScan(robot);
     engine::setMoveCommand(robot, engine::kMoveForward, 0);
-    engine::InfoDisplay display;
-    display.framesPerSecond = 10;
+    const engine::FrameTime frame = engine::FrameTime::fixed(10);
     for (int i = 0; i < kFrames; ++i) {
-        engine::testing::stepAllRobots(world, canvas, display);
+        scene::testing::stepAllRobots(world, canvas, frame);
     }
     return 0;
 }

@@ -12,8 +12,6 @@
 #include "engine/sensors/LightSensor.h"
 #include "engine/sensors/LineSensor.h"
 #include "engine/sensors/ProximitySensor.h"
-#include "scene/Canvas.h"
-#include "tests/engine/StepAndDraw.h"
 
 namespace ORVEX::service::testing {
 namespace {
@@ -582,14 +580,13 @@ TEST_F(Requests, ScannerRequestsReachTheScanner) {
 // simulator does: the controller polls until the cells are ready.
 TEST_F(Requests, AScanDrivenByRequestsReportsAnOpenSweep) {
     engine::Robot& robot = addRobot();
-    display.framesPerSecond = 10;  // about 10 degrees of sensor turn per frame
     serve(robotRequest(MessageType::EnableScanner, robot.id));
     serve(robotRequest(MessageType::StartScan, robot.id));
-    scene::NullCanvas canvas;
+    const engine::FrameTime frame = engine::FrameTime::fixed(10);  // about 10 degrees of turn
     wire::NetMessage cells;
     int frames = 0;
     do {
-        engine::testing::stepAllRobots(world, canvas, display);
+        engine::advanceAllRobots(world, frame);
         serve(robotRequest(MessageType::GetScanCells, robot.id));
         cells = receive();
         ++frames;

@@ -108,7 +108,7 @@ void buildScene(engine::World& world, engine::InfoDisplay& display, int robots) 
     engine::addPulse(world, 0.5f, 0.5f, 1, 1, 0, 1);
     display.addMessage("vertex arrays", -1.0f, -1.5f, world.clock().nowMs());
     for (int frame = 0; frame < 40; ++frame) {
-        engine::advanceWorld(world, display, engine::FrameTime::fixed(10, display.speedFactor));
+        engine::advanceWorld(world, display, engine::FrameTime::fixed(10));
     }
 }
 

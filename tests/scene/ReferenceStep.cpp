@@ -1,9 +1,8 @@
-#include "tests/engine/ReferenceStep.h"
+#include "tests/scene/ReferenceStep.h"
 
 #include <cmath>
 
 #include "engine/Bearing.h"
-#include "engine/ScanMap.h"
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
 #include "engine/contact/Contacts.h"
@@ -14,6 +13,9 @@
 #include "engine/sensors/ProximitySensor.h"
 #include "engine/shapes/Circle.h"
 #include "engine/shapes/SegmentTest.h"
+#include "scene/ScanMapDrawing.h"
+#include "scene/SensorDrawing.h"
+#include "scene/ShapeDrawing.h"
 #include "util/Angles.h"
 
 namespace ORVEX::engine::reference {
@@ -181,7 +183,7 @@ int updateSensor(engine::Sensor& sensor, const World& world, float x, float y, f
 }
 
 void drawSensor(engine::Sensor& sensor, scene::Canvas& canvas, const World& world,
-                const InfoDisplay& display, float x, float y, float heading, int ownId) {
+                const FrameTime& frame, float x, float y, float heading, int ownId) {
     if (auto* ir = dynamic_cast<engine::IR*>(&sensor)) {
         canvas.setColor(1, 1, 1, 1);
         walkRay(world, x, y, heading, ir->angle, ir->range, ir->range > 1 ? 40 : 20, 0.05f, ownId,
@@ -192,7 +194,7 @@ void drawSensor(engine::Sensor& sensor, scene::Canvas& canvas, const World& worl
         }
         walkRay(world, x, y, heading, turning->angle, turning->range, 30, 0.03f, ownId, &canvas);
         canvas.setColor(1, 1, 1, 1);
-        turning->turn(display.speedFactor, display.framesPerSecond);
+        turning->turn(frame.speedFactor, frame.rate);
     } else if (dynamic_cast<engine::LightSensor*>(&sensor) ||
                dynamic_cast<engine::LineSensor*>(&sensor)) {
         const bool light = dynamic_cast<engine::LightSensor*>(&sensor) != nullptr;
@@ -203,21 +205,19 @@ void drawSensor(engine::Sensor& sensor, scene::Canvas& canvas, const World& worl
         } else {
             canvas.setColor(0, 1, 0, 1);
         }
-        engine::Circle(px, py, light ? 0.05f : 0.07f).draw(canvas, 0, 0, 0);
+        scene::drawCircle(canvas, engine::Circle(px, py, light ? 0.05f : 0.07f), 0, 0);
         canvas.setColor(1, 1, 1, 1);
     } else if (dynamic_cast<engine::ProximitySensor*>(&sensor) == nullptr) {
-        // Another kind measures in its advance and draws what that found.
-        sensor.advance(
-            world, x, y, heading, ownId,
-            FrameTime::fixed(static_cast<float>(display.framesPerSecond), display.speedFactor));
-        sensor.draw(canvas, x, y, heading);
+        // Another kind measures in its advance and is drawn as that found it.
+        sensor.advance(world, x, y, heading, ownId, frame);
+        scene::drawSensor(canvas, sensor, x, y, heading);
     }
 }
 
-void stepRobot(World& world, Robot& robot, scene::Canvas& canvas, const InfoDisplay& display) {
-    const float fps = static_cast<float>(display.framesPerSecond);
-    robot.heading += robot.turn * display.speedFactor * 250.0f / fps * 0.2f;
-    const float d = robot.forward * display.speedFactor * 2.0f / fps * 0.15f;
+void stepRobot(World& world, Robot& robot, scene::Canvas& canvas, const FrameTime& frame) {
+    const float fps = frame.rate;
+    robot.heading += robot.turn * frame.speedFactor * 250.0f / fps * 0.2f;
+    const float d = robot.forward * frame.speedFactor * 2.0f / fps * 0.15f;
     const float a = robot.heading * kDegToRad;
     const float dx = d * std::cos(a);
     const float dy = d * std::sin(a);
@@ -241,7 +241,7 @@ void stepRobot(World& world, Robot& robot, scene::Canvas& canvas, const InfoDisp
     canvas.setColor(1, 1, 1, 1);
     for (const auto& shape : robot.bodyShapes) {
         if (shape) {
-            shape->draw(canvas, robot.x, robot.y, robot.heading);
+            scene::drawShape(canvas, *shape, robot.x, robot.y, robot.heading);
         }
     }
     canvas.setColor(1, 1, 1, 1);
@@ -249,22 +249,22 @@ void stepRobot(World& world, Robot& robot, scene::Canvas& canvas, const InfoDisp
     for (const auto& sensor : robot.sensors) {
         if (sensor) {
             updateSensor(*sensor, world, robot.x, robot.y, robot.heading, robot.id);
-            drawSensor(*sensor, canvas, world, display, robot.x, robot.y, robot.heading, robot.id);
+            drawSensor(*sensor, canvas, world, frame, robot.x, robot.y, robot.heading, robot.id);
         }
     }
     if (robot.scannerEnabled) {
         scannerStep(robot);
         updateSensor(robot.scanSensor, world, robot.x, robot.y, robot.heading, robot.id);
-        drawSensor(robot.scanSensor, canvas, world, display, robot.x, robot.y, robot.heading,
+        drawSensor(robot.scanSensor, canvas, world, frame, robot.x, robot.y, robot.heading,
                    robot.id);
-        drawScanMap(canvas, robot.scanPoints, robot.scanLines);
+        scene::drawScanMap(canvas, robot.scanPoints, robot.scanLines);
     }
 }
 
-void stepAllRobots(World& world, scene::Canvas& canvas, const InfoDisplay& display) {
+void stepAllRobots(World& world, scene::Canvas& canvas, const FrameTime& frame) {
     for (const auto& robot : world.robots) {
         if (robot) {
-            reference::stepRobot(world, *robot, canvas, display);
+            reference::stepRobot(world, *robot, canvas, frame);
         }
     }
 }

@@ -1,14 +1,14 @@
-#include "engine/ScanMap.h"
+#include "scene/ScanMapDrawing.h"
 
 #include "scene/Canvas.h"
 
-namespace ORVEX::engine {
+namespace ORVEX::scene {
 
-void drawScanMap(scene::Canvas& canvas, const std::vector<ScanPoint>& points,
-                 const std::vector<ScanLine>& lines) {
-    for (const ScanPoint& p : points) {
+void drawScanMap(Canvas& canvas, const std::vector<engine::ScanPoint>& points,
+                 const std::vector<engine::ScanLine>& lines) {
+    for (const engine::ScanPoint& p : points) {
         canvas.setColor(p.red, p.green, p.blue, 1);
-        canvas.begin(scene::Primitive::Quads);
+        canvas.begin(Primitive::Quads);
         canvas.vertex(p.x, p.y);
         canvas.vertex(p.x + 0.1f, p.y);
         canvas.vertex(p.x + 0.1f, p.y + 0.1f);
@@ -16,9 +16,9 @@ void drawScanMap(scene::Canvas& canvas, const std::vector<ScanPoint>& points,
         canvas.end();
     }
     canvas.setColor(0, 0, 1, 1);
-    for (const ScanLine& l : lines) {
+    for (const engine::ScanLine& l : lines) {
         canvas.setLineWidth(4);
-        canvas.begin(scene::Primitive::Lines);
+        canvas.begin(Primitive::Lines);
         canvas.vertex(l.x1, l.y1);
         canvas.vertex(l.x2, l.y2);
         canvas.end();
@@ -27,4 +27,4 @@ void drawScanMap(scene::Canvas& canvas, const std::vector<ScanPoint>& points,
     canvas.setColor(1, 1, 1, 1);
 }
 
-}  // namespace ORVEX::engine
+}  // namespace ORVEX::scene

@@ -1,5 +1,6 @@
-// The indexed simulation step against the straightforward one (ReferenceStep.h): two copies of
-// a scripted scene, one stepped each way, must agree bit for bit after every frame.
+// The indexed simulation step and the scene's drawing of it against the straightforward step
+// and drawing (ReferenceStep.h): two copies of a scripted scene, one stepped and drawn each
+// way, must agree bit for bit, state and drawing, after every frame.
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,9 @@
 #include "engine/shapes/Triangle.h"
 #include "formats/TrackFile.h"
 #include "scene/RecordingCanvas.h"
-#include "tests/engine/ReferenceStep.h"
-#include "tests/engine/StepAndDraw.h"
 #include "tests/engine/WorldTestSupport.h"
+#include "tests/scene/ReferenceStep.h"
+#include "tests/scene/StepAndDraw.h"
 
 namespace ORVEX::engine {
 namespace {
@@ -40,7 +41,7 @@ class BoxWall : public engine::Shape {
         return std::fabs(disc.x - x) <= half + disc.radius &&
                std::fabs(disc.y - y) <= half + disc.radius;
     }
-    void draw(scene::Canvas&, float, float, float) const override {}
+    engine::ShapeKind kind() const override { return engine::ShapeKind::Other; }
     float x, y, half;
 };
 
@@ -286,8 +287,7 @@ TEST(Determinism, IndexedStepMatchesTheReferenceFrameByFrame) {
         buildScene(indexed, 5);
         buildScene(plain, 5);
         ASSERT_EQ(stateOf(indexed), stateOf(plain));
-        InfoDisplay display;
-        display.framesPerSecond = framesPerSecond;
+        const FrameTime step = FrameTime::fixed(static_cast<float>(framesPerSecond));
         Random actionsA(3), actionsB(3);
         int collisions = 0, hits = 0, events = 0;
         const int frames = framesPerSecond == 50 ? 300 : 150;
@@ -299,13 +299,13 @@ TEST(Determinism, IndexedStepMatchesTheReferenceFrameByFrame) {
                 // Robot by robot through the public single-robot step.
                 for (const auto& robot : indexed.robots) {
                     if (robot) {
-                        testing::stepRobot(indexed, *robot, canvasA, display);
+                        scene::testing::stepRobot(indexed, *robot, canvasA, step);
                     }
                 }
             } else {
-                testing::stepAllRobots(indexed, canvasA, display);
+                scene::testing::stepAllRobots(indexed, canvasA, step);
             }
-            reference::stepAllRobots(plain, canvasB, display);
+            reference::stepAllRobots(plain, canvasB, step);
             const std::string a = stateOf(indexed), b = stateOf(plain);
             ASSERT_EQ(a, b) << "frame " << frame << ": " << firstDifference(a, b);
             const size_t drawn = firstDrawingDifference(canvasA, canvasB);
@@ -394,8 +394,7 @@ TEST(Determinism, CrowdOnADenseTrackMatchesTheReference) {
     World indexed(randomA), plain(randomB);
     buildCrowd(indexed, kRobots, 9);
     buildCrowd(plain, kRobots, 9);
-    InfoDisplay display;
-    display.framesPerSecond = 2;  // long moves: many refused, many collisions
+    const FrameTime step = FrameTime::fixed(2);  // long moves: many refused, many collisions
     int collisions = 0, irHits = 0, proximity = 0, lit = 0, lines = 0, collected = 0;
     for (int frame = 0; frame < 2; ++frame) {
         if (frame == 1) {
@@ -416,8 +415,8 @@ TEST(Determinism, CrowdOnADenseTrackMatchesTheReference) {
             }
         }
         RecordingCanvas canvasA, canvasB;
-        testing::stepAllRobots(indexed, canvasA, display);
-        reference::stepAllRobots(plain, canvasB, display);
+        scene::testing::stepAllRobots(indexed, canvasA, step);
+        reference::stepAllRobots(plain, canvasB, step);
         const std::string a = stateOf(indexed), b = stateOf(plain);
         ASSERT_EQ(a, b) << "frame " << frame << ": " << firstDifference(a, b);
         const size_t drawn = firstDrawingDifference(canvasA, canvasB);
