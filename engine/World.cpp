@@ -1,11 +1,11 @@
 #include "engine/World.h"
 
-#include <iostream>
+#include <ostream>
 
 namespace ORVEX::engine {
 
 World::World(Random& generator)
-    : random(generator), warnings(&std::cerr), clock_(&ProcessClock::instance()) {}
+    : random(generator), warnings(nullptr), clock_(&ProcessClock::instance()) {}
 
 World::~World() = default;
 

@@ -115,7 +115,8 @@ class World {
     bool keepHappenings = false;
     std::vector<Happening> happenings;
     Random& random;
-    // Where the world reports data files it cannot use (one line each); null for silence.
+    // Where the world reports data files it cannot use (one line each); null (the default)
+    // for silence. The programs point it at their standard error.
     std::ostream* warnings;
     bool entityLimitReported = false;  // the entity limit was reported on `warnings`
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "engine/Simulation.h"
 #include "formats/TrackFile.h"
@@ -63,6 +64,7 @@ class TextFile {
 
 RecordScene::RecordScene(const RunRecord& record) : record_(record), world_(random_) {
     world_.setClock(clock_);
+    world_.warnings = &std::cerr;  // as the simulator that made the record reported them
 }
 
 bool RecordScene::build(std::string& error) {

@@ -3,6 +3,7 @@
 // --help lists the options (headless, port, track, fixed rate, speed, seed, lockstep, ...).
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "apps/simulator/Simulator.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     }
     service::catchStopSignals();
     engine::World& world = engine::World::instance();
+    world.warnings = &std::cerr;
     engine::InfoDisplay& display = engine::InfoDisplay::instance();
     wire::TcpServer& server = wire::TcpServer::instance();
     if (options.headless) {
