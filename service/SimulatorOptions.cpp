@@ -1,8 +1,7 @@
 #include "service/SimulatorOptions.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <cstdio>
+#include <functional>
 #include <limits>
 
 #include "formats/Exercise.h"
@@ -11,144 +10,165 @@ namespace ORVEX::service {
 
 namespace {
 
-// Whole text as an integer in [low, high]; false for anything else.
-bool toInteger(const std::string& text, long long low, long long high, long long& out) {
-    if (text.empty()) {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high) {
-        return false;
-    }
-    out = value;
-    return true;
+// A setter for an option naming a file or folder: refuses an empty name, else stores it in
+// `target` and marks `given` (when there is one).
+std::function<std::string(const std::string&)> fileName(std::string& target,
+                                                        bool* given = nullptr) {
+    return [&target, given](const std::string& value) -> std::string {
+        if (value.empty()) {
+            return "a file name";
+        }
+        target = value;
+        if (given != nullptr) {
+            *given = true;
+        }
+        return "";
+    };
 }
 
-// Whole text as a finite number above 0 and at most `high`.
-bool toPositive(const std::string& text, double high, double& out) {
-    if (text.empty()) {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(value) || value <= 0 || value > high) {
-        return false;
-    }
-    out = value;
-    return true;
-}
-
-std::string badValue(const std::string& option, const std::string& wanted,
-                     const std::string& value) {
-    return "option " + option + " needs " + wanted + ", not '" + value + "'";
+// `value` as --help shows a default: "50", "0.5".
+std::string shortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 }  // namespace
 
+OptionTable simulatorOptionTable(SimulatorOptions& o) {
+    using Options = SimulatorOptions;
+    OptionTable table("OrvexSimulator");
+    table.synopsis = {"[OPTION]..."};
+    table.about =
+        "Simulates robots on a track and serves up to ten controllers over TCP.\n"
+        "Without options: a window on port 50010 with Data/Track/track1.txt and data/Robot/\n"
+        "of the working directory, in real time; without a track there, the shipped one\n"
+        "in share/orvex beside the program's bin folder.\n";
+    table.footer =
+        "Exit codes: 0 after Escape, the close button or an ending option; 1 when the\n"
+        "simulator cannot start; 2 for a bad option or exercise file.\n";
+
+    table.flag("--headless", "no window and no display: simulate at a fixed rate and serve only",
+               [&o] { o.headless = true; });
+    table.value("--port", "N", std::to_string(Options::kDefaultPort),
+                "listen on port N (0: any free port); the first line of standard output then "
+                "says 'Listening on port N'",
+                [&o](const std::string& value) -> std::string {
+                    long long number = 0;
+                    if (!OptionTable::wholeNumber(value, 0, 65535, number)) {
+                        return "a port number from 0 to 65535";
+                    }
+                    o.port = static_cast<int>(number);
+                    o.portGiven = true;
+                    return "";
+                });
+    table.value("--track", "FILE", Options::kDefaultTrackFile,
+                "the track file; when the working directory has none, the shipped one",
+                fileName(o.trackFile, &o.trackGiven));
+    table.value("--robots", "DIR", "data/Robot",
+                "the folder of the robot definition files RobotN.txt",
+                fileName(o.robotDirectory, &o.robotsGiven));
+    table.value("--rate", "HZ",
+                shortNumber(Options::kDefaultHeadlessRate) +
+                    " with --headless, else the measured frame time",
+                "every frame advances exactly 1/HZ simulated seconds",
+                [&o](const std::string& value) -> std::string {
+                    return OptionTable::positiveNumber(value, 100000, o.rate)
+                               ? ""
+                               : "frames per second above 0 (at most 100000)";
+                });
+    table.value("--speed", "X|max", "1",
+                "simulated seconds per wall-clock second; max: as fast as it goes, without "
+                "pacing",
+                [&o](const std::string& value) -> std::string {
+                    if (value == "max") {
+                        o.speed = 0;
+                        return "";
+                    }
+                    return OptionTable::positiveNumber(value, 1e6, o.speed)
+                               ? ""
+                               : "a factor above 0 or 'max'";
+                });
+    table.value(
+        "--seed", "N", "the calendar time", "seed of the random generator",
+        [&o](const std::string& value) -> std::string {
+            long long number = 0;
+            if (!OptionTable::wholeNumber(value, 0, std::numeric_limits<uint32_t>::max(), number)) {
+                return "a whole number from 0 to 4294967295";
+            }
+            o.seed = static_cast<uint32_t>(number);
+            o.seedGiven = true;
+            return "";
+        });
+    table.flag("--lockstep",
+               "a frame advances only when every controller has a message waiting or has sent "
+               "nothing for the --grace time; none advances before the first controller connects",
+               [&o] { o.lockstep = true; });
+    table.value("--grace", "MS", std::to_string(Options::kDefaultGraceMs),
+                "wall-clock milliseconds after which a controller that sends nothing stops "
+                "holding --lockstep frames; short, so that a run watched in the window goes on "
+                "while a script waits (for a key, say); the grader passes a longer one so that "
+                "its grades do not depend on the machine's load",
+                [&o](const std::string& value) -> std::string {
+                    long long number = 0;
+                    if (!OptionTable::wholeNumber(value, 0, 3600000, number)) {
+                        return "milliseconds from 0 to 3600000";
+                    }
+                    o.graceMs = static_cast<int32_t>(number);
+                    return "";
+                });
+    table.value(
+        "--frames", "N", "", "end after N frames", [&o](const std::string& value) -> std::string {
+            long long number = 0;
+            if (!OptionTable::wholeNumber(value, 1, std::numeric_limits<int64_t>::max(), number)) {
+                return "a whole number of frames above 0";
+            }
+            o.frames = number;
+            return "";
+        });
+    table.value("--seconds", "S", "",
+                "end after S seconds of the simulated clock, not of the wall clock (at --speed "
+                "max they pass in less)",
+                [&o](const std::string& value) -> std::string {
+                    return OptionTable::positiveNumber(value, 1e9, o.seconds)
+                               ? ""
+                               : "simulated seconds above 0";
+                });
+    table.flag("--end-on-disconnect", "end when the controllers that connected have all gone",
+               [&o] { o.endOnDisconnect = true; });
+    table.value("--state", "FILE", "", "at the end, write the world's final state to FILE as JSON",
+                fileName(o.stateFile));
+    table.value("--record", "FILE", "",
+                "write the run frame by frame to FILE (see docs/exercises.md)",
+                fileName(o.recordFile));
+    table.value("--exercise", "DIR", "",
+                "use the exercise in DIR: its track, robot files and seed, unless --track, "
+                "--robots or --seed say otherwise",
+                fileName(o.exerciseDirectory));
+    table.value("--replay", "FILE", "",
+                "play the record FILE in the window: Space pauses, + and - change the speed, "
+                "Left and Right step a frame while paused",
+                fileName(o.replayFile));
+    table.flag("--labels", "write each robot's id beside it in the window",
+               [&o] { o.labels = true; });
+    return table;
+}
+
 ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorOptions& options,
                                    std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        // Options without a value.
-        if (option == "--help" || option == "-h") {
+    const OptionParse parsed = simulatorOptionTable(options).parse(argc, argv);
+    switch (parsed.outcome) {
+        case OptionParse::Outcome::Run:
+            break;
+        case OptionParse::Outcome::Help:
             return ParseOutcome::Help;
-        }
-        if (option == "--version") {
+        case OptionParse::Outcome::Version:
             return ParseOutcome::Version;
-        }
-        if (option == "--labels") {
-            options.labels = true;
-            continue;
-        }
-        if (option == "--headless") {
-            options.headless = true;
-            continue;
-        }
-        if (option == "--lockstep") {
-            options.lockstep = true;
-            continue;
-        }
-        if (option == "--end-on-disconnect") {
-            options.endOnDisconnect = true;
-            continue;
-        }
-        const bool known = option == "--port" || option == "--track" || option == "--robots" ||
-                           option == "--rate" || option == "--speed" || option == "--seed" ||
-                           option == "--grace" || option == "--frames" || option == "--seconds" ||
-                           option == "--state" || option == "--record" || option == "--exercise" ||
-                           option == "--replay";
-        if (!known) {
-            error = "unknown option '" + option + "' (try --help)";
+        case OptionParse::Outcome::ManOptions:
+            return ParseOutcome::ManOptions;
+        case OptionParse::Outcome::Error:
+            error = parsed.error;
             return ParseOutcome::Error;
-        }
-        if (i + 1 >= argc) {
-            error = "option " + option + " needs a value";
-            return ParseOutcome::Error;
-        }
-        const std::string value = argv[++i];
-        long long number = 0;
-        if (option == "--port") {
-            if (!toInteger(value, 0, 65535, number)) {
-                error = badValue(option, "a port number from 0 to 65535", value);
-                return ParseOutcome::Error;
-            }
-            options.port = static_cast<int>(number);
-            options.portGiven = true;
-        } else if (option == "--track" || option == "--robots" || option == "--state" ||
-                   option == "--record" || option == "--exercise" || option == "--replay") {
-            if (value.empty()) {
-                error = "option " + option + " needs a file name";
-                return ParseOutcome::Error;
-            }
-            std::string& target = option == "--track"      ? options.trackFile
-                                  : option == "--robots"   ? options.robotDirectory
-                                  : option == "--state"    ? options.stateFile
-                                  : option == "--record"   ? options.recordFile
-                                  : option == "--exercise" ? options.exerciseDirectory
-                                                           : options.replayFile;
-            target = value;
-            options.trackGiven = options.trackGiven || option == "--track";
-            options.robotsGiven = options.robotsGiven || option == "--robots";
-        } else if (option == "--rate") {
-            if (!toPositive(value, 100000, options.rate)) {
-                error = badValue(option, "frames per second above 0 (at most 100000)", value);
-                return ParseOutcome::Error;
-            }
-        } else if (option == "--speed") {
-            if (value == "max") {
-                options.speed = 0;
-            } else if (!toPositive(value, 1e6, options.speed)) {
-                error = badValue(option, "a factor above 0 or 'max'", value);
-                return ParseOutcome::Error;
-            }
-        } else if (option == "--seed") {
-            if (!toInteger(value, 0, std::numeric_limits<uint32_t>::max(), number)) {
-                error = badValue(option, "a whole number from 0 to 4294967295", value);
-                return ParseOutcome::Error;
-            }
-            options.seed = static_cast<uint32_t>(number);
-            options.seedGiven = true;
-        } else if (option == "--grace") {
-            if (!toInteger(value, 0, 3600000, number)) {
-                error = badValue(option, "milliseconds from 0 to 3600000", value);
-                return ParseOutcome::Error;
-            }
-            options.graceMs = static_cast<int32_t>(number);
-        } else if (option == "--frames") {
-            if (!toInteger(value, 1, std::numeric_limits<int64_t>::max(), number)) {
-                error = badValue(option, "a whole number of frames above 0", value);
-                return ParseOutcome::Error;
-            }
-            options.frames = number;
-        } else if (option == "--seconds") {
-            if (!toPositive(value, 1e9, options.seconds)) {
-                error = badValue(option, "simulated seconds above 0", value);
-                return ParseOutcome::Error;
-            }
-        }
     }
     if (options.headless && options.rate == 0) {
         options.rate = SimulatorOptions::kDefaultHeadlessRate;
@@ -177,44 +197,33 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
     return ParseOutcome::Run;
 }
 
+OptionExit simulatorExit(ParseOutcome outcome, const std::string& error) {
+    OptionParse parsed{OptionParse::Outcome::Run, error};
+    switch (outcome) {
+        case ParseOutcome::Run:
+            break;
+        case ParseOutcome::Help:
+            parsed.outcome = OptionParse::Outcome::Help;
+            break;
+        case ParseOutcome::Version:
+            parsed.outcome = OptionParse::Outcome::Version;
+            break;
+        case ParseOutcome::ManOptions:
+            parsed.outcome = OptionParse::Outcome::ManOptions;
+            break;
+        case ParseOutcome::Error:
+            parsed.outcome = OptionParse::Outcome::Error;
+            break;
+        case ParseOutcome::ExerciseError:
+            return {2, "", error + "\n"};  // "FILE:LINE: ..." names its file itself
+    }
+    SimulatorOptions scratch;
+    return simulatorOptionTable(scratch).exitFor(parsed);
+}
+
 std::string simulatorUsage() {
-    return "usage: OrvexSimulator [OPTION]...\n"
-           "Simulates robots on a track and serves up to ten controllers over TCP.\n"
-           "Without options: a window on port 50010 with Data/Track/track1.txt and data/Robot/\n"
-           "of the working directory, in real time; without a track there, the shipped one\n"
-           "in share/orvex beside the program's bin folder.\n"
-           "\n"
-           "  --headless           no window and no display; advance and serve only\n"
-           "  --port N             listen on port N (0: any free port); the first line of\n"
-           "                       standard output then says 'Listening on port N'\n"
-           "  --track FILE         the track file (default Data/Track/track1.txt, else the\n"
-           "                       shipped one)\n"
-           "  --robots DIR         the folder of robot definition files RobotN.txt\n"
-           "                       (default data/Robot)\n"
-           "  --rate HZ            every frame advances exactly 1/HZ simulated seconds\n"
-           "                       (default with --headless: 50)\n"
-           "  --speed X|max        simulated seconds per wall second (default 1); max: no pacing\n"
-           "  --seed N             seed of the random generator (default: the calendar time)\n"
-           "  --lockstep           a frame advances only when every controller has a message\n"
-           "                       waiting or has been silent for the grace time; none before\n"
-           "                       the first controller connects\n"
-           "  --grace MS           wall milliseconds of silence after which a controller no\n"
-           "                       longer holds a lockstep frame (default 250)\n"
-           "  --frames N           end after N frames\n"
-           "  --seconds S          end after S simulated seconds\n"
-           "  --end-on-disconnect  end when the controllers that connected have all gone\n"
-           "  --state FILE         at the end, write the world's final state to FILE as JSON\n"
-           "  --record FILE        write the run frame by frame to FILE (see docs/exercises.md)\n"
-           "  --exercise DIR       use the exercise in DIR: its track, robot files and seed,\n"
-           "                       unless --track, --robots or --seed say otherwise\n"
-           "  --replay FILE        play the record FILE in the window: Space pauses, + and -\n"
-           "                       change the speed, Left and Right step a frame while paused\n"
-           "  --labels             write each robot's id beside it in the window\n"
-           "  --version            show the version\n"
-           "  --help               show this text\n"
-           "\n"
-           "Exit codes: 0 after Escape, the close button or an ending option; 1 when the\n"
-           "simulator cannot start; 2 for a bad option or exercise file.\n";
+    SimulatorOptions scratch;
+    return simulatorOptionTable(scratch).usage();
 }
 
 }  // namespace ORVEX::service

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "util/OptionTable.h"
+
 namespace ORVEX::service {
 
 // The simulator's command line, parsed once. With no options at all a run is the plain window
@@ -45,15 +47,24 @@ struct SimulatorOptions {
 
 // ExerciseError: the --exercise folder's exercise file was refused; `error` is one line
 // "FILE:LINE: what is wrong".
-enum class ParseOutcome { Run, Help, Version, Error, ExerciseError };
+enum class ParseOutcome { Run, Help, Version, ManOptions, Error, ExerciseError };
 
-// Parses argv[1 .. argc-1] into `options`. Help: --help was given. Version: --version was
-// given. Error: `error` holds one
-// line naming the bad option or value. Fills in the defaults that depend on other options
-// (the headless rate) and, with --exercise, the exercise's track, robot folder and seed where
-// the options do not name their own.
+// The simulator's options: each one's name, value, default, help line and what it sets in
+// `options`, which must outlive the table.
+OptionTable simulatorOptionTable(SimulatorOptions& options);
+
+// Parses argv[1 .. argc-1] into `options`. Help: --help was given. Version, ManOptions:
+// --version or --man-options alone. Error: `error` holds one line naming the bad option or
+// value. Fills in the defaults that depend on other options (the headless rate) and, with
+// --exercise, the exercise's track, robot folder and seed where the options do not name their
+// own.
 ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorOptions& options,
                                    std::string& error);
+
+// What the simulator prints and returns for an outcome other than Run, with the `error` of
+// parseSimulatorOptions: exit code 0 or 2, the text for standard output or the one line for
+// standard error.
+OptionExit simulatorExit(ParseOutcome outcome, const std::string& error);
 
 // The text --help prints.
 std::string simulatorUsage();

@@ -1,151 +1,160 @@
 #include "apps/grader/GraderOptions.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
+
+#include "service/SimulatorOptions.h"
 
 namespace ORVEX::grader {
 
 namespace {
 
-bool toInt(const std::string& text, long low, long high, long& out) {
-    if (text.empty()) {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high) {
-        return false;
-    }
-    out = value;
-    return true;
+// A setter for an option whose value is kept as it is; refuses only an empty value.
+std::function<std::string(const std::string&)> text(std::string& target) {
+    return [&target](const std::string& value) -> std::string {
+        if (value.empty()) {
+            return "a value";
+        }
+        target = value;
+        return "";
+    };
 }
 
 }  // namespace
 
+OptionTable graderOptionTable(GraderOptions& o) {
+    OptionTable table("OrvexGrader");
+    table.synopsis = {"[OPTION]... SCRIPT...", "--merge REPORT.json... [--report FILE]"};
+    table.about =
+        "Grades robot scripts against an exercise: each script runs in a fresh simulator\n"
+        "without a window, and its run is checked against the exercise's goals.\n";
+    table.footer =
+        "Exit codes: 0 when every script passed, 1 when any failed, 2 for a usage error or\n"
+        "an exercise file that is refused.\n";
+    table.operand = [&o](const std::string& argument) { o.arguments.push_back(argument); };
+
+    table.value("--exercise", "NAME|DIR", "the exercise folder that holds the first script",
+                "the exercise: a folder, or a name in exercises/", text(o.exercise));
+    table.value("--jobs", "N", "the number of cores", "grade N scripts at a time",
+                [&o](const std::string& value) -> std::string {
+                    long long number = 0;
+                    if (!OptionTable::wholeNumber(value, 1, 1024, number)) {
+                        return "a number from 1 to 1024";
+                    }
+                    o.jobs = static_cast<int>(number);
+                    return "";
+                });
+    table.value("--report", "FILE", "",
+                "also write the results to FILE as Markdown (.md), CSV (.csv) or JSON (.json)",
+                [&o](const std::string& value) -> std::string {
+                    const size_t dot = value.find_last_of('.');
+                    const std::string ext = dot == std::string::npos ? "" : value.substr(dot + 1);
+                    if (ext != "md" && ext != "csv" && ext != "json") {
+                        return "a file name ending in .md, .csv or .json";
+                    }
+                    o.report = value;
+                    return "";
+                });
+    table.value("--shard", "I/N", "", "grade only part I of N equal parts of the sorted scripts",
+                [&o](const std::string& value) -> std::string {
+                    const size_t slash = value.find('/');
+                    long long index = 0;
+                    long long count = 0;
+                    if (slash == std::string::npos ||
+                        !OptionTable::wholeNumber(value.substr(0, slash), 1, 100000, index) ||
+                        !OptionTable::wholeNumber(value.substr(slash + 1), 1, 100000, count) ||
+                        index > count) {
+                        return "I/N with 1 <= I <= N";
+                    }
+                    o.shardIndex = static_cast<int>(index);
+                    o.shardCount = static_cast<int>(count);
+                    o.shardGiven = true;
+                    return "";
+                });
+    table.value("--out", "DIR", o.outputDirectory,
+                "folder for the records, pictures and script output", text(o.outputDirectory));
+    table.value("--robots", "DIR", "", "robot definition files for exercises without their own",
+                text(o.robotDirectory));
+    table
+        .value("--wall-limit", "S", "the exercise's wall limit, else its time limit + 30",
+               "wall-clock seconds one script's run may take before it is stopped as a "
+               "failure; the exercise's time limit counts simulated seconds instead",
+               [&o](const std::string& value) -> std::string {
+                   return OptionTable::positiveNumber(value, 1e6, o.wallLimit) ? ""
+                                                                               : "seconds above 0";
+               })
+        .alias = "--for";
+    table.value("--grace", "MS", std::to_string(GraderOptions::kDefaultGraceMs),
+                "the simulators' --grace, in wall-clock milliseconds; longer than the "
+                "simulator's own " +
+                    std::to_string(service::SimulatorOptions::kDefaultGraceMs) +
+                    " because the runs of a batch share the cores, and a script slowed down by "
+                    "them must still hold its frames, so that its grade does not depend on the "
+                    "machine's load",
+                [&o](const std::string& value) -> std::string {
+                    long long number = 0;
+                    if (!OptionTable::wholeNumber(value, 0, 600000, number)) {
+                        return "milliseconds from 0 to 600000";
+                    }
+                    o.graceMs = static_cast<int>(number);
+                    return "";
+                });
+    table.flag("--no-pictures", "write no pictures", [&o] { o.pictures = false; });
+    table.flag("--no-check", "do not run the script check first", [&o] { o.check = false; });
+    table.flag("--merge", "merge JSON reports (of the parts of a batch) into one",
+               [&o] { o.merge = true; });
+    return table;
+}
+
 GraderParse parseGraderOptions(int argc, const char* const* argv, GraderOptions& options,
                                std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
+    const OptionParse parsed = graderOptionTable(options).parse(argc, argv);
+    switch (parsed.outcome) {
+        case OptionParse::Outcome::Run:
+            break;
+        case OptionParse::Outcome::Help:
             return GraderParse::Help;
-        }
-        if (option == "--merge") {
-            options.merge = true;
-            continue;
-        }
-        if (option == "--no-pictures") {
-            options.pictures = false;
-            continue;
-        }
-        if (option == "--no-check") {
-            options.check = false;
-            continue;
-        }
-        if (option.rfind("--", 0) != 0) {
-            options.arguments.push_back(option);
-            continue;
-        }
-        const bool known = option == "--exercise" || option == "--jobs" || option == "--report" ||
-                           option == "--shard" || option == "--out" || option == "--robots" ||
-                           option == "--wall-limit" || option == "--grace";
-        if (!known) {
-            error = "unknown option '" + option + "' (try --help)";
+        case OptionParse::Outcome::Version:
+            return GraderParse::Version;
+        case OptionParse::Outcome::ManOptions:
+            return GraderParse::ManOptions;
+        case OptionParse::Outcome::Error:
+            error = parsed.error;
             return GraderParse::Error;
-        }
-        if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
-            error = "option " + option + " needs a value";
-            return GraderParse::Error;
-        }
-        const std::string value = argv[++i];
-        long number = 0;
-        if (option == "--exercise") {
-            options.exercise = value;
-        } else if (option == "--report") {
-            options.report = value;
-        } else if (option == "--out") {
-            options.outputDirectory = value;
-        } else if (option == "--robots") {
-            options.robotDirectory = value;
-        } else if (option == "--jobs") {
-            if (!toInt(value, 1, 1024, number)) {
-                error = "option --jobs needs a number from 1 to 1024, not '" + value + "'";
-                return GraderParse::Error;
-            }
-            options.jobs = static_cast<int>(number);
-        } else if (option == "--grace") {
-            if (!toInt(value, 0, 600000, number)) {
-                error = "option --grace needs milliseconds from 0 to 600000, not '" + value + "'";
-                return GraderParse::Error;
-            }
-            options.graceMs = static_cast<int>(number);
-        } else if (option == "--wall-limit") {
-            char* end = nullptr;
-            const double seconds = std::strtod(value.c_str(), &end);
-            if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 1e6) {
-                error = "option --wall-limit needs seconds above 0, not '" + value + "'";
-                return GraderParse::Error;
-            }
-            options.wallLimit = seconds;
-        } else if (option == "--shard") {
-            const size_t slash = value.find('/');
-            long index = 0;
-            long count = 0;
-            if (slash == std::string::npos || !toInt(value.substr(0, slash), 1, 100000, index) ||
-                !toInt(value.substr(slash + 1), 1, 100000, count) || index > count) {
-                error = "option --shard needs I/N with 1 <= I <= N, not '" + value + "'";
-                return GraderParse::Error;
-            }
-            options.shardIndex = static_cast<int>(index);
-            options.shardCount = static_cast<int>(count);
-            options.shardGiven = true;
-        }
     }
     if (options.arguments.empty()) {
         error = options.merge ? "--merge needs the JSON reports to merge"
                               : "no script to grade (try --help)";
         return GraderParse::Error;
     }
-    if (!options.report.empty()) {
-        const std::string& r = options.report;
-        const size_t dot = r.find_last_of('.');
-        const std::string ext = dot == std::string::npos ? "" : r.substr(dot + 1);
-        if (ext != "md" && ext != "csv" && ext != "json") {
-            error =
-                "option --report needs a file name ending in .md, .csv or .json, not '" + r + "'";
-            return GraderParse::Error;
-        }
-    }
     return GraderParse::Run;
 }
 
+OptionExit graderExit(GraderParse outcome, const std::string& error) {
+    OptionParse parsed{OptionParse::Outcome::Run, error};
+    switch (outcome) {
+        case GraderParse::Run:
+            break;
+        case GraderParse::Help:
+            parsed.outcome = OptionParse::Outcome::Help;
+            break;
+        case GraderParse::Version:
+            parsed.outcome = OptionParse::Outcome::Version;
+            break;
+        case GraderParse::ManOptions:
+            parsed.outcome = OptionParse::Outcome::ManOptions;
+            break;
+        case GraderParse::Error:
+            parsed.outcome = OptionParse::Outcome::Error;
+            break;
+    }
+    GraderOptions scratch;
+    return graderOptionTable(scratch).exitFor(parsed);
+}
+
 std::string graderUsage() {
-    return "usage: OrvexGrader [OPTION]... SCRIPT...\n"
-           "       OrvexGrader --merge REPORT.json... [--report FILE]\n"
-           "Grades robot scripts against an exercise: each script runs in a fresh simulator\n"
-           "without a window, and its run is checked against the exercise's goals.\n"
-           "\n"
-           "  --exercise NAME|DIR  the exercise: a folder, or a name in exercises/ (default:\n"
-           "                       the exercise folder that holds the first script)\n"
-           "  --jobs N             grade N scripts at a time (default: the number of cores)\n"
-           "  --report FILE        also write the results to FILE as Markdown (.md), CSV\n"
-           "                       (.csv) or JSON (.json)\n"
-           "  --shard I/N          grade only part I of N equal parts of the sorted scripts\n"
-           "  --out DIR            folder for the records, pictures and script output\n"
-           "                       (default: grading)\n"
-           "  --robots DIR         robot definition files for exercises without their own\n"
-           "  --wall-limit S       wall-clock seconds a run may take (default: the exercise's\n"
-           "                       time limit + 30)\n"
-           "  --grace MS           the simulators' lockstep grace time (default 1000)\n"
-           "  --no-pictures        write no pictures\n"
-           "  --no-check           do not run the script check first\n"
-           "  --merge              merge JSON reports (of the parts of a batch) into one\n"
-           "  --help               show this text\n"
-           "\n"
-           "Exit codes: 0 when every script passed, 1 when any failed, 2 for a usage error or\n"
-           "an exercise file that is refused.\n";
+    GraderOptions scratch;
+    return graderOptionTable(scratch).usage();
 }
 
 std::vector<std::string> shardOf(const std::vector<std::string>& sorted, int index, int count) {

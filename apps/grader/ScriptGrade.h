@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apps/grader/GoalCheck.h"
+#include "apps/grader/GraderOptions.h"
 #include "formats/Exercise.h"
 
 namespace ORVEX::grader {
@@ -16,8 +17,8 @@ struct GradeSetup {
     std::string robotDirectory;   // robot files when the exercise has none; empty: none
     std::string outputDirectory;  // records, pictures and logs go here
     double wallLimit = 0;         // wall-clock seconds a run may take
-    int graceMs = 1000;           // the simulator's --grace
-    bool check = true;            // run the interpreter's --check first
+    int graceMs = GraderOptions::kDefaultGraceMs;  // the simulators' --grace
+    bool check = true;                             // run the interpreter's --check first
     bool pictures = true;
 };
 

@@ -96,15 +96,9 @@ int merge(const grader::GraderOptions& options) {
 int main(int argc, char** argv) {
     grader::GraderOptions options;
     std::string error;
-    switch (grader::parseGraderOptions(argc, argv, options, error)) {
-        case grader::GraderParse::Help:
-            std::fputs(grader::graderUsage().c_str(), stdout);
-            return 0;
-        case grader::GraderParse::Error:
-            std::fprintf(stderr, "OrvexGrader: %s\n", error.c_str());
-            return 2;
-        case grader::GraderParse::Run:
-            break;
+    const grader::GraderParse outcome = grader::parseGraderOptions(argc, argv, options, error);
+    if (outcome != grader::GraderParse::Run) {
+        return grader::graderExit(outcome, error).emit();
     }
     if (options.merge) {
         return merge(options);

@@ -19,19 +19,58 @@
 #include "script/ScriptCheck.h"
 #include "script/ScriptInterpreter.h"
 #include "script/Shell.h"
-#include "util/Version.h"
+#include "util/OptionTable.h"
 
 using ORVEX::script::CommandLibrary;
 
 namespace {
 
+// What the command line asks for: with neither, the interactive shell.
+struct InterpreterOptions {
+    std::string runFile;                  // --run FILE
+    std::vector<std::string> checkFiles;  // --check FILE...
+};
+
+// The interpreter's options, setting `options`, which must outlive the table.
+ORVEX::OptionTable interpreterOptionTable(InterpreterOptions& options) {
+    ORVEX::OptionTable table("OrvexInterpreter");
+    table.synopsis = {"", "--run FILE", "--check FILE..."};
+    table.about =
+        "The shell of the Orvex command language, with the robot commands built in. Without\n"
+        "options it reads statements from standard input, with line editing on a terminal.\n";
+    table.footer =
+        "Exit codes: 0 when the shell ends; with --check 1 when it found anything; 2 for a\n"
+        "bad option.\n";
+    table.value("--run", "FILE", "",
+                "run the script FILE as the shell line 'file FILE' does, without prompts, then "
+                "end",
+                [&options](const std::string& file) -> std::string {
+                    if (file.empty()) {
+                        return "a file name";
+                    }
+                    options.runFile = file;
+                    return "";
+                });
+    table.rest("--check", "FILE...",
+               "check the script files without running them: one line 'FILE:LINE: message' for "
+               "each finding; exit code 1 when there is any; all the arguments after it are files",
+               [&options](const std::string& file) -> std::string {
+                   if (file.empty()) {
+                       return "file names";
+                   }
+                   options.checkFiles.push_back(file);
+                   return "";
+               });
+    return table;
+}
+
 // OrvexInterpreter --check FILE...: the checker's findings, one "FILE:LINE: message" line
 // each; exit code 1 when there was any.
-int checkFiles(int count, char** paths) {
+int checkFiles(const std::vector<std::string>& paths) {
     const ORVEX::script::ScriptChecker checker(ORVEX::robotlib::OrvexModule::commandInfo());
     std::vector<ORVEX::script::CheckFinding> findings;
-    for (int i = 0; i < count; ++i) {
-        checker.checkFile(paths[i], findings);
+    for (const std::string& path : paths) {
+        checker.checkFile(path, findings);
     }
     for (const ORVEX::script::CheckFinding& finding : findings) {
         std::cout << ORVEX::script::ScriptChecker::format(finding) << "\n";
@@ -54,26 +93,20 @@ std::string historyFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string option = argc >= 2 ? argv[1] : "";
-    if (argc == 2 && option == "--version") {
-        std::cout << "OrvexInterpreter " << ORVEX::kVersion << "\n";
-        return 0;
+    InterpreterOptions options;
+    const ORVEX::OptionTable table = interpreterOptionTable(options);
+    ORVEX::OptionParse parsed = table.parse(argc, argv);
+    if (parsed.outcome == ORVEX::OptionParse::Outcome::Run && !options.runFile.empty() &&
+        !options.checkFiles.empty()) {
+        parsed = {ORVEX::OptionParse::Outcome::Error, "option --check does not go with --run"};
     }
-    if (option == "--check") {
-        if (argc == 2) {
-            std::cerr << "usage: OrvexInterpreter --check FILE...\n";
-            return 2;
-        }
-        return checkFiles(argc - 2, argv + 2);
+    if (parsed.outcome != ORVEX::OptionParse::Outcome::Run) {
+        return table.exitFor(parsed).emit();
     }
-    const char* runFile = nullptr;
-    if (option == "--run") {
-        if (argc != 3) {
-            std::cerr << "usage: OrvexInterpreter --run FILE\n";
-            return 2;
-        }
-        runFile = argv[2];
+    if (!options.checkFiles.empty()) {
+        return checkFiles(options.checkFiles);
     }
+    const std::string& runFile = options.runFile;
     // The built-in command libraries. The entry point owns them; they are made before the
     // Interpreter and destroyed after it.
     std::vector<std::unique_ptr<CommandLibrary>> builtIns;
@@ -93,9 +126,9 @@ int main(int argc, char** argv) {
             interpreter.interruptFlag = ORVEX::script::InterruptSignal::install();
             console.setInterruptFlag(interpreter.interruptFlag);
         }
-        if (runFile != nullptr) {
+        if (!runFile.empty()) {
             // --run FILE: the shell line "file FILE", without prompts, then the end.
-            shell.runLine(std::string("file \"") + runFile + "\"");
+            shell.runLine("file \"" + runFile + "\"");
         } else {
             std::unique_ptr<ORVEX::script::LineReader> reader;
 #if ORVEX_LINE_EDITING

@@ -12,28 +12,16 @@
 #include "service/HeadlessHost.h"
 #include "service/SimulatorOptions.h"
 #include "service/StopSignal.h"
-#include "util/Version.h"
 #include "wire/TcpServer.h"
 
 int main(int argc, char** argv) {
     using namespace ORVEX;
     service::SimulatorOptions options;
     std::string error;
-    switch (service::parseSimulatorOptions(argc, argv, options, error)) {
-        case service::ParseOutcome::Help:
-            std::fputs(service::simulatorUsage().c_str(), stdout);
-            return 0;
-        case service::ParseOutcome::Version:
-            std::printf("OrvexSimulator %s\n", kVersion);
-            return 0;
-        case service::ParseOutcome::Error:
-            std::fprintf(stderr, "OrvexSimulator: %s\n", error.c_str());
-            return 2;
-        case service::ParseOutcome::ExerciseError:
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        case service::ParseOutcome::Run:
-            break;
+    const service::ParseOutcome outcome =
+        service::parseSimulatorOptions(argc, argv, options, error);
+    if (outcome != service::ParseOutcome::Run) {
+        return service::simulatorExit(outcome, error).emit();
     }
     service::catchStopSignals();
     engine::World& world = engine::World::instance();

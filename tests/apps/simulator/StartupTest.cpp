@@ -35,7 +35,8 @@ TEST(SimulatorOptions, VersionLabelsAndAGivenTrack) {
     EXPECT_FALSE(plain.trackGiven);
 
     service::SimulatorOptions version;
-    EXPECT_EQ(parse({"--labels", "--version"}, version), service::ParseOutcome::Version);
+    EXPECT_EQ(parse({"--version"}, version), service::ParseOutcome::Version);
+    EXPECT_EQ(parse({"--labels", "--version"}, version), service::ParseOutcome::Error);
 
     service::SimulatorOptions given;
     EXPECT_EQ(parse({"--labels", "--track", "Data/Track/track1.txt"}, given),
