@@ -79,7 +79,7 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
                            option == "--rate" || option == "--speed" || option == "--seed" ||
                            option == "--grace" || option == "--frames" || option == "--seconds" ||
                            option == "--state" || option == "--record" || option == "--exercise" ||
-                           option == "--replay";
+                           option == "--replay" || option == "--status";
         if (!known) {
             error = "unknown option '" + option + "' (try --help)";
             return ParseOutcome::Error;
@@ -143,6 +143,12 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
                 return ParseOutcome::Error;
             }
             options.frames = number;
+        } else if (option == "--status") {
+            if (!toInteger(value, 0, std::numeric_limits<int>::max(), number)) {
+                error = badValue(option, "a file descriptor number", value);
+                return ParseOutcome::Error;
+            }
+            options.statusFd = static_cast<int>(number);
         } else if (option == "--seconds") {
             if (!toPositive(value, 1e9, options.seconds)) {
                 error = badValue(option, "simulated seconds above 0", value);
@@ -209,6 +215,9 @@ std::string simulatorUsage() {
            "                       unless --track, --robots or --seed say otherwise\n"
            "  --replay FILE        play the record FILE in the window: Space pauses, + and -\n"
            "                       change the speed, Left and Right step a frame while paused\n"
+           "  --status FD          write one JSON line per event of the run (listening,\n"
+           "                       ready, connected, disconnected, end) to the open file\n"
+           "                       descriptor FD (see docs/robots.md)\n"
            "  --labels             write each robot's id beside it in the window\n"
            "  --version            show the version\n"
            "  --help               show this text\n"
