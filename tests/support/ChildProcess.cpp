@@ -52,6 +52,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     const std::string err = logPrefix_ + ".err";
     const std::string status = logPrefix_ + ".status";
     std::ofstream(in, std::ios::binary) << input;
+    // Emptied before the start too, so that a reader never takes what an earlier run of the
+    // same name left for this one's.
+    std::ofstream(out, std::ios::binary | std::ios::trunc);
+    std::ofstream(err, std::ios::binary | std::ios::trunc);
+    if (statusDescriptor > STDERR_FILENO) {
+        std::ofstream(status, std::ios::binary | std::ios::trunc);
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
         if (::chdir(workingDirectory.c_str()) != 0) {
