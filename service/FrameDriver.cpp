@@ -27,20 +27,32 @@ constexpr int32_t kGateWaitMs = 100;
 }  // namespace
 
 FrameDriver::FrameDriver(engine::World& world, engine::InfoDisplay& display,
-                         wire::TcpServer& server, const SimulatorOptions& options)
+                         wire::TcpServer& server, const SimulatorOptions& options,
+                         StatusChannel* status)
     : world_(world),
       display_(display),
       server_(server),
       options_(options),
+      status_(status),
       lastFrame_(WallClock::now()) {
     if (options_.fixedStep()) {
         world_.setClock(simulatedClock_);
     }
+    if (status_ != nullptr) {
+        server_.slotListener = status_;
+    }
 }
 
 FrameDriver::~FrameDriver() {
-    recorder_.finish(endReason());
+    finishRecord();
+    if (status_ != nullptr && server_.slotListener == status_) {
+        server_.slotListener = nullptr;
+    }
     world_.setClock(ProcessClock::instance());
+}
+
+void FrameDriver::finishRecord() {
+    recorder_.finish(endReason());
 }
 
 std::string FrameDriver::endReason() const {
@@ -66,6 +78,9 @@ bool FrameDriver::startServer(std::string& error) {
     if (options_.announcesPort()) {
         std::printf("Listening on port %d\n", server_.localPort());
         std::fflush(stdout);
+    }
+    if (status_ != nullptr) {
+        status_->write(StatusEvent::listening(server_.localPort()));
     }
     return true;
 }
@@ -95,6 +110,16 @@ bool FrameDriver::loadTrack(std::string& error) {
     }
     std::printf("Loaded track %s\n", track.c_str());
     std::fflush(stdout);
+    if (!openRecord(track, error)) {
+        return false;
+    }
+    if (status_ != nullptr) {
+        status_->write(StatusEvent::ready(track));
+    }
+    return true;
+}
+
+bool FrameDriver::openRecord(const std::string& track, std::string& error) {
     if (options_.recordFile.empty()) {
         return true;
     }

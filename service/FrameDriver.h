@@ -10,6 +10,7 @@
 #include "engine/World.h"
 #include "formats/RunRecorder.h"
 #include "service/SimulatorOptions.h"
+#include "service/StatusChannel.h"
 #include "util/Clock.h"
 #include "wire/TcpServer.h"
 
@@ -18,26 +19,30 @@ namespace ORVEX::service {
 // The part of the frame loop that both hosts share: start-up of the server and the track,
 // the clock and the time of each frame, the lockstep gate, the advance, serving the
 // controllers, pacing against the wall clock, the ending options and the final state.
-// Works on the world, display and server it is given; all must outlive it.
+// Works on the world, display, server and status channel it is given; all must outlive it.
+// The status channel hears of the port, the loaded track and, as the server's slot listener
+// while the driver lives, of every controller that comes and goes; the host writes the end.
 //
 // A frame is: frameMayAdvance (the lockstep gate), advanceFrame, drawing (window host only),
 // serve. Without --lockstep the gate is always open and serve polls the server as the plain
 // window run always has, after the drawing.
 class FrameDriver {
   public:
+    // `status` null: no status channel.
     FrameDriver(engine::World& world, engine::InfoDisplay& display, wire::TcpServer& server,
-                const SimulatorOptions& options);
+                const SimulatorOptions& options, StatusChannel* status = nullptr);
     ~FrameDriver();
-    // Closes the record, if one is written, with the reason the run ended.
+    // Closes the record (see finishRecord) and leaves the server without a slot listener.
     FrameDriver(const FrameDriver&) = delete;
     FrameDriver& operator=(const FrameDriver&) = delete;
 
     // Seeds the random generator, starts the server and, when asked to, writes
-    // "Listening on port N". False with one line in `error` when the port cannot be had.
+    // "Listening on port N"; the listening event goes to the status channel in any case.
+    // False with one line in `error` when the port cannot be had.
     bool startServer(std::string& error);
     // Loads the track and points the world at the robot files, then starts the --record
-    // file. False with one line in `error` when the track file cannot be read or the record
-    // cannot be written.
+    // file and writes the ready event. False with one line in `error` when the track file
+    // cannot be read or the record cannot be written.
     bool loadTrack(std::string& error);
 
     // Whether a frame may advance now. With --lockstep this polls the server and is true only
@@ -62,6 +67,13 @@ class FrameDriver {
     // Writes the final state to the --state file, if one was given. False with one line in
     // `error` when the file cannot be written.
     bool writeState(std::string& error) const;
+    // Closes the record, if one is written, with endReason(); later calls do nothing. A host
+    // calls it before it writes the end event, so that a reader of that event finds the
+    // record whole.
+    void finishRecord();
+    // Why the run is ending: "frames", "time limit" or "disconnect" when an ending option has
+    // been met (see finished), else "stopped".
+    std::string endReason() const;
 
     // The longest frame time a measured frame may stand for: a stalled frame must not carry a
     // robot through a wall.
@@ -82,13 +94,15 @@ class FrameDriver {
     int32_t simulatedMs(int64_t frames) const;
     // Notes new and gone clients and their traffic in `watch_`.
     void watchSlots();
-    // Why the run is ending, for the record: "frames", "time limit", "disconnect" or "stopped".
-    std::string endReason() const;
+    // Starts the --record file of a run on `track`, if one is asked for. False with one line
+    // in `error` when it cannot be written.
+    bool openRecord(const std::string& track, std::string& error);
 
     engine::World& world_;
     engine::InfoDisplay& display_;
     wire::TcpServer& server_;
     const SimulatorOptions& options_;
+    StatusChannel* status_;
     ManualClock simulatedClock_;
     std::array<SlotWatch, wire::TcpServer::kSlotCount> watch_{};
     bool everConnected_ = false;

@@ -10,19 +10,12 @@ namespace ORVEX::service {
 
 namespace {
 
-int fail(const std::string& error) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-}
-
-}  // namespace
-
-int runHeadless(engine::World& world, engine::InfoDisplay& display, wire::TcpServer& server,
-                const SimulatorOptions& options) {
-    FrameDriver driver(world, display, server, options);
-    std::string error;
+// The run itself: start-up, the frames, the final state. Returns the exit code; `reason` is
+// the end event's reason, and `error` the one line of a failure.
+int runFrames(FrameDriver& driver, std::string& reason, std::string& error) {
     if (!driver.startServer(error) || !driver.loadTrack(error)) {
-        return fail(error);
+        reason = "error";
+        return 1;
     }
     while (!stopRequested()) {
         if (!driver.frameMayAdvance()) {
@@ -36,10 +29,30 @@ int runHeadless(engine::World& world, engine::InfoDisplay& display, wire::TcpSer
         }
         driver.pace();
     }
+    reason = driver.finished() ? driver.endReason() : "signal";
     if (!driver.writeState(error)) {
-        return fail(error);
+        reason = "error";
+        return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int runHeadless(engine::World& world, engine::InfoDisplay& display, wire::TcpServer& server,
+                const SimulatorOptions& options, StatusChannel& status) {
+    std::string reason;
+    std::string error;
+    int code = 0;
+    {
+        FrameDriver driver(world, display, server, options, &status);
+        code = runFrames(driver, reason, error);
+    }  // the driver closes the record here
+    if (code != 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    status.write(StatusEvent::end(reason, code, error));
+    return code;
 }
 
 }  // namespace ORVEX::service

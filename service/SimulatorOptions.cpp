@@ -149,6 +149,18 @@ OptionTable simulatorOptionTable(SimulatorOptions& o) {
                 "play the record FILE in the window: Space pauses, + and - change the speed, "
                 "Left and Right step a frame while paused",
                 fileName(o.replayFile));
+    table.value("--status", "FD", "",
+                "write one JSON line per event of the run (listening, ready, connected, "
+                "disconnected, end) to the open file descriptor FD (see docs/robots.md)",
+                [&o](const std::string& value) -> std::string {
+                    long long number = 0;
+                    if (!OptionTable::wholeNumber(value, 0, std::numeric_limits<int>::max(),
+                                                  number)) {
+                        return "a file descriptor number";
+                    }
+                    o.statusFd = static_cast<int>(number);
+                    return "";
+                });
     table.flag("--labels", "write each robot's id beside it in the window",
                [&o] { o.labels = true; });
     return table;

@@ -38,6 +38,7 @@ struct SimulatorOptions {
     std::string exerciseDirectory;  // the exercise whose track, robots and seed are used
     bool robotsGiven = false;
     std::string replayFile;  // a run record played in the window instead of a simulation
+    int statusFd = -1;       // the descriptor the status lines go to; -1: none
 
     // True when the frames follow a fixed simulated step (headless or --rate).
     bool fixedStep() const { return rate > 0; }

@@ -77,6 +77,9 @@ void TcpServer::acceptClient() {
             if (logConnections) {
                 sockets::writeDiagnostic("Client connected, ID = " + std::to_string(slot) + "\n");
             }
+            if (slotListener != nullptr) {
+                slotListener->slotOpened(slot);
+            }
             return;
         }
     }
@@ -168,6 +171,9 @@ void TcpServer::connectionLost(Connection& connection) {
     }
     connection.close();
     connection.releaseTransfers();
+    if (slotListener != nullptr && slot >= 0 && slot < kSlotCount) {
+        slotListener->slotClosed(slot);
+    }
 }
 
 }  // namespace ORVEX::wire

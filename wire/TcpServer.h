@@ -8,6 +8,18 @@
 
 namespace ORVEX::wire {
 
+// Told when a client takes a slot and when it leaves one, whether or not the connection lines
+// are written.
+class SlotListener {
+  public:
+    virtual void slotOpened(int slot) = 0;
+    // The client in `slot` has gone or was dropped. Not called for the slots closeAll closes.
+    virtual void slotClosed(int slot) = 0;
+
+  protected:
+    ~SlotListener() = default;
+};
+
 // The server end: one listening socket and ten client slots. A client's identifier is its
 // slot number, 0 .. 9; the lowest free slot is taken first. Every open slot gets a
 // keep-alive each keepAliveInterval; a client that has closed its end (or whose socket
@@ -41,6 +53,7 @@ class TcpServer : public ConnectionObserver {
     int32_t keepAliveInterval = kKeepAliveIntervalMs;  // milliseconds
     bool logConnections = true;                        // write the connect and disconnect lines
     int32_t incompleteMessageLimitMs = kIncompleteMessageLimitMs;  // tests shorten it
+    SlotListener* slotListener = nullptr;                          // not owned; none when null
 
     TcpServer();
     // Closes every open socket (one "closing socket." line each).
@@ -73,8 +86,8 @@ class TcpServer : public ConnectionObserver {
     // The port the listening socket is bound to, or -1 when it is closed.
     int localPort() const;
 
-    // Drops a client slot: writes the disconnect line (if logConnections), closes it and
-    // frees the transfers its peer announced.
+    // Drops a client slot: writes the disconnect line (if logConnections), closes it, frees
+    // the transfers its peer announced and tells the slot listener.
     void connectionLost(Connection& connection) override;
 
   private:

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -23,21 +24,77 @@ ChildProgram::~ChildProgram() {
     if (output_ >= 0) {
         close(output_);
     }
+    if (status_ >= 0) {
+        close(status_);
+    }
 }
+
+namespace {
+
+// Reads what `fd` holds now into `out` (all of it, or what fits below `limit`, counting the
+// rest in `dropped`); closes it and sets it to -1 once every writer has gone.
+void readAvailable(int& fd, std::string& out, size_t limit, size_t& dropped) {
+    if (fd < 0) {
+        return;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            const size_t room = out.size() < limit ? limit - out.size() : 0;
+            const size_t kept = std::min(room, static_cast<size_t>(n));
+            out.append(buffer, kept);
+            dropped += static_cast<size_t>(n) - kept;
+            continue;
+        }
+        if (n == 0) {
+            close(fd);  // every writer has gone
+            fd = -1;
+        }
+        return;
+    }
+}
+
+}  // namespace
 
 bool ChildProgram::start(const std::vector<std::string>& argv, const std::string& directory,
                          const std::vector<std::string>& extraEnv, const std::string& inputFile,
-                         std::string& error) {
+                         std::string& error, int statusDescriptor) {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
+    }
+    int statusEnds[2] = {-1, -1};
+    if (statusDescriptor > 2) {
+        if (pipe2(statusEnds, O_CLOEXEC) != 0) {
+            error = std::string("cannot make a pipe: ") + std::strerror(errno);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            return false;
+        }
+        // Kept above the descriptor it becomes in the program: a copy onto itself would keep
+        // its close-on-exec flag on some systems.
+        const int high = fcntl(statusEnds[1], F_DUPFD_CLOEXEC, statusDescriptor + 1);
+        const int failure = errno;
+        close(statusEnds[1]);
+        if (high < 0) {
+            error = std::string("cannot make a pipe: ") + std::strerror(failure);
+            for (const int fd : {pipeEnds[0], pipeEnds[1], statusEnds[0]}) {
+                close(fd);
+            }
+            return false;
+        }
+        statusEnds[1] = high;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    if (statusEnds[1] >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, statusEnds[1], statusDescriptor);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
     std::vector<std::string> environment;
@@ -68,46 +125,51 @@ bool ChildProgram::start(const std::vector<std::string>& argv, const std::string
     const int failed = posix_spawn(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
+    if (statusEnds[1] >= 0) {
+        close(statusEnds[1]);
+    }
     if (failed != 0) {
         close(pipeEnds[0]);
+        if (statusEnds[0] >= 0) {
+            close(statusEnds[0]);
+        }
         pid_ = -1;
         error = "cannot start " + argv[0] + ": " + std::strerror(failed);
         return false;
     }
     output_ = pipeEnds[0];
     fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
+    status_ = statusEnds[0];
+    if (status_ >= 0) {
+        fcntl(status_, F_SETFL, fcntl(status_, F_GETFL) | O_NONBLOCK);
+    }
     return true;
 }
 
 void ChildProgram::drain(std::string& output, size_t limit) {
-    if (output_ < 0) {
-        return;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(output_, buffer, sizeof buffer);
-        if (n > 0) {
-            const size_t room = output.size() < limit ? limit - output.size() : 0;
-            const size_t kept = std::min(room, static_cast<size_t>(n));
-            output.append(buffer, kept);
-            dropped += static_cast<size_t>(n) - kept;
-            continue;
-        }
-        if (n == 0) {
-            close(output_);  // every writer has gone
-            output_ = -1;
-        }
-        return;
-    }
+    readAvailable(output_, output, limit, dropped);
+}
+
+std::string ChildProgram::drainStatus() {
+    std::string bytes;
+    size_t none = 0;
+    readAvailable(status_, bytes, std::string::npos, none);
+    return bytes;
 }
 
 void ChildProgram::waitForOutput(int timeoutMs) const {
-    if (output_ < 0) {
+    pollfd watch[2];
+    nfds_t count = 0;
+    for (const int fd : {output_, status_}) {
+        if (fd >= 0) {
+            watch[count++] = pollfd{fd, POLLIN, 0};
+        }
+    }
+    if (count == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
         return;
     }
-    pollfd watch{output_, POLLIN, 0};
-    poll(&watch, 1, timeoutMs);
+    poll(watch, count, timeoutMs);
 }
 
 bool ChildProgram::running() {

@@ -20,15 +20,20 @@ class ChildProgram {
     ChildProgram& operator=(const ChildProgram&) = delete;
 
     // Starts argv[0] (a path) in `directory` with the grader's environment plus `extraEnv`
-    // ("NAME=value" each). False with one line in `error` when it cannot be started.
+    // ("NAME=value" each). With `statusDescriptor` 3 or above the program also gets a second
+    // pipe as that descriptor (a simulator's --status), read with drainStatus. False with one
+    // line in `error` when it cannot be started.
     bool start(const std::vector<std::string>& argv, const std::string& directory,
                const std::vector<std::string>& extraEnv, const std::string& inputFile,
-               std::string& error);
+               std::string& error, int statusDescriptor = -1);
 
     // Moves what the program has written since into `output`, keeping at most `limit` bytes
     // there; later bytes are counted in `dropped` and thrown away. Never blocks.
     void drain(std::string& output, size_t limit);
-    // Waits up to `timeoutMs` for output from the program (or its end).
+    // Returns what the program has written to its status pipe since; never blocks. Read it
+    // as often as the output: a program whose pipe is full waits for it.
+    std::string drainStatus();
+    // Waits up to `timeoutMs` for output or status from the program (or its end).
     void waitForOutput(int timeoutMs) const;
 
     // Whether the program still runs; reaps it once it has ended.
@@ -49,6 +54,7 @@ class ChildProgram {
   private:
     pid_t pid_ = -1;
     int output_ = -1;  // read end of the output pipe
+    int status_ = -1;  // read end of the status pipe
     bool ended_ = false;
     int exitCode_ = -1;
     int endSignal_ = 0;

@@ -9,6 +9,7 @@
 #include "apps/grader/ChildProgram.h"
 #include "apps/grader/RunPicture.h"
 #include "formats/RunRecord.h"
+#include "service/StatusLog.h"
 
 namespace ORVEX::grader {
 
@@ -19,8 +20,10 @@ using Clock = std::chrono::steady_clock;
 // What is kept of each program's output.
 constexpr size_t kSimulatorOutputLimit = 64 * 1024;
 constexpr size_t kScriptOutputLimit = 256 * 1024;
-// How long a simulator may take to say its port.
+// How long a simulator may take to be ready for the script.
 constexpr int kStartMs = 10000;
+// The simulator's descriptor of its status channel.
+constexpr int kStatusDescriptor = 3;
 // How long the simulator may take to end after the script has gone, before it is stopped.
 constexpr int kAfterScriptMs = 5000;
 // The same for a script that never connected: only a connection still waiting to be accepted
@@ -148,42 +151,45 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
                                               "--grace",
                                               std::to_string(setup.graceMs),
                                               "--record",
-                                              result.recordFile};
+                                              result.recordFile,
+                                              "--status",
+                                              std::to_string(kStatusDescriptor)};
     if (exercise.robotDirectory.empty() && !setup.robotDirectory.empty()) {
         simulatorArgs.push_back("--robots");
         simulatorArgs.push_back(setup.robotDirectory);
     }
     ChildProgram simulator;
     std::string simulatorOutput;
+    service::StatusLog status;  // the simulator's status channel
+    const auto drainSimulator = [&] {
+        simulator.drain(simulatorOutput, kSimulatorOutputLimit);
+        status.add(simulator.drainStatus());
+    };
     std::string error;
-    if (!simulator.start(simulatorArgs, out.string(), {}, "/dev/null", error)) {
+    if (!simulator.start(simulatorArgs, out.string(), {}, "/dev/null", error, kStatusDescriptor)) {
         result.problem = "the simulator could not start: " + error;
         return result;
     }
-    // The port, from the first line.
-    int port = 0;
+    // Ready: the port is known and the exercise's track loaded.
     const Clock::time_point startDeadline = Clock::now() + std::chrono::milliseconds(kStartMs);
-    while (port == 0 && Clock::now() < startDeadline) {
+    while (!status.ready() && !status.ended() && Clock::now() < startDeadline) {
         simulator.waitForOutput(50);
-        simulator.drain(simulatorOutput, kSimulatorOutputLimit);
-        const size_t end = simulatorOutput.find('\n');
-        if (end != std::string::npos) {
-            const std::string first = simulatorOutput.substr(0, end);
-            const std::string prefix = "Listening on port ";
-            if (first.rfind(prefix, 0) == 0) {
-                port = std::atoi(first.c_str() + prefix.size());
-            }
-            break;
-        }
-        if (!simulator.running()) {
-            simulator.drain(simulatorOutput, kSimulatorOutputLimit);
+        const bool alive = simulator.running();
+        drainSimulator();
+        if (!alive) {
             break;
         }
     }
-    if (port <= 0) {
+    const int port = status.port();
+    if (!status.ready() || port <= 0) {
         simulator.stop(500);
-        const std::vector<std::string> said = lines(simulatorOutput);
-        result.problem = "the simulator did not start" + (said.empty() ? "" : ": " + said.back());
+        drainSimulator();
+        std::string said = status.end().message;
+        if (said.empty()) {
+            const std::vector<std::string> output = lines(simulatorOutput);
+            said = output.empty() ? "" : output.back();
+        }
+        result.problem = "the simulator did not start" + (said.empty() ? "" : ": " + said);
         return result;
     }
 
@@ -203,13 +209,13 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     bool scriptStopped = false;  // the grader ended the script, so its end is no crash
     Clock::time_point scriptGone{};
     for (;;) {
-        simulator.drain(simulatorOutput, kSimulatorOutputLimit);
+        drainSimulator();
         interpreter.drain(scriptOutput, kScriptOutputLimit);
         const bool simulatorRuns = simulator.running();
         const bool scriptRuns = interpreter.running();
         if (!simulatorRuns) {
-            simulator.drain(simulatorOutput, kSimulatorOutputLimit);
-            if (simulatorOutput.find("Client disconnected") != std::string::npos) {
+            drainSimulator();
+            if (status.disconnections() > 0) {
                 // Ended on the script's disconnect: the script is on its way out itself.
                 const Clock::time_point until =
                     Clock::now() + std::chrono::milliseconds(kStopGraceMs);
@@ -229,10 +235,8 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
             if (scriptGone == Clock::time_point{}) {
                 scriptGone = Clock::now();
             } else if (Clock::now() - scriptGone >
-                       std::chrono::milliseconds(simulatorOutput.find("Client connected") ==
-                                                         std::string::npos
-                                                     ? kNeverConnectedMs
-                                                     : kAfterScriptMs)) {
+                       std::chrono::milliseconds(status.connections() == 0 ? kNeverConnectedMs
+                                                                           : kAfterScriptMs)) {
                 simulator.stop(2000);  // never connected, or the end was not noticed
                 break;
             }
@@ -250,7 +254,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
             simulator.waitForOutput(std::min(20, msUntil(wallDeadline)));
         }
     }
-    simulator.drain(simulatorOutput, kSimulatorOutputLimit);
+    drainSimulator();
     interpreter.drain(scriptOutput, kScriptOutputLimit);
     if (interpreter.dropped > 0) {
         scriptOutput +=
@@ -259,7 +263,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     writeFile(result.logFile, scriptOutput);
     result.wallSeconds = secondsSince(began);
 
-    const bool connected = simulatorOutput.find("Client connected") != std::string::npos;
+    const bool connected = status.connections() > 0;
     formats::RunRecord record;
     std::string recordError;
     const bool readable = formats::readRunRecord(result.recordFile, record, recordError);

@@ -14,26 +14,49 @@
 
 namespace ORVEX::simulator {
 
+namespace {
+
+// The end event's message when the window could not be opened; the window itself has written
+// what failed.
+const char* const kNoWindow = "the window could not be opened";
+
+}  // namespace
+
 Simulator::Simulator(engine::World& world, engine::InfoDisplay& display, wire::TcpServer& server,
-                     const service::SimulatorOptions& options)
+                     const service::SimulatorOptions& options, service::StatusChannel& status)
     : world_(world),
       display_(display),
       server_(server),
-      driver_(world, display, server, options),
+      status_(status),
+      driver_(world, display, server, options, &status),
       labels_(options.labels),
       replayFile_(options.replayFile) {}
 
 int Simulator::run() {
-    if (!replayFile_.empty()) {
-        return runReplay();
-    }
+    std::string reason;
     std::string error;
+    const int code = replayFile_.empty() ? runSimulation(reason, error) : runReplay(reason, error);
+    driver_.finishRecord();
+    status_.write(service::StatusEvent::end(reason, code, error));
+    return code;
+}
+
+std::string Simulator::stopReason() const {
+    if (driver_.finished()) {
+        return driver_.endReason();
+    }
+    return service::stopRequested() ? "signal" : "closed";
+}
+
+int Simulator::runSimulation(std::string& reason, std::string& error) {
+    reason = "error";
     if (!driver_.startServer(error)) {
         startupFailure(error);
         return 1;
     }
     if (!window_.create(*this)) {
-        return 1;  // the window has reported why
+        error = kNoWindow;  // the window has reported the details
+        return 1;
     }
     // Without display lists the messages are not drawn; everything else works.
     font_.create();
@@ -62,21 +85,24 @@ int Simulator::run() {
     }
     font_.destroy();
     window_.destroy();
+    reason = stopReason();
     if (!driver_.writeState(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
+        reason = "error";
         return 1;
     }
     return 0;
 }
 
-int Simulator::runReplay() {
+int Simulator::runReplay(std::string& reason, std::string& error) {
+    reason = "error";
     replay_ = std::make_unique<ReplayPlayer>();
-    std::string error;
     if (!replay_->open(replayFile_, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     if (!window_.create(*this)) {
+        error = kNoWindow;
         return 1;
     }
     font_.create();
@@ -101,6 +127,7 @@ int Simulator::runReplay() {
     }
     font_.destroy();
     window_.destroy();
+    reason = service::stopRequested() ? "signal" : "closed";
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "service/FrameDriver.h"
 #include "service/SimulatorOptions.h"
+#include "service/StatusChannel.h"
 
 namespace ORVEX::scene {
 class Canvas;
@@ -20,18 +21,19 @@ class TcpServer;
 namespace ORVEX::simulator {
 
 // The simulator program in a window: start-up, the message loop and the frame. Works on the
-// world, the display record and the server it is given; owns the window, the font, the input
-// state and the frame driver it shares with the headless host.
+// world, the display record, the server and the status channel it is given; owns the window,
+// the font, the input state and the frame driver it shares with the headless host.
 class Simulator final : public WindowListener {
   public:
-    // `options` must outlive the simulator.
+    // `options` and `status` must outlive the simulator.
     Simulator(engine::World& world, engine::InfoDisplay& display, wire::TcpServer& server,
-              const service::SimulatorOptions& options);
+              const service::SimulatorOptions& options, service::StatusChannel& status);
 
     // Seeds the random generator, starts the server, opens the window, loads the track, then
     // produces frames until Escape, the close button, SIGINT/SIGTERM or an ending option.
     // Returns the process exit code: 0 when the run ended, 1 (with one line on standard
-    // error) when a start-up step failed or the final state could not be written.
+    // error) when a start-up step failed or the final state could not be written. The end
+    // event, with that code, is the last line on the status channel.
     int run();
 
     // One frame in the window's context: the F1 + F12 reset, the camera drag, the advance
@@ -40,8 +42,9 @@ class Simulator final : public WindowListener {
     bool drawFrame(scene::Canvas& canvas);
     // With --replay: opens the window and plays the record until Escape or the close button;
     // the camera works as in a simulation. 0, or 1 with one line on standard error when the
-    // record cannot be read or the window not opened.
-    int runReplay();
+    // record cannot be read or the window not opened. Sets `reason` and `error` for the end
+    // event.
+    int runReplay(std::string& reason, std::string& error);
 
     void keyDown(int virtualKey) override;
     void keyUp(int virtualKey) override;
@@ -53,9 +56,17 @@ class Simulator final : public WindowListener {
     void closeRequested() override;
 
   private:
+    // run() without its end event: sets `reason` and `error` (the line written on standard
+    // error, empty when none) for it and returns the exit code.
+    int runSimulation(std::string& reason, std::string& error);
+    // The end event's reason once the frame loop has stopped: an ending option's, "signal"
+    // or "closed" (Escape or the close button).
+    std::string stopReason() const;
+
     engine::World& world_;
     engine::InfoDisplay& display_;
     wire::TcpServer& server_;
+    service::StatusChannel& status_;
     service::FrameDriver driver_;
     bool labels_;  // --labels: each robot's id is written beside it
     Window window_;

@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "service/HeadlessHost.h"
 #include "service/SimulatorOptions.h"
+#include "service/StatusChannel.h"
 #include "service/StopSignal.h"
 #include "wire/TcpServer.h"
 
@@ -23,14 +24,19 @@ int main(int argc, char** argv) {
     if (outcome != service::ParseOutcome::Run) {
         return service::simulatorExit(outcome, error).emit();
     }
+    service::StatusChannel status;
+    if (options.statusFd >= 0 && !status.open(options.statusFd, error)) {
+        std::fprintf(stderr, "OrvexSimulator: %s\n", error.c_str());
+        return 2;
+    }
     service::catchStopSignals();
     engine::World& world = engine::World::instance();
     world.warnings = &std::cerr;
     engine::InfoDisplay& display = engine::InfoDisplay::instance();
     wire::TcpServer& server = wire::TcpServer::instance();
     if (options.headless) {
-        return service::runHeadless(world, display, server, options);
+        return service::runHeadless(world, display, server, options, status);
     }
-    simulator::Simulator simulator(world, display, server, options);
+    simulator::Simulator simulator(world, display, server, options, status);
     return simulator.run();
 }

@@ -30,6 +30,7 @@
 #include "engine/sensors/IR.h"
 #include "service/FrameDriver.h"
 #include "service/SimulatorOptions.h"
+#include "service/StatusLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Controller.h"
 #include "tests/support/SimulatorRun.h"
@@ -179,17 +180,22 @@ double windowTurnRate(double seconds, int loaders) {
         ::symlink((kAssets + "/Data").c_str(), (directory.path() + "/Data").c_str());
         ::symlink((kAssets + "/data").c_str(), (directory.path() + "/data").c_str());
     }
-    support::ChildProcess window(
-        old != nullptr ? std::vector<std::string>{old} : command({"--port", "0"}), directory.path(),
-        "window");
+    const std::string status = std::to_string(support::SimulatorRun::kStatusDescriptor);
+    support::ChildProcess window(old != nullptr ? std::vector<std::string>{old}
+                                                : command({"--port", "0", "--status", status}),
+                                 directory.path(), "window", "",
+                                 support::SimulatorRun::kStatusDescriptor);
     int port = old != nullptr ? 50010 : -1;
     if (old != nullptr) {
         std::this_thread::sleep_for(std::chrono::seconds(3));  // it learns its frame rate
     }
     for (int i = 0; i < 300 && port < 0; ++i) {
-        const std::string out = window.standardOutput();
-        if (out.find('\n') != std::string::npos) {
-            port = std::atoi(out.c_str() + std::string("Listening on port ").size());
+        service::StatusLog log;
+        log.add(window.statusOutput());
+        if (log.ready()) {
+            port = log.port();
+        } else if (log.ended()) {
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

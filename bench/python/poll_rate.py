@@ -8,11 +8,15 @@ process) in the same run.
 from __future__ import annotations
 
 import argparse
+import json
+import os
 import socket
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
+from typing import IO
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "clients" / "python" / "src"))
@@ -63,17 +67,39 @@ def ping_pong(seconds: float) -> float:
     return count / elapsed
 
 
+def listening_port(status: IO[str]) -> int:
+    """The port of the listening event on a simulator's status channel; exits when the
+    simulator ends without one."""
+    last = ""
+    for line in status:
+        last = line.strip()
+        event = json.loads(line)
+        if event["event"] == "listening":
+            return int(event["port"])
+        if event["event"] == "end":
+            break
+    sys.exit(f"poll_rate.py: the simulator did not start ({last or 'no status line'})")
+
+
 def simulator_polls(program: Path, seconds: float) -> float:
     """Round trips per second of Robot.poll against the headless lockstep simulator."""
     track = ROOT / "assets" / "Data" / "Track" / "track1.txt"
     robots = ROOT / "assets" / "data" / "Robot"
-    simulator = subprocess.Popen(
-        [str(program), "--headless", "--port", "0", "--lockstep", "--speed", "max",
-         "--track", str(track), "--robots", str(robots), "--end-on-disconnect"],
-        stdout=subprocess.PIPE,
-        text=True,
-    )
-    port = int(simulator.stdout.readline().split()[-1])
+    read_end, write_end = os.pipe()
+    try:
+        simulator = subprocess.Popen(
+            [str(program), "--headless", "--port", "0", "--lockstep", "--speed", "max",
+             "--track", str(track), "--robots", str(robots), "--end-on-disconnect",
+             "--status", str(write_end)],
+            stdout=subprocess.DEVNULL,
+            pass_fds=(write_end,),
+        )
+    finally:
+        os.close(write_end)
+    status = os.fdopen(read_end, encoding="utf-8")
+    port = listening_port(status)
+    # The rest of the channel is read away, so that the simulator never waits on the pipe.
+    threading.Thread(target=status.read, daemon=True).start()
     with orvex.Simulator("127.0.0.1", port) as sim:
         bob = sim.add_robot(type=0)
         count = 0

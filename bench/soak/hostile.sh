@@ -51,8 +51,15 @@ with open(sys.argv[1], "w") as f:
     f.write(line * (50 * 1024 * 1024 // len(line)))
 PY
 fi
+# The port comes from the simulator's status channel (--status, here descriptor 3 into a
+# file); a build from before the channel is read from its first line instead.
+status_options=""
+if "$SIMULATOR" --help 2>/dev/null | grep -- '--status FD' >/dev/null; then
+    status_options="--status 3"
+fi
 # shellcheck disable=SC2086
-(cd "$work" && exec "$SIMULATOR" $SIM_OPTIONS >"$work/stdout.txt" 2>"$work/stderr.txt") &
+(cd "$work" && exec "$SIMULATOR" $SIM_OPTIONS $status_options >"$work/stdout.txt" \
+    2>"$work/stderr.txt" 3>"$work/status.txt") &
 simulator=$!
 cleanup() {
     kill "$simulator" 2>/dev/null || true
@@ -63,7 +70,11 @@ trap cleanup EXIT
 
 port=""
 for _ in $(seq 300); do
-    port="$(sed -n 's/^Listening on port \([0-9]*\)$/\1/p' "$work/stdout.txt" 2>/dev/null | head -1)"
+    if [ -n "$status_options" ]; then
+        port="$(sed -n 's/^{"event":"listening","port":\([0-9]*\)}$/\1/p' "$work/status.txt" 2>/dev/null | head -1)"
+    else
+        port="$(sed -n 's/^Listening on port \([0-9]*\)$/\1/p' "$work/stdout.txt" 2>/dev/null | head -1)"
+    fi
     [ -n "$port" ] && break
     if ! kill -0 "$simulator" 2>/dev/null; then
         echo "hostile.sh: the simulator ended:" >&2

@@ -72,14 +72,6 @@ int32_t trailingRequestNumber(const Bytes& answer) {
     return wire::fromWireBytes(answer, message) ? wire::answerRequestNumber(message) : -1;
 }
 
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 class HostileClients : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -118,11 +110,11 @@ class HostileClients : public ::testing::Test {
             << " at the start";
         // Connections a churning client closed while still in the listening backlog are
         // accepted (and, being closed, freed at once) over the next frames: let them pass.
-        size_t connectLines = countOf(simulator.standardOutput(), "Client connected");
+        size_t connections = simulator.status().connections();
         for (int quiet = 0; quiet < 5; sleepMs(100)) {
-            const size_t now = countOf(simulator.standardOutput(), "Client connected");
-            quiet = now == connectLines ? quiet + 1 : 0;
-            connectLines = now;
+            const size_t now = simulator.status().connections();
+            quiet = now == connections ? quiet + 1 : 0;
+            connections = now;
         }
         std::array<Probe, kSlots - 1> others;
         for (Probe& other : others) {
@@ -134,8 +126,7 @@ class HostileClients : public ::testing::Test {
         ASSERT_TRUE(eleventh.connect(kAnswerMs));
         EXPECT_TRUE(eleventh.waitClosed(kAnswerMs)) << "an eleventh client was kept";
         EXPECT_TRUE(probe.pollPose(robot));
-        EXPECT_EQ(countOf(simulator.standardOutput(), "Client connected"),
-                  connectLines + others.size());
+        EXPECT_EQ(simulator.status().connections(), connections + others.size());
         for (Probe& other : others) {
             other.connection.close();
         }

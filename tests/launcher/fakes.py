@@ -80,7 +80,9 @@ exit {status}
 
     def fake_programs(self) -> None:
         """A simulator that listens on port 50010 (or on a free port after `--port 0`) until it
-        is stopped (or for FAKE_SIM_SECONDS, then exits), an interpreter that echoes its input and then waits FAKE_SCRIPT_SECONDS,
+        is stopped (or for FAKE_SIM_SECONDS, then exits), saying so on its status channel after
+        `--status FD` (or, with FAKE_SIM_TRACK_FAILS, failing to read its track at once), an
+        interpreter that echoes its input and then waits FAKE_SCRIPT_SECONDS,
         and an X server, xwd and convert that make a "screenshot" file."""
         write_script(
             self.bin / "OrvexSimulator",
@@ -89,10 +91,20 @@ import os, socket, sys, time
 server = socket.socket()
 server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 args = sys.argv[1:]
+status = int(args[args.index("--status") + 1]) if "--status" in args else -1
+if os.environ.get("FAKE_SIM_TRACK_FAILS"):
+    print("Cannot read track file 'Data/Track/track1.txt'", file=sys.stderr)
+    if status >= 0:
+        os.write(status, b'{{"event":"listening","port":40000}}\\n'
+                         b'{{"event":"end","reason":"error","code":1}}\\n')
+    sys.exit(1)
 port = int(args[args.index("--port") + 1]) if "--port" in args else 50010
 server.bind(("127.0.0.1", port))
 server.listen()
 print(f"Listening on port {{server.getsockname()[1]}}", flush=True)
+if status >= 0:
+    os.write(status, (f'{{{{"event":"listening","port":{{server.getsockname()[1]}}}}}}\\n'
+                      '{{"event":"ready","track":"Data/Track/track1.txt"}}\\n').encode())
 time.sleep(float(os.environ.get("FAKE_SIM_SECONDS", "600")))
 sys.exit(3)
 """,

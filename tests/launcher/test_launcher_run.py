@@ -51,6 +51,18 @@ def test_run_whose_simulator_ends_early_keeps_its_log(checkout: Checkout) -> Non
     assert log.read_text() == "Listening on port 50010\n"
 
 
+def test_headless_run_whose_simulator_never_gets_ready_says_it_did_not_start(
+        checkout: Checkout) -> None:
+    run = checkout.run("run", "--headless", str(checkout.script()), FAKE_SIM_TRACK_FAILS="1")
+    assert run.returncode == 1, run.stderr
+    assert "orvex: the simulator did not start" in run.stderr.splitlines()
+    assert "interpreter read" not in run.stdout
+    log = Path(re.search(r"^orvex: the simulator's output is kept in (\S+)$", run.stderr,
+                         re.M).group(1))
+    assert "Cannot read track file" in log.read_text()
+    assert list(checkout.tmp.glob("orvex-status.*")) == []
+
+
 def test_screenshots_get_unique_names_unless_shot_names_one(checkout: Checkout) -> None:
     script = checkout.script("walls.txt")
     shots = []

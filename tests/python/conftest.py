@@ -3,13 +3,14 @@ and a scripted fake simulator for answers the real one never gives."""
 
 from __future__ import annotations
 
+import json
 import os
 import socket
 import subprocess
 import sys
 import threading
 from pathlib import Path
-from typing import Callable, Iterator, List, Optional
+from typing import Any, Callable, Dict, Iterator, List, Optional
 
 import pytest
 
@@ -24,13 +25,16 @@ ROBOTS = ROOT / "assets" / "data" / "Robot"
 START_SECONDS = 30.0  # generous: sanitizer builds start slowly
 
 
-
 class HeadlessRun:
-    """OrvexSimulator --headless on a free port of 127.0.0.1, with the shipped track."""
+    """OrvexSimulator --headless on a free port of 127.0.0.1, with the shipped track. Its
+    status channel (--status) is a pipe read by a thread of its own into `events`."""
 
     def __init__(self, directory: Path, options: List[str]) -> None:
         self.directory = directory
         self.state_file = directory / "state.json"
+        self.events: List[Dict[str, Any]] = []
+        self._news = threading.Event()  # set at the listening event and when the channel ends
+        read_end, write_end = os.pipe()
         command = [
             str(SIMULATOR),
             "--headless",
@@ -42,34 +46,56 @@ class HeadlessRun:
             str(ROBOTS),
             "--state",
             str(self.state_file),
+            "--status",
+            str(write_end),
             *options,
         ]
-        self.process = subprocess.Popen(
-            command,
-            cwd=directory,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
-            text=True,
-        )
-        self.port = self._read_port()
-
-    def _read_port(self) -> int:
-        line: List[str] = []
-        reader = threading.Thread(target=lambda: line.append(self.process.stdout.readline()))
-        reader.daemon = True
-        reader.start()
-        reader.join(START_SECONDS)
-        first = line[0] if line else ""
-        if not first.startswith("Listening on port "):
-            self.stop()
-            raise RuntimeError(f"the simulator did not start: {first!r}")
-        # Drain the rest so that the simulator never blocks on a full pipe.
+        try:
+            self.process = subprocess.Popen(
+                command,
+                cwd=directory,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE,
+                text=True,
+                pass_fds=(write_end,),
+            )
+        finally:
+            os.close(write_end)
+        self._status_reader = threading.Thread(target=self._read_status, args=(read_end,))
+        self._status_reader.daemon = True
+        self._status_reader.start()
+        # Drained so that the simulator never blocks on a full pipe.
         threading.Thread(target=self.process.stdout.read, daemon=True).start()
-        return int(first.split()[-1])
+        self.port = self._wait_for_port()
+
+    def _read_status(self, descriptor: int) -> None:
+        with open(descriptor, encoding="utf-8", errors="replace") as status:
+            for line in status:
+                try:
+                    event = json.loads(line)
+                except ValueError:
+                    continue
+                if isinstance(event, dict):
+                    self.events.append(event)
+                    if event.get("event") == "listening":
+                        self._news.set()
+        self._news.set()  # every writer has gone: the simulator has ended
+
+    def _wait_for_port(self) -> int:
+        self._news.wait(START_SECONDS)
+        for event in self.events:
+            if event.get("event") == "listening":
+                return int(event["port"])
+        self.stop()
+        ends = [event for event in self.events if event.get("event") == "end"]
+        raise RuntimeError(f"the simulator did not start: {ends[0] if ends else 'no end event'}")
 
     def wait(self, timeout: float = 60.0) -> int:
-        """Waits for the simulator to end by itself; its exit code."""
-        return self.process.wait(timeout)
+        """Waits for the simulator to end by itself, and for the last of its status lines;
+        its exit code."""
+        code = self.process.wait(timeout)
+        self._status_reader.join(timeout)
+        return code
 
     def stop(self) -> None:
         if self.process.poll() is None:

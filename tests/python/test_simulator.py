@@ -162,6 +162,11 @@ def test_final_state_shows_the_session(headless) -> None:
         poll_until(bob, lambda r: False, seconds=0.3)
         last = bob.poll()
     assert run.wait() == 0
+    assert [event["event"] for event in run.events] == [
+        "listening", "ready", "connected", "disconnected", "end"]
+    assert run.events[0]["port"] == run.port
+    assert run.events[2]["slot"] == run.events[3]["slot"] == 0
+    assert run.events[-1] == {"event": "end", "reason": "disconnect", "code": 0}
     state = json.loads(run.state_file.read_text())
     (robot,) = state["robots"]
     assert robot["type"] == 2

@@ -29,14 +29,16 @@ void redirect(int target, const char* file, int flags) {
     if (fd < 0 || ::dup2(fd, target) < 0) {
         ::_exit(127);
     }
-    ::close(fd);
+    if (fd != target) {
+        ::close(fd);
+    }
 }
 
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::string& workingDirectory, const std::string& name,
-                           const std::string& input)
+                           const std::string& input, int statusDescriptor)
     : logPrefix_(workingDirectory + "/" +
                  (name.empty() ? std::filesystem::path(argv.at(0)).filename().string() : name)) {
     // Everything the child needs is made before fork: after it only async-signal-safe calls.
@@ -48,7 +50,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     const std::string in = logPrefix_ + ".in";
     const std::string out = logPrefix_ + ".out";
     const std::string err = logPrefix_ + ".err";
+    const std::string status = logPrefix_ + ".status";
     std::ofstream(in, std::ios::binary) << input;
+    // Emptied before the start too, so that a reader never takes what an earlier run of the
+    // same name left for this one's.
+    std::ofstream(out, std::ios::binary | std::ios::trunc);
+    std::ofstream(err, std::ios::binary | std::ios::trunc);
+    if (statusDescriptor > STDERR_FILENO) {
+        std::ofstream(status, std::ios::binary | std::ios::trunc);
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
         if (::chdir(workingDirectory.c_str()) != 0) {
@@ -57,6 +67,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
         redirect(STDIN_FILENO, in.c_str(), O_RDONLY);
         redirect(STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
         redirect(STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        if (statusDescriptor > STDERR_FILENO) {
+            redirect(statusDescriptor, status.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        }
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -100,6 +113,10 @@ std::string ChildProcess::standardOutput() const {
 
 std::string ChildProcess::standardError() const {
     return readFile(logPrefix_ + ".err");
+}
+
+std::string ChildProcess::statusOutput() const {
+    return readFile(logPrefix_ + ".status");
 }
 
 ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& directory,

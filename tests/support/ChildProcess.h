@@ -14,9 +14,11 @@ namespace ORVEX::support {
 class ChildProcess {
   public:
     // Starts argv[0], looked up in PATH when it holds no slash. When the program cannot be
-    // started, the child exits with status 127.
+    // started, the child exits with status 127. With `statusDescriptor` 3 or above, that
+    // descriptor of the child writes to the file <name>.status (for the simulator's --status).
     ChildProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
-                 const std::string& name = "", const std::string& input = "");
+                 const std::string& name = "", const std::string& input = "",
+                 int statusDescriptor = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -32,6 +34,8 @@ class ChildProcess {
     // What the process wrote to standard output / standard error so far.
     std::string standardOutput() const;
     std::string standardError() const;
+    // What it wrote to its status descriptor so far.
+    std::string statusOutput() const;
 
   private:
     std::string logPrefix_;  // <working directory>/<name>

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -88,31 +87,57 @@ bool SimulatorRun::waitForFreePort(int timeoutMs) {
     return true;
 }
 
-bool SimulatorRun::start(std::string& why) {
+void SimulatorRun::launch(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{program()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.insert(command.end(), {"--status", std::to_string(kStatusDescriptor)});
+    process_ = std::make_unique<ChildProcess>(command, directory_, name_, "", kStatusDescriptor);
+}
+
+bool SimulatorRun::awaitEvent(const std::string& event, std::string& why) {
+    const int64_t upBy = nowMs() + kStartMs;
+    for (;;) {
+        // Looked at before the file is read, so that a line written just before the end is
+        // read.
+        const bool alive = process_->running();
+        const service::StatusLog log = status();
+        for (const service::StatusEvent& seen : log.events()) {
+            if (seen.event == event) {
+                return true;
+            }
+        }
+        if (log.ended()) {
+            why = "the simulator ended at start-up with status " + std::to_string(log.end().code) +
+                  " (" + log.end().reason + "): " + log.end().message;
+            return false;
+        }
+        if (!alive) {
+            why = "the simulator ended at start-up with status " +
+                  std::to_string(process_->waitExit(0)) +
+                  " and no end event; it wrote: " + process_->standardError();
+            return false;
+        }
+        if (nowMs() >= upBy) {
+            why = "the simulator did not say " + event + " in time";
+            return false;
+        }
+        sleepMs(10);
+    }
+}
+
+bool SimulatorRun::start(std::string& why, const std::vector<std::string>& options) {
+    const std::string busy = "Port " + std::to_string(kSimulatorPort) + " is in use";
     const int64_t until = nowMs() + kPortWaitMs;
     while (nowMs() < until) {
         if (!waitForFreePort(static_cast<int>(until - nowMs()))) {
             break;
         }
-        process_ =
-            std::make_unique<ChildProcess>(std::vector<std::string>{program()}, directory_, name_);
-        const int64_t upBy = nowMs() + kStartMs;
-        while (nowMs() < upBy && process_->running()) {
-            if (!portFree()) {
-                return true;
-            }
-            sleepMs(50);
+        launch(options);
+        if (awaitEvent("ready", why)) {
+            return true;
         }
-        if (process_->running()) {
-            why = "the simulator did not open port " + std::to_string(kSimulatorPort);
-            return false;
-        }
-        why =
-            "the simulator ended at start-up with status " + std::to_string(process_->waitExit(0));
-        const std::string errors = process_->standardError();
-        if (!errors.empty()) {
-            why += "; it wrote: " + errors;
-            return false;  // a real failure, not a busy port
+        if (status().end().message != busy) {
+            return false;  // a real failure, not a port another run took first
         }
         sleepMs(500);
     }
@@ -123,32 +148,14 @@ bool SimulatorRun::start(std::string& why) {
 }
 
 bool SimulatorRun::startHeadless(std::string& why, const std::vector<std::string>& options) {
-    std::vector<std::string> command{program(), "--headless", "--port", "0"};
-    command.insert(command.end(), options.begin(), options.end());
-    process_ = std::make_unique<ChildProcess>(command, directory_, name_);
-    const std::string prefix = "Listening on port ";
-    const int64_t upBy = nowMs() + kStartMs;
-    while (nowMs() < upBy) {
-        const std::string out = process_->standardOutput();
-        const size_t end = out.find('\n');
-        if (end != std::string::npos) {
-            if (out.compare(0, prefix.size(), prefix) != 0) {
-                why = "the simulator's first line is not the port: " + out.substr(0, end);
-                return false;
-            }
-            port_ = std::atoi(out.c_str() + prefix.size());
-            return port_ > 0;
-        }
-        if (!process_->running()) {
-            why = "the simulator ended at start-up with status " +
-                  std::to_string(process_->waitExit(0)) +
-                  "; it wrote: " + process_->standardError();
-            return false;
-        }
-        sleepMs(10);
+    std::vector<std::string> arguments{"--headless", "--port", "0"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    launch(arguments);
+    if (!awaitEvent("listening", why)) {
+        return false;
     }
-    why = "the simulator did not say its port";
-    return false;
+    port_ = status().port();
+    return port_ > 0;
 }
 
 bool SimulatorRun::running() {
@@ -185,6 +192,16 @@ std::string SimulatorRun::standardOutput() const {
 
 std::string SimulatorRun::standardError() const {
     return process_ != nullptr ? process_->standardError() : "";
+}
+
+service::StatusLog SimulatorRun::status() const {
+    service::StatusLog log;
+    log.add(statusText());
+    return log;
+}
+
+std::string SimulatorRun::statusText() const {
+    return process_ != nullptr ? process_->statusOutput() : "";
 }
 
 }  // namespace ORVEX::support

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "service/StatusLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDirectory.h"
 
@@ -25,9 +26,14 @@ void writeTrackFiles(const TempDirectory& directory, const std::string& track,
 
 // The real OrvexSimulator of this build, run in a working directory that holds its track
 // (see writeTrackFiles). Its standard output and error are the files OrvexSimulator.out and
-// OrvexSimulator.err there. Killed by its process id on destruction.
+// OrvexSimulator.err there, its status channel (--status) the file OrvexSimulator.status: a
+// file, so that a test that stops looking never holds the simulator up. Killed by its process
+// id on destruction.
 class SimulatorRun {
   public:
+    // The simulator's descriptor of its status channel.
+    static constexpr int kStatusDescriptor = 3;
+
     // `name` names the output files, so several runs can share a working directory.
     explicit SimulatorRun(const std::string& workingDirectory,
                           const std::string& name = "OrvexSimulator");
@@ -39,15 +45,16 @@ class SimulatorRun {
     // Waits up to `timeoutMs` for the port to become free.
     static bool waitForFreePort(int timeoutMs);
 
-    // Starts the simulator once the port is free and waits until it accepts controllers.
+    // Starts the simulator with its window (and `options`) once the port is free, and waits
+    // for its ready event: the window is open, the track loaded and controllers can connect.
     // Another run may take the port between the check and the start; a simulator that then
-    // ends at once without a word is started anew. False, with the reason in `why`, when it
-    // did not come up.
-    bool start(std::string& why);
+    // ends because the port is in use is started anew. False, with the reason in `why`, when
+    // it did not come up.
+    bool start(std::string& why, const std::vector<std::string>& options = {});
 
     // Starts the simulator without a window on a free port of its choosing (--headless
-    // --port 0, then `options`) and waits for its "Listening on port N" line. Runs beside any
-    // other simulator. False, with the reason in `why`, when it did not come up.
+    // --port 0, then `options`) and waits for its listening event. Runs beside any other
+    // simulator. False, with the reason in `why`, when it did not come up.
     bool startHeadless(std::string& why, const std::vector<std::string>& options = {});
     // The port a headless run listens on; kSimulatorPort for a window run.
     int port() const { return port_; }
@@ -63,8 +70,17 @@ class SimulatorRun {
     // What the process wrote to standard output / standard error so far.
     std::string standardOutput() const;
     std::string standardError() const;
+    // What the status channel has said so far, and its bytes as written.
+    service::StatusLog status() const;
+    std::string statusText() const;
 
   private:
+    // Starts the program with `arguments` and --status; the process is in process_.
+    void launch(const std::vector<std::string>& arguments);
+    // Waits up to kStartMs for the status channel to show `event`. False with the reason in
+    // `why` when the simulator ended first or the time ran out.
+    bool awaitEvent(const std::string& event, std::string& why);
+
     std::string directory_;
     std::string name_;
     std::unique_ptr<ChildProcess> process_;

@@ -309,6 +309,43 @@ TEST_F(TcpServerTest, AnswersReachAWaitingClientPastKeepAlives) {
     controller.close();
 }
 
+// The listener hears of every slot taken and freed, in order, whether or not the lines are
+// written; neither the turned-away eleventh client nor closeAll is reported.
+TEST_F(TcpServerTest, TellsItsSlotListenerOfClientsThatComeAndGo) {
+    struct Heard final : SlotListener {
+        std::vector<std::string> events;
+        void slotOpened(int slot) override { events.push_back("+" + std::to_string(slot)); }
+        void slotClosed(int slot) override { events.push_back("-" + std::to_string(slot)); }
+    } heard;
+    server.slotListener = &heard;
+    server.logConnections = false;
+    RawSocket a = connectClient(0);
+    RawSocket b = connectClient(1);
+    b.close();
+    ASSERT_TRUE(pollUntil([&] { return !server.clients[1].isOpen(); }));
+    std::vector<RawSocket> others;
+    for (int slot = 1; slot < TcpServer::kSlotCount; ++slot) {
+        others.push_back(connectClient(slot));
+    }
+    RawSocket eleventh = RawSocket::connectTo(port);
+    ASSERT_TRUE(pollUntil([&] { return eleventh.peerClosed(1); }));
+    ASSERT_TRUE(a.write({1, 0, 0, 0, 3}));  // an impossible length: dropped at once
+    ASSERT_TRUE(pollUntil([&] {
+        NetMessage out;
+        server.clients[0].nextMessage(out);
+        return !server.clients[0].isOpen();
+    }));
+    server.closeAll();
+    server.slotListener = nullptr;
+    std::vector<std::string> expected = {"+0", "+1", "-1"};
+    for (int slot = 1; slot < TcpServer::kSlotCount; ++slot) {
+        expected.push_back("+" + std::to_string(slot));
+    }
+    expected.push_back("-0");
+    EXPECT_EQ(heard.events, expected);
+    EXPECT_EQ(takeOutput().find("Client"), std::string::npos);
+}
+
 TEST_F(TcpServerTest, StartFailsOnAPortWhereAnotherProgramListens) {
     RawSocket other = RawSocket::listenOnLoopback();
     TcpServer second;

@@ -179,13 +179,7 @@ TEST_F(Headless, AClosedControllerFreesItsSlotAtOnce) {
     }
     // Well inside the first keep-alive interval (2 s), every slot is free again.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::string out = simulator.standardOutput();
-    size_t gone = 0;
-    for (size_t at = out.find("Client disconnected"); at != std::string::npos;
-         at = out.find("Client disconnected", at + 1)) {
-        ++gone;
-    }
-    EXPECT_EQ(gone, 15u) << out;
+    EXPECT_EQ(simulator.status().disconnections(), 15u) << simulator.statusText();
 }
 
 TEST_F(Headless, StartFailuresSayWhatFailedWithExitCodeOne) {

@@ -140,16 +140,22 @@ TEST_F(SimulatorGui, WithoutADisplayReportsTheFirstWindowFailureAndFails) {
     EXPECT_EQ(process.standardError(), "ERROR: Failed To Register The Window Class.\n");
 }
 
+// The window run's status channel: its port and controller, and the end by the window.
 TEST_F(SimulatorGui, EscapeEndsTheProgram) {
     ASSERT_EQ(startServing(), 0);
     ASSERT_EQ(shell(xdotool("mousemove 320 240 key Escape")), 0);
     EXPECT_EQ(simulator.waitExit(5000), 0);
+    const service::StatusLog status = simulator.status();
+    EXPECT_EQ(status.port(), support::kSimulatorPort);
+    EXPECT_EQ(status.connections(), 1u);
+    EXPECT_EQ(status.end().line(), service::StatusEvent::end("closed", 0).line());
 }
 
 TEST_F(SimulatorGui, CloseButtonEndsTheProgram) {
     ASSERT_EQ(startServing(), 0);
     ASSERT_TRUE(requestWindowClose("Orvex"));
     EXPECT_EQ(simulator.waitExit(5000), 0);
+    EXPECT_EQ(simulator.status().end().line(), service::StatusEvent::end("closed", 0).line());
 }
 
 TEST_F(SimulatorGui, ScreenShowsTrackAndRobotWhereTheCameraPutsThem) {
