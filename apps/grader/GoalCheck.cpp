@@ -235,6 +235,12 @@ GoalOutcome walls(const Goal& goal, const Frames& frames) {
             before = now;
         }
     });
+    // "At most N contacts" holds for a robot that never existed; it earns nothing then.
+    const std::string missing = missingRobot(goal, frames.robots());
+    if (!missing.empty()) {
+        outcome.reason = missing;
+        return outcome;
+    }
     outcome.met = static_cast<double>(contacts) <= goal.amount;
     if (!outcome.met) {
         outcome.reason = "touched a wall " + plural(contacts, "time", "times") + ", first at " +

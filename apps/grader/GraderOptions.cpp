@@ -185,14 +185,28 @@ std::vector<std::string> outputNames(const std::vector<std::string>& scripts) {
     }
     std::vector<std::string> names;
     for (const fs::path& path : paths) {
-        std::string name = path.lexically_relative(common).string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) {
-            name.resize(name.size() - 4);
+        std::string relative = path.lexically_relative(common).string();
+        const bool text = relative.size() > 4 &&
+                          relative.compare(relative.size() - 4, 4, ".txt") == 0;
+        if (text) {
+            relative.resize(relative.size() - 4);
         }
-        for (char& c : name) {
+        // A code no two paths share: "/" becomes "-", and "_" escapes the characters that
+        // could otherwise be read two ways ("a-b/c" is "a_-b-c", "a/b-c" is "a-b_-c"); a
+        // script not named .txt ends in a lone "_" ("a" is "a_", "a.txt" is "a").
+        std::string name;
+        for (const char c : relative) {
             if (c == '/') {
-                c = '-';
+                name += '-';
+            } else if (c == '-' || c == '_') {
+                name += '_';
+                name += c;
+            } else {
+                name += c;
             }
+        }
+        if (!text) {
+            name += '_';
         }
         names.push_back(name);
     }

@@ -53,7 +53,9 @@ std::vector<std::string> shardOf(const std::vector<std::string>& sorted, int ind
 
 // Names for the output files of `scripts`: the path below the scripts' common folder with
 // "/" as "-" and without ".txt" ("alice-square" for class/alice/square.txt beside
-// class/bob/square.txt); "solution" for a single exercises/x/solution.txt.
+// class/bob/square.txt); "solution" for a single exercises/x/solution.txt. A "-" or "_" of the
+// path is written "_-" or "__", and a script not named .txt gets a final "_", so no two
+// scripts of a batch share a name.
 std::vector<std::string> outputNames(const std::vector<std::string>& scripts);
 
 }  // namespace ORVEX::grader

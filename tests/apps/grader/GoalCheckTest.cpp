@@ -85,6 +85,7 @@ TEST(GoalCheck, EachKindMetAndNotMet) {
         {goal(Goal::Kind::Walls, 1), false,
          "touched a wall 2 times, first at 1 s at (0.1, 0); at most 1 allowed"},
         {goal(Goal::Kind::Walls, 0, 1), true, ""},
+        {goal(Goal::Kind::Walls, 0, 4), false, "robot 4 was never created"},
         {goal(Goal::Kind::Line, 0.45), true, ""},
         {goal(Goal::Kind::Line, 0.6), false,
          "a line sensor was over the line 50% of the time from 0.4 s to 4 s; 60% needed"},
@@ -126,7 +127,9 @@ TEST(GoalCheck, OnlyTheTimeLimitCountsAndAnEarlyEndIsOffTheLine) {
     EXPECT_EQ(line[0].reason.rfind("a line sensor was over the line 24%", 0), 0u) << line[0].reason;
 }
 
-TEST(GoalCheck, AnEmptyRunFailsEveryGoalThatNeedsARobot) {
+// A run without robots earns nothing: not even "at most N wall contacts", which a robot that
+// never existed would meet.
+TEST(GoalCheck, AnEmptyRunFailsEveryGoal) {
     formats::Exercise exercise;
     exercise.timeLimit = 10;
     exercise.goals = {area(Goal::Kind::Reach, {{0, 0, 1}}), goal(Goal::Kind::Line, 0.1),
@@ -134,7 +137,8 @@ TEST(GoalCheck, AnEmptyRunFailsEveryGoalThatNeedsARobot) {
     const std::vector<GoalOutcome> outcomes = checkGoals(exercise, RunRecord());
     EXPECT_EQ(outcomes[0].reason, "no robot was created");
     EXPECT_EQ(outcomes[1].reason, "no robot was created");
-    EXPECT_TRUE(outcomes[2].met);
+    EXPECT_FALSE(outcomes[2].met);
+    EXPECT_EQ(outcomes[2].reason, "no robot was created");
     EXPECT_EQ(outcomes[3].reason, "there were never two robots on the track");
 }
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "apps/grader/GraderOptions.h"
 #include "apps/grader/Json.h"
@@ -146,6 +147,19 @@ TEST(OutputNames, ArePathsBelowTheCommonFolder) {
     EXPECT_EQ(outputNames({"/x/ex/solution.txt"}), (std::vector<std::string>{"solution"}));
     EXPECT_EQ(outputNames({"/x/ex/solution.txt", "/x/ex/wrong/a.txt"}),
               (std::vector<std::string>{"solution", "wrong-a"}));
+}
+
+// Paths that the plain "/" to "-" rule would give one name keep names of their own.
+TEST(OutputNames, NeverShareANameWhateverThePaths) {
+    const std::vector<std::string> scripts = {
+        "/c/a-b/c.txt", "/c/a/b-c.txt", "/c/a_b/c.txt", "/c/a/b_c.txt", "/c/a-/b.txt",
+        "/c/a/-b.txt",  "/c/x.txt",     "/c/x",         "/c/x_",        "/c/x.txt.txt"};
+    const std::vector<std::string> names = outputNames(scripts);
+    ASSERT_EQ(names.size(), scripts.size());
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), scripts.size());
+    EXPECT_EQ(names[0], "a_-b-c");
+    EXPECT_EQ(names[1], "a-b_-c");
+    EXPECT_EQ(names[7], "x_");
 }
 
 }  // namespace
