@@ -14,6 +14,7 @@ class CxxWriter:
         self.d = description
 
     def item_type(self, f: Field) -> str:
+        """The C++ type of one item of group `f`."""
         if f.cxx_item:
             return f.cxx_item
         return SCALARS[f.item][1] if f.item in SCALARS else f.item
@@ -26,9 +27,11 @@ class CxxWriter:
         return size + sum(SCALARS[n.count][0] for n in f.nested)
 
     def size_expression(self, f: Field) -> str:
+        """The bytes of one item of `f` as C++: its constant, if it has one."""
         return f.size_constant or str(self.item_size(f))
 
     def member_type(self, f: Field) -> str:
+        """The C++ type of the member that holds `f`."""
         if f.is_group:
             item = f.item_struct["name"] if f.item_struct else self.item_type(f)
             if f.max is not None:
@@ -41,6 +44,7 @@ class CxxWriter:
         return SCALARS[f.type][1]
 
     def member_declaration(self, f: Field) -> str:
+        """The member declaration of `f` with its starting value."""
         declared = f"{self.member_type(f)} {f.cxx}"
         if f.is_group:
             return declared + ("{};" if f.max is not None else ";")
@@ -53,7 +57,9 @@ class CxxWriter:
         return f"{declared} = 0;"
 
     def shared(self, record: Record) -> bool:
+        """Whether several message types carry `record` (its encoder then takes the type)."""
         return len(record.uses) > 1
 
     def group_pieces(self, record: Record) -> Optional[Field]:
+        """The group of `record` that is written in pieces, if any."""
         return next((f for f in record.fields if f.pieces), None)

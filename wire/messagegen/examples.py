@@ -19,6 +19,7 @@ class ExamplesWriter(CxxWriter):
     """The field visitor and the examples as C++ text."""
 
     def fields_h(self) -> str:
+        """The text of MessageFields.h."""
         lines = [BANNER, "#pragma once", "", "#include <algorithm>", "",
                  '#include "wire/MessageRecords.h"', "", f"namespace {NAMESPACE} {{", ""]
         lines += comment("visitFields(record, visitor) calls the visitor for every field of the "
@@ -40,6 +41,9 @@ class ExamplesWriter(CxxWriter):
         return "\n".join(lines)
 
     def visit_fields(self, record: Record, base: str, indent: str) -> List[str]:
+        """The visitor calls for the fields of `record` (the expression `base`), in vector order:
+        an item record's fields in their own order, a message's in writing order with a choice's
+        byte listed before or after the fields of its case."""
         lines: List[str] = []
         fields = record.members if record.item_record else None
         if fields is not None:
@@ -58,6 +62,7 @@ class ExamplesWriter(CxxWriter):
         return lines
 
     def visit_choice(self, record: Record, f: Field, base: str, indent: str) -> List[str]:
+        """The visitor calls for the fields of the case `base`'s choice `f` holds."""
         chosen = {c.name: c for c in f.choice_fields}
         lines = []
         if f.enum:
@@ -78,6 +83,8 @@ class ExamplesWriter(CxxWriter):
         return lines
 
     def visit_one(self, f: Field, prefix: str, indent: str, depth: int = 0) -> List[str]:
+        """The visitor call for field `f` of `prefix`; a group's items are visited on the visitor
+        of the next depth."""
         visitor = VISITORS[depth]
         value = f"{prefix}{f.cxx}"
         if f.is_group:
@@ -87,7 +94,8 @@ class ExamplesWriter(CxxWriter):
                 count = f"static_cast<int32_t>({value}.size())"
             index = INDICES[depth]
             if f.item in SCALARS:
-                return [f"{indent}{visitor}.integers(\"{f.name}\", {count}, [&](int32_t {index}) {{",
+                return [f"{indent}{visitor}.integers(\"{f.name}\", {count}, "
+                        f"[&](int32_t {index}) {{",
                         f"{indent}    return static_cast<long long>({value}[{index}]);",
                         f"{indent}}});"]
             element = f"{value}[{index}]"
@@ -109,6 +117,7 @@ class ExamplesWriter(CxxWriter):
         return [f"{indent}{visitor}.integer(\"{f.name}\", static_cast<long long>({value}));"]
 
     def examples_h(self) -> str:
+        """The text of MessageExamples.h."""
         lines = [BANNER, "#pragma once", "", '#include "wire/MessageRecords.h"', "",
                  f"namespace {NAMESPACE} {{", ""]
         lines += comment("The examples of the description, in its order: sink(message, "
@@ -136,6 +145,7 @@ class ExamplesWriter(CxxWriter):
 
     def example_block(self, record: Record, message: Message, direction: str, note: str,
                       values: Dict[str, Any]) -> List[str]:
+        """One block of forEachExample: a record filled from `values`, handed to the sink."""
         lines = ["    {", f"        {record.name} record;"]
         for f in record.every_field():
             if f.name in values:
@@ -151,6 +161,7 @@ class ExamplesWriter(CxxWriter):
         return lines
 
     def literal(self, f: Field, value: Any) -> str:
+        """`value` of an example as a C++ literal for field `f`."""
         if f.enum:
             names = {v[1]: v[0] for v in self.d.enums[f.enum][1]}
             return f"{f.enum}::{names[value]}" if value in names else \
@@ -164,6 +175,8 @@ class ExamplesWriter(CxxWriter):
         return str(value)
 
     def assign(self, record: Record, f: Field, value: Any, base: str, indent: str) -> List[str]:
+        """The statements that set field `f` of `base` to the example's `value`; a group is
+        sized first (its count member or its vector)."""
         target = f"{base}.{f.cxx}"
         if not f.is_group:
             return [f"{indent}{target} = {self.literal(f, value)};"]
@@ -228,6 +241,7 @@ class Distinct:
         return self.k
 
     def scalar(self, wire_type: str, enum: Optional[str] = None) -> Any:
+        """The next value for a field of `wire_type`; an enum's last value."""
         k = self.next()
         sign = 1 if k % 2 else -1
         if enum:
@@ -245,9 +259,12 @@ class Distinct:
         return f"text {k}"
 
     def record(self, record: Record) -> Dict[str, Any]:
+        """Values for every field of an item record."""
         return {name: self.scalar(record.field_named(name).type) for name in record.members}
 
     def of(self, f: Field) -> Any:
+        """Values for field `f`: a scalar, or the items of a group (three integers, or two
+        records whose own groups hold one and two items)."""
         if not f.is_group:
             return self.scalar(f.type, f.enum)
         size = 3 if f.item in SCALARS else 2

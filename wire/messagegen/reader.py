@@ -12,6 +12,7 @@ from .model import (CAPACITY, COUNT_TYPES, HEADER_SIZE, ROOM_RULES, SCALARS, Cas
 
 
 def need(entry: Dict[str, Any], key: str, where: str, kind: type = str) -> Any:
+    """`entry[key]`, which must be there and of `kind`; else DescriptionError at `where`."""
     if key not in entry:
         raise DescriptionError(f"{where}: no \"{key}\"")
     value = entry[key]
@@ -21,6 +22,7 @@ def need(entry: Dict[str, Any], key: str, where: str, kind: type = str) -> Any:
 
 
 def only_keys(entry: Dict[str, Any], allowed: Tuple[str, ...], where: str) -> None:
+    """DescriptionError at `where` when `entry` has a key outside `allowed`."""
     unknown = sorted(set(entry) - set(allowed))
     if unknown:
         raise DescriptionError(f"{where}: unknown key \"{unknown[0]}\"")
@@ -47,6 +49,7 @@ class Reader:
         self.size_constants: Dict[str, str] = {}
 
     def read(self) -> Description:
+        """The whole description, checked."""
         only_keys(self.text, ("about", "constants", "enums", "sensor_kinds", "records",
                               "messages"), "the description")
         for i, entry in enumerate(self.text.get("constants", [])):
@@ -91,10 +94,12 @@ class Reader:
                            messages)
 
     def unique_constant(self, name: str, where: str) -> None:
+        """DescriptionError when the constant `name` is already defined."""
         if name in self.constants or name in self.size_constants:
             raise DescriptionError(f"{where}: the constant {name} is defined twice")
 
     def read_enum(self, entry: Dict[str, Any], where: str) -> None:
+        """Reads one enum: its values must be distinct bytes."""
         only_keys(entry, ("name", "doc", "values"), where)
         name = need(entry, "name", where)
         values = []
@@ -107,6 +112,7 @@ class Reader:
         self.enums[name] = (entry.get("doc", ""), values)
 
     def read_sensor_kinds(self) -> None:
+        """Reads the sensor kinds (kept in code order) and makes the enum SensorKind of them."""
         for i, entry in enumerate(self.text.get("sensor_kinds", [])):
             where = f"sensor_kinds[{i}]"
             only_keys(entry, ("code", "name", "script_name", "doc", "arguments", "wire"), where)
@@ -125,11 +131,14 @@ class Reader:
                     raise DescriptionError(f"{where} ({kind.name}): code, name or script name "
                                            f"is also {other.name}'s")
             self.kinds.append(kind)
+        self.kinds.sort(key=lambda k: k.code)
         if self.kinds:
             values = [(k.name, k.code, k.doc) for k in self.kinds]
             self.enums["SensorKind"] = ("The sensor kind byte of AddSensor.", values)
 
     def read_field(self, entry: Dict[str, Any], where: str, nested: bool = False) -> Field:
+        """One field of a record; `nested` for the fields of a choice or of an item, which make
+        no choice of their own."""
         name = need(entry, "name", where)
         where = f"{where} ({name})"
         wire_type = need(entry, "type", where)
@@ -151,6 +160,7 @@ class Reader:
         return f
 
     def check_enum_default(self, f: Field, where: str) -> None:
+        """The enum of `f` exists and has its default, the first value when none is given."""
         if f.enum not in self.enums:
             raise DescriptionError(f"{where}: unknown enum \"{f.enum}\"")
         names = [v[0] for v in self.enums[f.enum][1]]
@@ -160,6 +170,7 @@ class Reader:
             raise DescriptionError(f"{where}: {f.enum} has no value {f.default}")
 
     def read_group(self, f: Field, entry: Dict[str, Any], where: str, nested: bool) -> None:
+        """The group keys of `f`, checked against each other."""
         f.item = need(entry, "item", where)
         f.cxx_item = entry.get("cxx_item")
         f.element0 = entry.get("element0", "first")
@@ -177,7 +188,7 @@ class Reader:
         if f.room not in ROOM_RULES:
             raise DescriptionError(f"{where}: \"room\" is one of {', '.join(ROOM_RULES)}")
         if f.item in SCALARS:
-            if f.item == "text" or f.item_layout or entry.get("item_layout"):
+            if f.item == "text" or "item_layout" in entry:
                 raise DescriptionError(f"{where}: scalar items are fixed-size and have no layout")
         elif f.item in self.items:
             record = self.items[f.item]
@@ -224,6 +235,7 @@ class Reader:
             self.size_constants[f.pieces["overhead_constant"]] = where
 
     def read_choice(self, f: Field, entry: Dict[str, Any], where: str) -> None:
+        """The choice keys of `f`: its fields and cases, from the sensor kinds or given."""
         f.unknown = entry.get("unknown", "refuse")
         f.listed = entry.get("listed", "after")
         if f.unknown not in ("accept", "refuse") or f.listed not in ("before", "after"):
@@ -267,6 +279,7 @@ class Reader:
                 raise DescriptionError(f"{where}: case {c.label} names a field twice")
 
     def read_message(self, entry: Dict[str, Any], where: str) -> Message:
+        """One message with its request and answer, their records registered."""
         name = need(entry, "name", where)
         where = f"{where} ({name})"
         only_keys(entry, ("name", "code", "doc", "request", "answer"), where)
@@ -295,6 +308,8 @@ class Reader:
         return message
 
     def record_of(self, use: Dict[str, Any], where: str) -> Record:
+        """The record a request or answer names: described here, or already described by an
+        earlier message."""
         name = need(use, "record", where)
         if name in self.items:
             raise DescriptionError(f"{where}: {name} is an item record")
@@ -371,6 +386,8 @@ def grow(size: int, f: Field, constants: Dict[str, Tuple[int, str]], items: Dict
 
 def check_example(record: Record, values: Dict[str, Any], where: str,
                   items: Dict[str, Record]) -> None:
+    """DescriptionError at `where` when an example names a field `record` does not have or
+    gives one a value of the wrong kind."""
     names = {f.name: f for f in record.every_field()}
     for key, value in values.items():
         if key not in names:
@@ -403,6 +420,8 @@ def check_example(record: Record, values: Dict[str, Any], where: str,
 
 
 def read_description(path: Path) -> Description:
+    """The checked model of the description at `path`; DescriptionError for a file that
+    cannot be read or a mistake in it."""
     try:
         text = json.loads(path.read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:

@@ -14,6 +14,7 @@ class RecordsWriter(CxxWriter):
     """The message types, sensor kinds, records and codecs as C++ text."""
 
     def message_type_h(self) -> str:
+        """The text of MessageType.h, its enumerators in code order."""
         rows = []
         for m in sorted(self.d.messages, key=lambda m: m.code):
             rows.append((f"{m.name} = {m.code},", m.doc))
@@ -33,6 +34,7 @@ class RecordsWriter(CxxWriter):
         return "\n".join(lines)
 
     def sensor_kinds_h(self) -> str:
+        """The text of SensorKinds.h."""
         kinds = self.d.sensor_kinds
         most = max((len(k.wire) for k in kinds), default=0)
         fewest = min((len(k.wire) for k in kinds), default=0)
@@ -87,6 +89,7 @@ class RecordsWriter(CxxWriter):
         return "\n".join(lines)
 
     def enum_lines(self, name: str, kinds_note: bool = False) -> List[str]:
+        """The declaration of the enum `name`; the sensor kinds note their wire parameters."""
         doc, values = self.d.enums[name]
         rows = []
         for value_name, value, value_doc in values:
@@ -99,6 +102,7 @@ class RecordsWriter(CxxWriter):
             "};", ""]
 
     def records_h(self) -> str:
+        """The text of MessageRecords.h."""
         lines = [BANNER, "#pragma once", "", "#include <array>", "#include <cstdint>",
                  "#include <string>", "#include <vector>", "", '#include "wire/MessageType.h"',
                  '#include "wire/NetMessage.h"', '#include "wire/SensorKinds.h"', "",
@@ -135,6 +139,7 @@ class RecordsWriter(CxxWriter):
         return "\n".join(lines)
 
     def struct_lines(self, record: Record) -> List[str]:
+        """The struct of `record`, its members in declaration order."""
         lines = comment(record.doc) if record.doc else []
         lines.append(f"struct {record.name} {{")
         for f in record.every_field():
@@ -159,6 +164,7 @@ class RecordsWriter(CxxWriter):
         return lines + ["};", ""]
 
     def piece_constants(self, record: Record, f: Field) -> List[str]:
+        """The size constants of a group written in pieces."""
         item = self.d.items[f.item]
         rest = [g for g in record.fields if g is not f]
         overhead = HEADER_SIZE + SCALARS[f.count][0] + sum(SCALARS[g.type][0] for g in rest) + 1
@@ -221,6 +227,7 @@ class RecordsWriter(CxxWriter):
         return lines
 
     def piece_signatures(self, record: Record, f: Field) -> Dict[str, str]:
+        """The signatures of the piece functions of group `f`, by piece."""
         item = self.d.items[f.item]
         p = f.pieces
         rest = [g for g in record.fields if g is not f]
@@ -241,6 +248,7 @@ class RecordsWriter(CxxWriter):
         }
 
     def piece_declarations(self, record: Record, f: Field, end: str) -> List[str]:
+        """The declarations of the piece functions of group `f`, with their contract."""
         s = self.piece_signatures(record, f)
         lines = comment(f"{record.name} piece by piece, so that a writer can decide how many "
                         f"{f.name} fit (see {f.size_constant}): begin, one append per item, "
@@ -254,6 +262,7 @@ class RecordsWriter(CxxWriter):
         return lines
 
     def records_cpp(self) -> str:
+        """The text of MessageRecords.cpp."""
         lines = [BANNER, '#include "wire/MessageRecords.h"', "", "#include <algorithm>", "",
                  f"namespace {NAMESPACE} {{", "", "namespace {", "",
                  "int8_t popSigned(NetMessage& in) {",
@@ -263,8 +272,8 @@ class RecordsWriter(CxxWriter):
                  "// Bytes of payload still in `in` after its header.",
                  "int32_t payloadLeft(const NetMessage& in) {",
                  "    return std::max(in.length - NetMessage::kHeaderSize, 0);", "}", "",
-                 "// `count`, but not below 0 and no more items of `itemSize` bytes than `in` still",
-                 "// holds after its header, so that no header byte becomes an item.",
+                 "// `count`, but not below 0 and no more items of `itemSize` bytes than `in`",
+                 "// still holds after its header, so that no header byte becomes an item.",
                  "[[maybe_unused]] int32_t withinRoom(int32_t count, const NetMessage& in, "
                  "int32_t itemSize) {",
                  "    return std::clamp(count, 0, payloadLeft(in) / itemSize);", "}", "",
@@ -287,6 +296,7 @@ class RecordsWriter(CxxWriter):
         return f"out.pushString({value});"
 
     def pop(self, f: Field, target: str) -> str:
+        """The statement that takes field `f` off `in` into `target`."""
         t = f.type
         if f.enum:
             return f"{target} = static_cast<{f.enum}>(in.popByte());"
@@ -301,12 +311,15 @@ class RecordsWriter(CxxWriter):
         }[t]
 
     def pop_count(self, count_type: str) -> str:
+        """The expression that takes a group count of `count_type` off `in`."""
         return "popSigned(in)" if count_type == "int8" else "in.popInt()"
 
     def push_count(self, count_type: str, value: str) -> str:
+        """The statement that appends a group count of `count_type`."""
         return self.push("uint8" if count_type == "int8" else "int32", value)
 
     def codec(self, record: Record) -> List[str]:
+        """The encode and decode definitions of `record` (and its pieces)."""
         lines: List[str] = []
         pieces = self.group_pieces(record)
         if pieces:
@@ -339,6 +352,7 @@ class RecordsWriter(CxxWriter):
 
     def encode_fields(self, fields: List[Field], at: Callable[[Field], str],
                       indent: str) -> List[str]:
+        """The statements that append `fields` in writing order; `at` gives a field's member."""
         lines: List[str] = []
         for f in fields:
             if f.is_choice:
@@ -350,13 +364,15 @@ class RecordsWriter(CxxWriter):
         return lines
 
     def encode_choice(self, f: Field, at: Callable[[Field], str], indent: str) -> List[str]:
+        """The statements that append the fields of the chosen case, then the choice byte."""
         chosen = {c.name: c for c in f.choice_fields}
         lines: List[str] = []
         if f.enum:
             lines.append(f"{indent}switch ({at(f)}) {{")
             for case in f.cases:
                 lines.append(f"{indent}    case {case.value}:")
-                lines += self.encode_fields([chosen[n] for n in case.fields], at, indent + "        ")
+                lines += self.encode_fields([chosen[n] for n in case.fields], at,
+                                            indent + "        ")
                 lines.append(f"{indent}        break;")
             lines.append(f"{indent}}}")
             lines.append(indent + self.push("uint8", at(f)))
@@ -370,9 +386,11 @@ class RecordsWriter(CxxWriter):
         return lines + [f"{indent}}}"]
 
     def count_name(self, f: Field) -> str:
+        """The local variable that holds the item count of group `f`."""
         return f"{f.cxx}Count"
 
     def encode_group(self, f: Field, at: Callable[[Field], str], indent: str) -> List[str]:
+        """The statements that append the items of group `f` and their count."""
         n = self.count_name(f)
         container = at(f)
         if f.max is not None:
@@ -389,6 +407,7 @@ class RecordsWriter(CxxWriter):
         return lines
 
     def encode_item(self, f: Field, element: str, indent: str) -> List[str]:
+        """The statements that append one item of group `f`."""
         if f.item in SCALARS:
             return [indent + self.push(f.item, element)]
         item = self.d.items[f.item]
@@ -397,6 +416,7 @@ class RecordsWriter(CxxWriter):
 
     def decode_fields(self, fields: List[Field], at: Callable[[Field], str], indent: str,
                       depth: int) -> List[str]:
+        """The statements that take `fields` off in the reverse of their writing order."""
         lines: List[str] = []
         for f in reversed(fields):
             if f.is_choice:
@@ -408,6 +428,8 @@ class RecordsWriter(CxxWriter):
         return lines
 
     def decode_choice(self, f: Field, at: Callable[[Field], str], indent: str) -> List[str]:
+        """The statements that take the choice byte off, then the fields of its case; the
+        groups of every case start empty."""
         chosen = {c.name: c for c in f.choice_fields}
         lines: List[str] = []
         for g in f.choice_fields:
@@ -458,6 +480,8 @@ class RecordsWriter(CxxWriter):
         return " || ".join(parts) if f.room != "clamp" else None
 
     def decode_group(self, f: Field, at: Callable[[Field], str], indent: str) -> List[str]:
+        """The statements that take the count and the items of group `f` off, refusing or
+        clamping the count as the group says."""
         n = self.count_name(f)
         container = at(f)
         if f.room == "clamp":
@@ -484,6 +508,7 @@ class RecordsWriter(CxxWriter):
         return lines
 
     def decode_item(self, f: Field, element: str, indent: str) -> List[str]:
+        """The statements that take one item of group `f` off."""
         if f.item in SCALARS:
             return [indent + self.pop(Field("", f.item), element)]
         item = self.d.items[f.item]
@@ -491,6 +516,7 @@ class RecordsWriter(CxxWriter):
                 for name in reversed(f.item_layout)]
 
     def piece_codec(self, record: Record, f: Field) -> List[str]:
+        """The definitions of the piece functions of group `f`."""
         s = self.piece_signatures(record, f)
         item = self.d.items[f.item]
         item_name = camel(item.name[0].lower() + item.name[1:])
@@ -524,6 +550,7 @@ class RecordsWriter(CxxWriter):
         return lines
 
     def encode_by_pieces(self, record: Record, f: Field) -> List[str]:
+        """The body of a whole record's encode made of its pieces."""
         p = f.pieces
         inner = f.item_struct
         rest = [g for g in record.fields if g is not f]
@@ -536,6 +563,7 @@ class RecordsWriter(CxxWriter):
                 f"    {p['finish']}(out, static_cast<int32_t>(record.{f.cxx}.size()){rest_args});"]
 
     def decode_by_pieces(self, record: Record, f: Field) -> List[str]:
+        """The body of a whole record's decode made of its pieces."""
         p = f.pieces
         inner = f.item_struct
         rest = [g for g in record.fields if g is not f]
