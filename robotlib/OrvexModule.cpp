@@ -11,6 +11,7 @@
 #include "script/api/Interpreter.h"
 #include "script/api/Object.h"
 #include "script/api/StateList.h"
+#include "wire/SensorKinds.h"
 #include "wire/SocketLayer.h"
 
 namespace ORVEX::robotlib {
@@ -53,6 +54,12 @@ class CommandCall {
         return values;
     }
 
+    // Evaluates arguments 1 .. count in order and keeps their values for argument(); the
+    // dispatcher does this for the commands whose table entry says so.
+    void takeArguments(int count) { arguments_ = evaluate(1, count); }
+    // The value of argument `index` + 1 as takeArguments evaluated it.
+    Object& argument(int index) { return arguments_[static_cast<size_t>(index)]; }
+
     Object& result() { return result_; }
     // Throws "Interrupted." when the user has asked to stop (a command that waits long).
     void checkInterrupt() { interpreter_.checkInterrupt(); }
@@ -69,6 +76,7 @@ class CommandCall {
     ORVEX::script::Interpreter& interpreter_;
     const ORVEX::script::LibraryList& libraries_;
     bool global_;
+    std::vector<Object> arguments_;
 };
 
 namespace {
@@ -78,20 +86,51 @@ int8_t lowByte(int32_t value) {
     return static_cast<int8_t>(static_cast<uint8_t>(value & 0xFF));
 }
 
-// Kind texts of "orvex::add_sensor", compared whole and case-sensitive, and how many
-// arguments follow the sensor name for each kind.
-struct SensorKindText {
-    const char* text;
-    SensorKind kind;
-    int parameterCount;
+// Where each parameter of "orvex::add_sensor" goes, by the name the wire's sensor kinds give
+// it (wire/SensorKinds.h, from wire/messages.json), and how the script's value is read.
+struct ParameterSlot {
+    const char* name;
+    void (*store)(Object& value, SensorParameters& parameters);
 };
-const SensorKindText kSensorKinds[] = {
-    {"IR", SensorKind::IR, 2},                // range, angle
-    {"IR360", SensorKind::IR360, 3},          // range, angle, sweeping
-    {"PROXIMITY", SensorKind::Proximity, 2},  // range, sector
-    {"LINE", SensorKind::Line, 2},            // distance, angle
-    {"LIGHT", SensorKind::Light, 2},          // distance, angle
+constexpr ParameterSlot kParameterSlots[] = {
+    {"range", [](Object& v, SensorParameters& p) { p.range = static_cast<float>(v.getDouble()); }},
+    {"angle", [](Object& v, SensorParameters& p) { p.angle = static_cast<float>(v.getDouble()); }},
+    {"distance",
+     [](Object& v, SensorParameters& p) { p.distance = static_cast<float>(v.getDouble()); }},
+    {"sweeping", [](Object& v, SensorParameters& p) { p.sweeping = v.getInteger() == 1; }},
+    {"sector", [](Object& v, SensorParameters& p) { p.sector = v.getInteger(); }},
 };
+
+constexpr bool sameText(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The slot of the parameter called `name`, or nullptr.
+constexpr const ParameterSlot* slotOf(const char* name) {
+    for (const ParameterSlot& slot : kParameterSlots) {
+        if (sameText(slot.name, name)) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+constexpr bool everyParameterHasASlot() {
+    for (const wire::SensorKindInfo& kind : wire::kSensorKinds) {
+        for (int i = 0; i < kind.parameterCount; ++i) {
+            if (slotOf(kind.arguments[static_cast<size_t>(i)]) == nullptr) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(everyParameterHasASlot(),
+              "a sensor parameter of wire/messages.json has no slot in orvex::add_sensor");
 
 // A number argument of the newer commands: a Double, or an Integer taken as one. Any other
 // value throws the Double accessor's message, as the older commands do.
@@ -120,12 +159,8 @@ int addSensorArguments(const std::vector<std::string>& tokens) {
     if (tokens.size() < 3) {
         return -1;
     }
-    for (const SensorKindText& kind : kSensorKinds) {
-        if (tokens[2] == kind.text) {
-            return 3 + kind.parameterCount;
-        }
-    }
-    return -1;
+    const wire::SensorKindInfo* kind = wire::findSensorKindByWord(tokens[2]);
+    return kind == nullptr ? -1 : 3 + kind->parameterCount;
 }
 
 // Pose field names of "orvex::get_pose".
@@ -157,76 +192,105 @@ const EventField kEventFields[] = {
 
 }  // namespace
 
-// In the order the command word is compared.
+// Every robot command, in the order "!help" lists them. The word is compared whole and
+// case-sensitive.
 const OrvexModule::Command OrvexModule::kCommands[] = {
-    {"orvex::connect", &OrvexModule::connect},
-    {"orvex::disconnect", &OrvexModule::disconnect},
-    {"orvex::add_robot", &OrvexModule::addRobot},
-    {"orvex::add_sensor", &OrvexModule::addSensor},
-    {"orvex::poll_sensors", &OrvexModule::pollSensors},
-    {"orvex::poll_events", &OrvexModule::pollEvents},
-    {"orvex::create_event", &OrvexModule::createEvent},
-    {"orvex::get_sensor", &OrvexModule::getSensor},
-    {"orvex::move_command", &OrvexModule::moveCommand},
-    {"orvex::events_exist", &OrvexModule::eventsExist},
-    {"orvex::get_next_event", &OrvexModule::getNextEvent},
-    {"orvex::event::get", &OrvexModule::eventGet},
-    {"orvex::get_pose", &OrvexModule::getPose},
-    {"orvex::set_drive", &OrvexModule::setDrive},
-    {"orvex::say", &OrvexModule::say},
-    {"orvex::set_target", &OrvexModule::setTarget},
-    {"orvex::scan_enable", &OrvexModule::scanEnable},
-    {"orvex::scan_start", &OrvexModule::scanStart},
-    {"orvex::scan_status", &OrvexModule::scanStatus},
-    {"orvex::scan_cell", &OrvexModule::scanCell},
-    {"orvex::scan_choose", &OrvexModule::scanChoose},
-    {"orvex::time", &OrvexModule::time},
-    {"orvex::wait", &OrvexModule::wait},
-    {"orvex::events_dropped", &OrvexModule::eventsDropped},
+    {{"orvex::connect", "orvex::connect 0 | orvex::connect ADDRESS PORT",
+      "connect to the simulator (ORVEX_HOST, ORVEX_PORT or 127.0.0.1:50010)", 1, 2},
+     Arguments::Unevaluated,
+     &OrvexModule::connect},
+    {{"orvex::disconnect", "orvex::disconnect 0", "close the connection, forget all robots", 1, 1},
+     Arguments::Unevaluated,
+     &OrvexModule::disconnect},
+    {{"orvex::add_robot", "orvex::add_robot ROBOT TYPE", "make a robot of a type", 2, 2},
+     Arguments::Evaluated,
+     &OrvexModule::addRobot},
+    // The kind word decides how many parameters follow, so the handler takes them itself.
+    {{"orvex::add_sensor", "orvex::add_sensor ROBOT IR|IR360|PROXIMITY|LINE|LIGHT SENSOR ...",
+      "give a robot a sensor", 3 + wire::kMinSensorParameters, 3 + wire::kMaxSensorParameters,
+      &addSensorArguments},
+     Arguments::Unevaluated,
+     &OrvexModule::addSensor},
+    {{"orvex::poll_sensors", "orvex::poll_sensors ROBOT",
+      "fetch readings, collision flags and pose", 1, 1},
+     Arguments::Evaluated,
+     &OrvexModule::pollSensors},
+    {{"orvex::poll_events", "orvex::poll_events ROBOT", "fetch the robot's events", 1, 1},
+     Arguments::Evaluated,
+     &OrvexModule::pollEvents},
+    {{"orvex::create_event", "orvex::create_event ROBOT REACH CREATOR CODE RED GREEN BLUE",
+      "send a signal to the robots nearby", 7, 7},
+     Arguments::Evaluated,
+     &OrvexModule::createEvent},
+    {{"orvex::get_sensor", "orvex::get_sensor ROBOT SENSOR",
+      "latest reading of a sensor, or collision", 2, 2},
+     Arguments::Evaluated,
+     &OrvexModule::getSensor},
+    {{"orvex::move_command", "orvex::move_command ROBOT CODE",
+      "0 stop, 1 forward, 2 back, 3 left, 4 right", 2, 2},
+     Arguments::Evaluated,
+     &OrvexModule::moveCommand},
+    {{"orvex::events_exist", "orvex::events_exist ROBOT", "1 when a fetched event waits", 1, 1},
+     Arguments::Evaluated,
+     &OrvexModule::eventsExist},
+    {{"orvex::get_next_event", "orvex::get_next_event ROBOT", "take the next fetched event", 1, 1},
+     Arguments::Evaluated,
+     &OrvexModule::getNextEvent},
+    {{"orvex::event::get", "orvex::event::get EVENT FIELD", "read a field of an event", 2, 2},
+     Arguments::Evaluated,
+     &OrvexModule::eventGet},
+    {{"orvex::get_pose", "orvex::get_pose ROBOT x|y|heading",
+      "the robot's pose from its latest poll", 2, 2},
+     Arguments::Evaluated,
+     &OrvexModule::getPose},
+    {{"orvex::set_drive", "orvex::set_drive ROBOT FORWARD TURN",
+      "drive at units/s and turn at degrees/s", 3, 3},
+     Arguments::Evaluated,
+     &OrvexModule::setDrive},
+    {{"orvex::say", "orvex::say ROBOT TEXT", "show a text beside the robot", 2, 2},
+     Arguments::Evaluated,
+     &OrvexModule::say},
+    {{"orvex::set_target", "orvex::set_target ROBOT SENSOR A B", "turn an IR360 sensor to angle A",
+      4, 4},
+     Arguments::Evaluated,
+     &OrvexModule::setTarget},
+    {{"orvex::scan_enable", "orvex::scan_enable ROBOT", "switch the robot's scanner on", 1, 1},
+     Arguments::Evaluated,
+     &OrvexModule::scanEnable},
+    {{"orvex::scan_start", "orvex::scan_start ROBOT", "start a sweep of the scanner", 1, 1},
+     Arguments::Evaluated,
+     &OrvexModule::scanStart},
+    {{"orvex::scan_status", "orvex::scan_status ROBOT", "1 idle, 2 busy, 3 stopped by a wall", 1,
+      1},
+     Arguments::Evaluated,
+     &OrvexModule::scanStatus},
+    {{"orvex::scan_cell", "orvex::scan_cell ROBOT K",
+      "cell K (0 .. 8) of the last sweep: 0 blocked, 1 near, 2 free", 2, 2},
+     Arguments::Evaluated,
+     &OrvexModule::scanCell},
+    {{"orvex::scan_choose", "orvex::scan_choose ROBOT K", "turn towards cell K and drive", 2, 2},
+     Arguments::Evaluated,
+     &OrvexModule::scanChoose},
+    {{"orvex::time", "orvex::time 0", "simulated seconds since the simulator started", 1, 1},
+     Arguments::Unevaluated,
+     &OrvexModule::time},
+    {{"orvex::wait", "orvex::wait SECONDS", "wait until that much simulated time has passed", 1, 1},
+     Arguments::Evaluated,
+     &OrvexModule::wait},
+    {{"orvex::events_dropped", "orvex::events_dropped ROBOT",
+      "events a full queue has dropped since the robot was made", 1, 1},
+     Arguments::Evaluated,
+     &OrvexModule::eventsDropped},
 };
 
 const ORVEX::script::CommandInfoList& OrvexModule::commandInfo() {
-    static const ORVEX::script::CommandInfoList info = {
-        {"orvex::connect", "orvex::connect 0 | orvex::connect ADDRESS PORT",
-         "connect to the simulator (ORVEX_HOST, ORVEX_PORT or 127.0.0.1:50010)", 1, 2},
-        {"orvex::disconnect", "orvex::disconnect 0", "close the connection, forget all robots", 1,
-         1},
-        {"orvex::add_robot", "orvex::add_robot ROBOT TYPE", "make a robot of a type", 2, 2},
-        {"orvex::add_sensor", "orvex::add_sensor ROBOT IR|IR360|PROXIMITY|LINE|LIGHT SENSOR ...",
-         "give a robot a sensor", 5, 6, &addSensorArguments},
-        {"orvex::poll_sensors", "orvex::poll_sensors ROBOT",
-         "fetch readings, collision flags and pose", 1, 1},
-        {"orvex::poll_events", "orvex::poll_events ROBOT", "fetch the robot's events", 1, 1},
-        {"orvex::create_event", "orvex::create_event ROBOT REACH CREATOR CODE RED GREEN BLUE",
-         "send a signal to the robots nearby", 7, 7},
-        {"orvex::get_sensor", "orvex::get_sensor ROBOT SENSOR",
-         "latest reading of a sensor, or collision", 2, 2},
-        {"orvex::move_command", "orvex::move_command ROBOT CODE",
-         "0 stop, 1 forward, 2 back, 3 left, 4 right", 2, 2},
-        {"orvex::events_exist", "orvex::events_exist ROBOT", "1 when a fetched event waits", 1, 1},
-        {"orvex::get_next_event", "orvex::get_next_event ROBOT", "take the next fetched event", 1,
-         1},
-        {"orvex::event::get", "orvex::event::get EVENT FIELD", "read a field of an event", 2, 2},
-        {"orvex::get_pose", "orvex::get_pose ROBOT x|y|heading",
-         "the robot's pose from its latest poll", 2, 2},
-        {"orvex::set_drive", "orvex::set_drive ROBOT FORWARD TURN",
-         "drive at units/s and turn at degrees/s", 3, 3},
-        {"orvex::say", "orvex::say ROBOT TEXT", "show a text beside the robot", 2, 2},
-        {"orvex::set_target", "orvex::set_target ROBOT SENSOR A B",
-         "turn an IR360 sensor to angle A", 4, 4},
-        {"orvex::scan_enable", "orvex::scan_enable ROBOT", "switch the robot's scanner on", 1, 1},
-        {"orvex::scan_start", "orvex::scan_start ROBOT", "start a sweep of the scanner", 1, 1},
-        {"orvex::scan_status", "orvex::scan_status ROBOT", "1 idle, 2 busy, 3 stopped by a wall", 1,
-         1},
-        {"orvex::scan_cell", "orvex::scan_cell ROBOT K",
-         "cell K (0 .. 8) of the last sweep: 0 blocked, 1 near, 2 free", 2, 2},
-        {"orvex::scan_choose", "orvex::scan_choose ROBOT K", "turn towards cell K and drive", 2, 2},
-        {"orvex::time", "orvex::time 0", "simulated seconds since the simulator started", 1, 1},
-        {"orvex::wait", "orvex::wait SECONDS", "wait until that much simulated time has passed", 1,
-         1},
-        {"orvex::events_dropped", "orvex::events_dropped ROBOT",
-         "events a full queue has dropped since the robot was made", 1, 1},
-    };
+    static const ORVEX::script::CommandInfoList info = [] {
+        ORVEX::script::CommandInfoList list;
+        for (const Command& command : kCommands) {
+            list.push_back(command.info);
+        }
+        return list;
+    }();
     return info;
 }
 
@@ -235,10 +299,13 @@ bool OrvexModule::runCommand(ORVEX::Tokenizer& tokens, ORVEX::script::StateList&
                              const ORVEX::script::LibraryList& libraries, bool global) {
     const std::string word = tokens.token(0);
     for (const Command& command : kCommands) {
-        if (word == command.word) {
+        if (word == command.info.word) {
             CommandCall call(tokens, scope, result, interpreter, libraries, global);
             // The connection's own lines ("closing socket.") go where the command's go.
             const ORVEX::wire::sockets::DiagnosticRedirect redirect(interpreter.output());
+            if (command.arguments == Arguments::Evaluated) {
+                call.takeArguments(command.info.maxArguments);
+            }
             (this->*command.run)(call);
             return true;
         }
@@ -298,9 +365,9 @@ void OrvexModule::connect(CommandCall& call) {
         return;
     }
     if (call.tokenCount() > 2) {
-        std::vector<Object> args = call.evaluate(1, 2);
-        address = args[0].getString();
-        port = args[1].getInteger();
+        call.takeArguments(2);
+        address = call.argument(0).getString();
+        port = call.argument(1).getInteger();
     }
     call.setFlag(client_.connect(address, port));
 }
@@ -312,77 +379,53 @@ void OrvexModule::disconnect(CommandCall&) {
 
 // orvex::add_robot NAME TYPE
 void OrvexModule::addRobot(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 2);
-    const std::string name = args[0].getString();
-    const int32_t type = args[1].getInteger();
+    const std::string name = call.argument(0).getString();
+    const int32_t type = call.argument(1).getInteger();
     call.setFlag(client_.addRobot(name, lowByte(type)));
 }
 
-// orvex::add_sensor ROBOT KIND SENSOR PARAMETERS...
+// orvex::add_sensor ROBOT KIND SENSOR PARAMETERS..., the parameters of each kind in the
+// order of its "arguments" in wire/messages.json:
 //   IR RANGE ANGLE | IR360 RANGE ANGLE SWEEPING | PROXIMITY RANGE SECTOR
+//   | LINE DISTANCE ANGLE | LIGHT DISTANCE ANGLE
 void OrvexModule::addSensor(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 3);
-    const std::string kindText = args[1].getString();
-    const SensorKindText* kind = nullptr;
-    for (const SensorKindText& candidate : kSensorKinds) {
-        if (kindText == candidate.text) {
-            kind = &candidate;
-            break;
-        }
-    }
+    call.takeArguments(3);
+    const std::string kindText = call.argument(1).getString();
+    const wire::SensorKindInfo* kind = wire::findSensorKindByWord(kindText);
     if (kind == nullptr) {
         call.setFlag(false);  // the further arguments are not evaluated
         return;
     }
     std::vector<Object> more = call.evaluate(4, kind->parameterCount);
-    const std::string robotName = args[0].getString();
-    const std::string sensorName = args[2].getString();
+    const std::string robotName = call.argument(0).getString();
+    const std::string sensorName = call.argument(2).getString();
     SensorParameters parameters;
-    parameters.range = static_cast<float>(more[0].getDouble());
-    switch (kind->kind) {
-        case SensorKind::IR:
-            parameters.angle = static_cast<float>(more[1].getDouble());
-            break;
-        case SensorKind::IR360:
-            parameters.angle = static_cast<float>(more[1].getDouble());
-            parameters.sweeping = more[2].getInteger() == 1;
-            break;
-        case SensorKind::Proximity:
-            parameters.sector = more[1].getInteger();
-            break;
-        case SensorKind::Light:
-        case SensorKind::Line:
-            // Written as DISTANCE ANGLE, like the IR kinds' RANGE ANGLE.
-            parameters.distance = parameters.range;
-            parameters.range = 0.0f;
-            parameters.angle = static_cast<float>(more[1].getDouble());
-            break;
+    for (int i = 0; i < kind->parameterCount; ++i) {
+        slotOf(kind->arguments[static_cast<size_t>(i)])
+            ->store(more[static_cast<size_t>(i)], parameters);
     }
     call.setFlag(client_.addSensor(robotName, kind->kind, sensorName, parameters));
 }
 
 // orvex::poll_sensors ROBOT
 void OrvexModule::pollSensors(CommandCall& call) {
-    Object name = call.evaluate(1);
-    call.setFlag(client_.pollSensors(name.getString()));
+    call.setFlag(client_.pollSensors(call.argument(0).getString()));
 }
 
 // orvex::poll_events ROBOT
 void OrvexModule::pollEvents(CommandCall& call) {
-    Object name = call.evaluate(1);
-    call.setFlag(client_.pollEvents(name.getString()));
+    call.setFlag(client_.pollEvents(call.argument(0).getString()));
 }
 
 // orvex::create_event ROBOT REACH CREATOR CODE RED GREEN BLUE
 void OrvexModule::createEvent(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 7);
-    const std::string name = args[0].getString();
-    const double reach = args[1].getDouble();
-    const int32_t creator = args[2].getInteger();
-    const int32_t code = args[3].getInteger();
-    const double red = args[4].getDouble();
-    const double green = args[5].getDouble();
-    const double blue = args[6].getDouble();
+    const std::string name = call.argument(0).getString();
+    const double reach = call.argument(1).getDouble();
+    const int32_t creator = call.argument(2).getInteger();
+    const int32_t code = call.argument(3).getInteger();
+    const double red = call.argument(4).getDouble();
+    const double green = call.argument(5).getDouble();
+    const double blue = call.argument(6).getDouble();
     call.setFlag(client_.sendSignal(name, static_cast<float>(reach), lowByte(creator), code,
                                     static_cast<float>(red), static_cast<float>(green),
                                     static_cast<float>(blue)));
@@ -390,44 +433,39 @@ void OrvexModule::createEvent(CommandCall& call) {
 
 // orvex::get_sensor ROBOT SENSOR
 void OrvexModule::getSensor(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 2);
-    const std::string robotName = args[0].getString();
-    const std::string sensorName = args[1].getString();
+    const std::string robotName = call.argument(0).getString();
+    const std::string sensorName = call.argument(1).getString();
     call.result().setInteger(client_.sensorValue(robotName, sensorName));
 }
 
 // orvex::move_command ROBOT CODE
 void OrvexModule::moveCommand(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 2);
-    const std::string name = args[0].getString();
-    const int32_t code = args[1].getInteger();
+    const std::string name = call.argument(0).getString();
+    const int32_t code = call.argument(1).getInteger();
     call.setFlag(client_.sendMove(name, lowByte(code)));
 }
 
 // orvex::events_exist ROBOT
 void OrvexModule::eventsExist(CommandCall& call) {
-    Object name = call.evaluate(1);
-    call.setFlag(client_.hasEvents(name.getString()));
+    call.setFlag(client_.hasEvents(call.argument(0).getString()));
 }
 
 // orvex::get_next_event ROBOT: a new event value; all fields zero when none is queued.
 void OrvexModule::getNextEvent(CommandCall& call) {
-    Object name = call.evaluate(1);
     auto event = std::make_unique<EventType>();
-    client_.takeEvent(name.getString(), event->data);
+    client_.takeEvent(call.argument(0).getString(), event->data);
     call.result().setUserObject(event.release());
 }
 
 // orvex::event::get EVENT FIELD
 void OrvexModule::eventGet(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 2);
-    const ORVEX::script::UserObject& value = args[0].getUserObject();
+    const ORVEX::script::UserObject& value = call.argument(0).getUserObject();
     if (value.typeName != kEventTypeName) {
         call.out() << "Syntax error; first argument of 'get' should be of type orvex::Event\n";
         return;
     }
     const EventData event = static_cast<const EventType&>(value).data;
-    const std::string field = args[1].getString();
+    const std::string field = call.argument(1).getString();
     for (const EventField& candidate : kEventFields) {
         if (field == candidate.name) {
             candidate.store(event, call.result());
@@ -440,9 +478,8 @@ void OrvexModule::eventGet(CommandCall& call) {
 // orvex::get_pose ROBOT x|y|heading: a Double from the latest sensor report; 0.0 for an
 // unknown robot; NULL with a message for another field name.
 void OrvexModule::getPose(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 2);
-    const std::string robotName = args[0].getString();
-    const std::string fieldName = args[1].getString();
+    const std::string robotName = call.argument(0).getString();
+    const std::string fieldName = call.argument(1).getString();
     for (const PoseName& candidate : kPoseNames) {
         if (fieldName == candidate.name) {
             double value = 0.0;
@@ -456,28 +493,25 @@ void OrvexModule::getPose(CommandCall& call) {
 
 // orvex::set_drive ROBOT FORWARD TURN (units per second, degrees per second)
 void OrvexModule::setDrive(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 3);
-    const std::string name = args[0].getString();
-    const double forward = numberOf(args[1]);
-    const double turn = numberOf(args[2]);
+    const std::string name = call.argument(0).getString();
+    const double forward = numberOf(call.argument(1));
+    const double turn = numberOf(call.argument(2));
     call.setFlag(client_.sendDrive(name, forward, turn));
 }
 
 // orvex::say ROBOT TEXT
 void OrvexModule::say(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 2);
-    const std::string name = args[0].getString();
-    const std::string text = textOf(args[1]);
+    const std::string name = call.argument(0).getString();
+    const std::string text = textOf(call.argument(1));
     call.setFlag(client_.sendSay(name, text));
 }
 
 // orvex::set_target ROBOT SENSOR A B
 void OrvexModule::setTarget(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 4);
-    const std::string robotName = args[0].getString();
-    const std::string sensorName = args[1].getString();
-    const double first = numberOf(args[2]);
-    const double second = numberOf(args[3]);
+    const std::string robotName = call.argument(0).getString();
+    const std::string sensorName = call.argument(1).getString();
+    const double first = numberOf(call.argument(2));
+    const double second = numberOf(call.argument(3));
     call.setFlag(std::isfinite(first) && std::isfinite(second) &&
                  client_.sendSensorTarget(robotName, sensorName, static_cast<float>(first),
                                           static_cast<float>(second)));
@@ -485,27 +519,24 @@ void OrvexModule::setTarget(CommandCall& call) {
 
 // orvex::scan_enable ROBOT
 void OrvexModule::scanEnable(CommandCall& call) {
-    Object name = call.evaluate(1);
-    call.setFlag(client_.enableScanner(name.getString()));
+    call.setFlag(client_.enableScanner(call.argument(0).getString()));
 }
 
 // orvex::scan_start ROBOT
 void OrvexModule::scanStart(CommandCall& call) {
-    Object name = call.evaluate(1);
-    call.setFlag(client_.startScan(name.getString()));
+    call.setFlag(client_.startScan(call.argument(0).getString()));
 }
 
 // orvex::scan_status ROBOT: 1 idle, 2 busy, 3 idle after a drive a wall stopped; 0 failed.
 void OrvexModule::scanStatus(CommandCall& call) {
-    Object name = call.evaluate(1);
-    call.result().setInteger(static_cast<int32_t>(client_.scanStatus(name.getString())));
+    call.result().setInteger(
+        static_cast<int32_t>(client_.scanStatus(call.argument(0).getString())));
 }
 
 // orvex::scan_cell ROBOT K: cell K of the last sweep; 0 (blocked) when it cannot be read.
 void OrvexModule::scanCell(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 2);
-    const std::string name = args[0].getString();
-    const int32_t k = args[1].getInteger();
+    const std::string name = call.argument(0).getString();
+    const int32_t k = call.argument(1).getInteger();
     int32_t value = 0;
     if (!client_.scanCell(name, k, value)) {
         value = 0;
@@ -515,18 +546,16 @@ void OrvexModule::scanCell(CommandCall& call) {
 
 // orvex::scan_choose ROBOT K
 void OrvexModule::scanChoose(CommandCall& call) {
-    std::vector<Object> args = call.evaluate(1, 2);
-    const std::string name = args[0].getString();
-    const int32_t k = args[1].getInteger();
+    const std::string name = call.argument(0).getString();
+    const int32_t k = call.argument(1).getInteger();
     call.setFlag(client_.chooseDirection(name, k));
 }
 
 // orvex::events_dropped ROBOT: how many of the robot's events its full queue (1000 events)
 // has dropped, an Integer; 0 for an unknown robot or without an answer.
 void OrvexModule::eventsDropped(CommandCall& call) {
-    Object name = call.evaluate(1);
     int32_t dropped = 0;
-    if (!client_.droppedEvents(name.getString(), dropped)) {
+    if (!client_.droppedEvents(call.argument(0).getString(), dropped)) {
         dropped = 0;
     }
     call.result().setInteger(dropped);
@@ -546,8 +575,7 @@ void OrvexModule::time(CommandCall& call) {
 // over, so in a lockstep run each question lets one frame pass and the wait ends on the
 // same frame on every machine.
 void OrvexModule::wait(CommandCall& call) {
-    Object argument = call.evaluate(1);
-    const double seconds = numberOf(argument);
+    const double seconds = numberOf(call.argument(0));
     if (std::isnan(seconds)) {
         call.setFlag(false);
         return;

@@ -35,7 +35,8 @@ class OrvexModule : public ORVEX::script::CommandLibrary {
 
     RobotClient& client() { return client_; }
 
-    // Every command of the library with its arguments, in the order the words are compared.
+    // Every command of the library with its arguments, in the order of the command table
+    // (the order "!help" lists them and the words are compared).
     static const ORVEX::script::CommandInfoList& commandInfo();
 
   private:
@@ -65,8 +66,19 @@ class OrvexModule : public ORVEX::script::CommandLibrary {
     void eventsDropped(CommandCall& call);
     void wait(CommandCall& call);
 
+    // How a command's arguments reach its handler.
+    enum class Arguments {
+        // Arguments 1 .. maxArguments are evaluated in order before the handler runs.
+        Evaluated,
+        // None is evaluated for the handler: a placeholder ("orvex::time 0"), or a handler
+        // that evaluates them itself because an argument decides which follow.
+        Unevaluated,
+    };
+    // One robot command, described once: its word, usage, summary and argument counts (what
+    // "!help" and the script checker know of it), how its arguments are taken, its handler.
     struct Command {
-        const char* word;
+        ORVEX::script::CommandInfo info;
+        Arguments arguments;
         void (OrvexModule::*run)(CommandCall&);
     };
     static const Command kCommands[];

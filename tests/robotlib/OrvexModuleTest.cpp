@@ -10,6 +10,7 @@
 #include "tests/robotlib/FakeSimulator.h"
 #include "tests/robotlib/ScriptSession.h"
 #include "wire/MessageType.h"
+#include "wire/SensorKinds.h"
 
 namespace ORVEX::robotlib {
 namespace {
@@ -215,6 +216,49 @@ TEST(OrvexModule, SendsTheLowBitsOfTypesAndCodes) {
     for (const char* line : {"orvex::poll_sensors bob", "orvex::move_command bob 1",
                              "orvex::add_sensor bob IR front 2.0 0.0"}) {
         EXPECT_EQ(session.run(line), shown("Integer", "0")) << line;
+    }
+}
+
+// Every sensor kind of the wire's description is a word of orvex::add_sensor: its usage names
+// it, the script checker wants its parameters, and the request carries its code with one
+// parameter per argument (so a kind added to wire/messages.json reaches scripts as it is).
+TEST(OrvexModule, AddSensorTakesEveryKindOfTheWire) {
+    FakeSimulator simulator(oneRobotWithEvents);
+    OrvexModule module;
+    ScriptSession session(module);
+    ASSERT_EQ(session.run("orvex::connect 127.0.0.1 " + std::to_string(simulator.port())),
+              shown("Integer", "1"));
+    module.client().connection().replyWaitMs = 2000;
+    ASSERT_EQ(session.run("orvex::add_robot bob 0"), shown("Integer", "1"));
+    const ORVEX::script::CommandInfo* info = nullptr;
+    for (const ORVEX::script::CommandInfo& command : OrvexModule::commandInfo()) {
+        if (std::string(command.word) == "orvex::add_sensor") {
+            info = &command;
+        }
+    }
+    ASSERT_NE(info, nullptr);
+    size_t requests = 1;
+    for (const wire::SensorKindInfo& kind : wire::kSensorKinds) {
+        const std::string word = kind.scriptName;
+        EXPECT_NE(std::string(info->usage).find(word), std::string::npos) << word;
+        std::vector<std::string> tokens = {"orvex::add_sensor", "bob", word, "s"};
+        std::string line = "orvex::add_sensor bob " + word + " s";
+        int32_t parameterBytes = 0;  // the sweeping flag is a byte, the others four
+        for (int i = 0; i < kind.parameterCount; ++i) {
+            const std::string name = kind.arguments[static_cast<size_t>(i)];
+            tokens.push_back(name == "sweeping" || name == "sector" ? "1" : "0.5");
+            line += " " + tokens.back();
+            parameterBytes += name == "sweeping" ? 1 : 4;
+        }
+        EXPECT_EQ(info->argumentsFor(tokens), 3 + kind.parameterCount) << word;
+        EXPECT_GE(3 + kind.parameterCount, info->minArguments) << word;
+        EXPECT_LE(3 + kind.parameterCount, info->maxArguments) << word;
+        ASSERT_EQ(session.run(line), shown("Integer", "1")) << line;
+        ASSERT_TRUE(simulator.waitForRequests(++requests)) << line;
+        const NetMessage request = simulator.requests().back();
+        // Kind byte, robot id, tail: the kind sits six bytes before the end.
+        EXPECT_EQ(request.data[request.length - 6], static_cast<uint8_t>(kind.kind)) << line;
+        EXPECT_EQ(request.length, NetMessage::kHeaderSize + parameterBytes + 1 + 4 + 1) << line;
     }
 }
 

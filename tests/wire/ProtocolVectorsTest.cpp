@@ -1,6 +1,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,29 @@ TEST(ProtocolVectors, FileIsWhatTheEncodersWrite) {
         << "regenerate with: build/bin/protocol_vectors > docs/protocol-vectors.json";
 }
 
-TEST(ProtocolVectors, EveryVectorDecodesAndEncodesToTheSameBytes) {
-    for (const ProtocolVector& vector : protocolVectors()) {
-        NetMessage again;
-        ASSERT_TRUE(vector.reencode(vector.encoded, again))
-            << vector.message << ": " << vector.note;
-        EXPECT_EQ(hexOf(again), hexOf(vector.encoded)) << vector.message << ": " << vector.note;
+// Decoding a vector gives back its fields and encodes to the same bytes; with the distinct
+// vectors, where no two fields hold the same value, a decoder that takes a field off at the
+// wrong place or as the wrong type cannot pass.
+TEST(ProtocolVectors, EveryVectorDecodesToItsFieldsAndEncodesToTheSameBytes) {
+    for (const auto& vectors : {protocolVectors(), distinctVectors()}) {
+        for (const ProtocolVector& vector : vectors) {
+            NetMessage again;
+            std::string fields;
+            ASSERT_TRUE(vector.reencode(vector.encoded, again, fields))
+                << vector.message << ": " << vector.note;
+            EXPECT_EQ(fields, vector.fields) << vector.message << ": " << vector.note;
+            EXPECT_EQ(hexOf(again), hexOf(vector.encoded)) << vector.message << ": " << vector.note;
+        }
     }
 }
 
 // The length field of every vector is its real length, and application messages end with 2.
 TEST(ProtocolVectors, FramingOfEveryVector) {
-    for (const ProtocolVector& vector : protocolVectors()) {
+    std::vector<ProtocolVector> all = protocolVectors();
+    for (const ProtocolVector& vector : distinctVectors()) {
+        all.push_back(vector);
+    }
+    for (const ProtocolVector& vector : all) {
         const NetMessage& m = vector.encoded;
         const uint32_t declared = uint32_t{m.data[1]} << 24 | uint32_t{m.data[2]} << 16 |
                                   uint32_t{m.data[3]} << 8 | uint32_t{m.data[4]};

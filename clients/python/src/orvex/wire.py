@@ -3,7 +3,9 @@ bytes on the wire) and ``decode`` (from them); the framing and field encodings a
 ``orvex.framing`` and are available from here too.
 
 The classes and their field names match the protocol vectors file (docs/protocol-vectors.json)
-that the tests check both this module and the simulator's own encoders against.
+that the tests check both this module and the simulator's own encoders against, and the message
+description of the source tree (wire/messages.json), which tests/python/test_description.py
+holds every class to, field for field.
 """
 
 from __future__ import annotations
