@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<CommandLibrary>> builtIns;
     builtIns.push_back(std::make_unique<ORVEX::robotlib::OrvexModule>());
 
+    bool failed = false;
     {
         vesk::interp::ScriptInterpreter interpreter;
         vesk::interp::LibraryList libraries;
@@ -94,8 +95,11 @@ int main(int argc, char** argv) {
             console.setInterruptFlag(interpreter.interruptFlag);
         }
         if (runFile != nullptr) {
-            // --run FILE: the shell line "file FILE", without prompts, then the end.
+            // --run FILE: the shell line "file FILE", without prompts, then the end; exit
+            // code 1 when that line ended in an error (the file could not be opened, or an
+            // error stopped the script).
             shell.runLine(std::string("file \"") + runFile + "\"");
+            failed = shell.lastLineFailed();
         } else {
             std::unique_ptr<vesk::interp::LineReader> reader;
 #if ORVEX_LINE_EDITING
@@ -112,5 +116,5 @@ int main(int argc, char** argv) {
         }
     }
     std::cout << std::flush;
-    return 0;
+    return failed ? 1 : 0;
 }
