@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import os
 import re
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -76,7 +77,10 @@ def test_screenshots_get_unique_names_unless_shot_names_one(checkout: Checkout) 
 MODES = {"window": {"DISPLAY": ":fake"}, "headless": {"args": "--headless"}, "no display": {}}
 
 
-def run_in_mode(checkout: Checkout, mode: str, *args: str, **env: str):
+def run_in_mode(checkout: Checkout, mode: str, *args: str,
+                **env: str) -> subprocess.CompletedProcess[str]:
+    """`./orvex run ARGS... --for 30` with a window (a display), --headless, or without a
+    display (under the stand-in X server)."""
     extra = dict(MODES[mode])
     mode_args = [extra.pop("args")] if "args" in extra else []
     return checkout.run("run", *args, "--for", "30", *mode_args, **extra, **env)
