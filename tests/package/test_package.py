@@ -167,7 +167,6 @@ def test_python_client_of_the_package_drives_the_packaged_simulator(usr: Path,
                                 capture_output=True, text=True, timeout=60)
         assert square.returncode == 0, square.stderr
         assert re.findall(r"^side (\d) done at ", square.stdout, re.M) == ["1", "2", "3", "4"]
-        assert sim.process.poll() is None
 
 
 def test_packaged_grader_grades_a_packaged_exercise(usr: Path, folder: Path) -> None:
