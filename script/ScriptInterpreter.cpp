@@ -111,6 +111,7 @@ void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateLis
     result.release();
     if (depth_ == 0) {
         failureReported_ = false;
+        topFailed_ = false;
     }
     checkInterrupt();
     if (depth_ >= kMaxDepth) {
@@ -133,6 +134,7 @@ void ScriptInterpreter::executeText(const std::string& text, StateList& parent, 
     result.release();
     if (depth_ == 0) {
         failureReported_ = false;
+        topFailed_ = false;
     }
     checkInterrupt();
     if (depth_ >= kMaxDepth) {
@@ -163,6 +165,9 @@ void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement
             BuiltinCommands::runLibraryCommand(running);
         }
     } catch (...) {
+        if (depth_ == 1) {
+            topFailed_ = true;
+        }
         // The innermost statement the error leaves is the one that failed.
         if (!failureReported_) {
             failureReported_ = true;
@@ -193,6 +198,15 @@ void ScriptInterpreter::runSource(const ScriptSource& source, StateList& parent,
 // Follows the running statements from the file's statement inwards, finding each in the
 // text of the one that runs it, and so arrives at the line of the innermost one.
 void ScriptInterpreter::statementFailed() {
+    // A script file's own statement failing is the failure of the "file" statement that
+    // runs it, one level out.
+    int level = depth_;
+    for (auto frame = files_.rbegin(); frame != files_.rend() && frame->level == level; ++frame) {
+        --level;
+    }
+    if (level == 1) {
+        topFailed_ = true;
+    }
     if (files_.empty() || depth_ < 1) {
         return;
     }

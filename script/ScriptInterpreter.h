@@ -94,6 +94,11 @@ class ScriptInterpreter : public Interpreter {
     // from a script file, writes "FILE:LINE: " and its first 60 characters to the error
     // output.
     void statementFailed();
+    // Whether the statement last run from the top level (a shell line) failed as a whole:
+    // an error left it, or a failure it reported itself (statementFailed) was its own or
+    // that of the one statement of a script file it ran with "file" (and so on through
+    // files run that way). Failures of inner statements that let it go on do not count.
+    bool lastStatementFailed() const { return topFailed_; }
 
     // When set, called with the split statement before every statement runs, literals and
     // nested statements included; it may throw ScriptError to refuse the statement.
@@ -147,6 +152,7 @@ class ScriptInterpreter : public Interpreter {
     std::vector<const std::string*> texts_;
     std::vector<FileFrame> files_;
     bool failureReported_ = false;  // the error now leaving the statements was pointed out
+    bool topFailed_ = false;        // see lastStatementFailed
     std::vector<std::unique_ptr<ORVEX::Tokenizer>> tokenizers_;
     ORVEX::Tokenizer splitter_ = ORVEX::Tokenizer::forStatement();  // for new splits
     ParseCache parses_;

@@ -5,13 +5,14 @@
 
 #include "script/BuiltinCommands.h"
 #include "script/LineReader.h"
+#include "script/ScriptInterpreter.h"
 #include "script/Syntax.h"
 #include "script/api/Interpreter.h"
 #include "script/api/ScriptError.h"
 
 namespace ORVEX::script {
 
-Shell::Shell(Interpreter& interpreter, const LibraryList& libraries, std::ostream& out)
+Shell::Shell(ScriptInterpreter& interpreter, const LibraryList& libraries, std::ostream& out)
     : interpreter_(interpreter), libraries_(libraries), out_(out) {}
 
 void Shell::run(LineReader& reader) {
@@ -23,6 +24,7 @@ void Shell::run(LineReader& reader) {
 }
 
 bool Shell::runLine(const std::string& line) {
+    lastLineFailed_ = false;
     if (line == "exit") {
         return false;
     }
@@ -37,7 +39,9 @@ bool Shell::runLine(const std::string& line) {
         interpreter_.execute(statement, interpreter_.globals, result_, libraries_, false, true);
         // Ctrl-C that came while the last command waited (for input, say) stops it too.
         interpreter_.checkInterrupt();
+        lastLineFailed_ = interpreter_.lastStatementFailed();
     } catch (const ScriptError& error) {
+        lastLineFailed_ = true;
         if (interpreter_.interruptFlag != nullptr && *interpreter_.interruptFlag != 0) {
             *interpreter_.interruptFlag = 0;
             out_ << "Interrupted.\n\n" << std::flush;
@@ -74,6 +78,7 @@ bool Shell::runShellCommand(const std::string& line) {
             writeHelp();
         }
     } catch (const ScriptError& error) {
+        lastLineFailed_ = true;
         out_ << "Error: " << error.what() << "\n";
     }
     out_ << "\n\n";

@@ -10,8 +10,8 @@
 
 namespace ORVEX::script {
 
-class Interpreter;
 class LineReader;
+class ScriptInterpreter;
 
 // The interactive read-run-print loop. Each line is "exit", a shell command starting with
 // "!" ("!exit", "!store", "!clear", "!path", "!help"), or a statement run in the global
@@ -21,13 +21,18 @@ class LineReader;
 class Shell {
   public:
     // `interpreter` and `libraries` (the built-in command libraries) must outlive the shell.
-    Shell(Interpreter& interpreter, const LibraryList& libraries, std::ostream& out);
+    Shell(ScriptInterpreter& interpreter, const LibraryList& libraries, std::ostream& out);
 
     // Runs lines from `reader` until "exit", "!exit" or the end of input.
     void run(LineReader& reader);
 
     // Runs one line; returns false when the line quits the shell.
     bool runLine(const std::string& line);
+
+    // Whether the last line run ended in an error: "Error: ..." or "Interrupted." was shown,
+    // or its statement failed as a whole with a message of its own (such as "Cannot open
+    // file", see ScriptInterpreter::lastStatementFailed). Nothing is written for it.
+    bool lastLineFailed() const { return lastLineFailed_; }
 
     // The commands of the built-in libraries, for "!help"; not owned, may be null.
     void setLibraryCommands(const CommandInfoList* commands) { libraryCommands_ = commands; }
@@ -38,12 +43,13 @@ class Shell {
     bool runShellCommand(const std::string& line);
     void writeHelp();
 
-    Interpreter& interpreter_;
+    ScriptInterpreter& interpreter_;
     const LibraryList& libraries_;
     std::ostream& out_;
     ORVEX::Tokenizer commandTokens_ = ORVEX::Tokenizer::forShellCommand();
     Object result_;
     const CommandInfoList* libraryCommands_ = nullptr;
+    bool lastLineFailed_ = false;
 };
 
 }  // namespace ORVEX::script

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<CommandLibrary>> builtIns;
     builtIns.push_back(std::make_unique<ORVEX::robotlib::OrvexModule>());
 
+    bool failed = false;
     {
         ORVEX::script::ScriptInterpreter interpreter;
         ORVEX::script::LibraryList libraries;
@@ -127,8 +128,11 @@ int main(int argc, char** argv) {
             console.setInterruptFlag(interpreter.interruptFlag);
         }
         if (!runFile.empty()) {
-            // --run FILE: the shell line "file FILE", without prompts, then the end.
+            // --run FILE: the shell line "file FILE", without prompts, then the end; exit
+            // code 1 when that line ended in an error (the file could not be opened, or an
+            // error stopped the script).
             shell.runLine("file \"" + runFile + "\"");
+            failed = shell.lastLineFailed();
         } else {
             std::unique_ptr<ORVEX::script::LineReader> reader;
 #if ORVEX_LINE_EDITING
@@ -145,5 +149,5 @@ int main(int argc, char** argv) {
         }
     }
     std::cout << std::flush;
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -37,8 +37,12 @@ class Checkout:
         self.tmp.mkdir(parents=True)
         shutil.copy2(SOURCE / "orvex", root / "orvex")
         (root / "assets").mkdir()
-        # Every package counts as installed.
-        write_script(self.tools / "dpkg-query", "#!/bin/sh\nprintf 'install ok installed'\n")
+        # Every package counts as installed: dpkg-query -W -f=FORMAT PACKAGE... answers
+        # "PACKAGE install ok installed" for each.
+        write_script(
+            self.tools / "dpkg-query",
+            '#!/bin/sh\nfor p in "$@"; do case "$p" in -*) ;; *) echo "$p install ok installed" ;; esac; done\n',
+        )
 
     def fake_cmake(self, lines: int, status: int, last_line: str = "") -> None:
         """cmake prints `lines` lines of build progress, then `last_line`, and exits
@@ -78,12 +82,14 @@ exit {status}
             timeout=timeout,
         )
 
-    def fake_programs(self) -> None:
+    def fake_programs(self, checker: Path | None = None) -> None:
         """A simulator that listens on port 50010 (or on a free port after `--port 0`) until it
         is stopped (or for FAKE_SIM_SECONDS, then exits), saying so on its status channel after
-        `--status FD` (or, with FAKE_SIM_TRACK_FAILS, failing to read its track at once), an
-        interpreter that echoes its input and then waits FAKE_SCRIPT_SECONDS,
-        and an X server, xwd and convert that make a "screenshot" file."""
+        `--status FD` (or, with FAKE_SIM_TRACK_FAILS, failing to read its track at once); an
+        interpreter that echoes its input, waits FAKE_SCRIPT_SECONDS and exits with
+        FAKE_SCRIPT_STATUS, and whose --check prints FAKE_CHECK_OUTPUT and exits with 1 when
+        that is set (or runs the real interpreter `checker` when given); and an X server, xwd
+        and convert that make a "screenshot" file."""
         write_script(
             self.bin / "OrvexSimulator",
             f"""#!{PYTHON}
@@ -113,14 +119,21 @@ sys.exit(3)
             self.bin / "OrvexInterpreter",
             f"""#!{PYTHON}
 import os, sys, time
+checker = {str(checker) if checker else ""!r}
 if sys.argv[1:2] == ["--check"]:
-    sys.exit(0)
+    if checker:
+        os.execv(checker, [checker, *sys.argv[1:]])
+    findings = os.environ.get("FAKE_CHECK_OUTPUT", "")
+    if findings:
+        print(findings, flush=True)
+    sys.exit(1 if findings else 0)
 if sys.argv[1:2] == ["--run"]:
     print("interpreter read: file " + sys.argv[2], flush=True)
 else:
     for line in sys.stdin:
         print("interpreter read: " + line.strip(), flush=True)
 time.sleep(float(os.environ.get("FAKE_SCRIPT_SECONDS", "0")))
+sys.exit(int(os.environ.get("FAKE_SCRIPT_STATUS", "0")))
 """,
         )
         # xvfb-run OPTIONS COMMAND...: runs COMMAND with a display set.

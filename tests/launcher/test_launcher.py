@@ -2,12 +2,14 @@
 
 from __future__ import annotations
 
+import os
 import re
+import time
 from pathlib import Path
 
 import pytest
 
-from fakes import Checkout
+from fakes import Checkout, write_script
 
 COMMANDS = [
     "setup", "test", "fuzz", "shell", "sim", "run", "demo", "package", "windows", "grade", "replay",
@@ -60,7 +62,10 @@ WRONG_ARGUMENTS = [
     (["run", "a.txt", "--shot", ""], "--shot needs a file name"),
     (["run", "a.txt", "--fast"], "unknown option '--fast'"),
     (["run", "a.txt", "b.txt"], "one script at a time: got 'a.txt' and 'b.txt'"),
-    (["run"], "no such script: '' (try: ./orvex run examples/square.txt)"),
+    (["run"], "run needs a script to run: ./orvex run SCRIPT (try: ./orvex run examples/square.txt)"),
+    (["run", "--headless"], "run needs a script to run"),
+    (["help", "frobnicate"], "unknown command 'frobnicate'"),
+    (["help", "run", "sim"], "'help' takes at most one command, got 'run sim'"),
     (["run", "missing.txt"], "no such script: 'missing.txt'"),
     (["demo", "--for", "soon"], "--for needs a whole number of seconds of at least 1, not 'soon'"),
     (["fuzz", "abc"], "fuzz needs a whole number of seconds of at least 1, not 'abc'"),
@@ -104,3 +109,109 @@ def test_failed_build_shows_its_whole_log_and_where_it_is(checkout: Checkout) ->
     assert lines[1:-1] == log.read_text().splitlines()
     assert "[ 106%] Built target t25" in lines
     assert "error: expected ';' before '}' token" in lines
+
+
+# The commands the launcher answers itself, and the two whose programs answer --help.
+OWN_HELP = [c for c in COMMANDS if c not in ("sim", "grade")]
+
+
+@pytest.mark.parametrize("word", ["--help", "-h"])
+@pytest.mark.parametrize("command", OWN_HELP)
+def test_each_command_explains_itself_without_building(checkout: Checkout, command: str,
+                                                       word: str) -> None:
+    checkout.fake_cmake(lines=1, status=0)
+    run = checkout.run(command, word)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.startswith(f"usage: ./orvex {command}"), run.stdout
+    assert run.stderr == ""
+    assert checkout.run("help", command).stdout == run.stdout
+    # After other arguments too, even ones that would be wrong.
+    assert checkout.run(command, "extra", word).stdout == run.stdout
+    assert not (checkout.root / "build").exists()
+
+
+@pytest.mark.parametrize("word", ["--help", "-h"])
+def test_simulator_and_grader_answer_help_themselves(checkout: Checkout, word: str) -> None:
+    checkout.fake_cmake(lines=1, status=0)
+    for program in ["build/bin/OrvexSimulator", "fake-bin/OrvexGrader"]:
+        write_script(checkout.root / program, f'#!/bin/sh\necho "{Path(program).name} got: $*"\n')
+    sim = checkout.run("sim", word)
+    assert sim.returncode == 0, sim.stderr
+    assert sim.stdout == f"OrvexSimulator got: {word}\n"
+    grade = checkout.run("grade", word)
+    assert grade.returncode == 0, grade.stderr
+    assert grade.stdout.startswith("OrvexGrader got: ") and grade.stdout.endswith(f" {word}\n")
+
+
+def test_build_runs_only_when_something_changed(checkout: Checkout) -> None:
+    # cmake that notes each call; configuring writes the cache, building writes each target
+    # (or all of them) into build/bin and exits with FAKE_BUILD_STATUS.
+    calls = checkout.root.parent / "cmake-calls"  # outside the checkout
+    write_script(
+        checkout.tools / "cmake",
+        f"""#!/bin/sh
+echo "$*" >> {calls}
+if [ "$1" = --preset ]; then mkdir -p build; echo cache > build/CMakeCache.txt; exit 0; fi
+mkdir -p build/bin
+targets=$(echo "$*" | sed -n 's/.*--target //p')
+for t in ${{targets:-OrvexSimulator OrvexInterpreter OrvexModule}}; do
+    [ "$t" = OrvexModule ] && t=OrvexModule.so
+    printf '#!/bin/sh\\necho %s ran\\n' "$t" > build/bin/$t
+    chmod +x build/bin/$t
+done
+exit ${{FAKE_BUILD_STATUS:-0}}
+""",
+    )
+    source = checkout.root / "engine/Step.cpp"
+    source.parent.mkdir()
+    source.write_text("int step;\n")
+    presets = checkout.root / "CMakePresets.json"
+    presets.write_text("{}\n")
+    # The checkout as a fresh clone has it: every file older than the first build.
+    past = time.time() - 60
+    for path in checkout.root.rglob("*"):
+        os.utime(path, (past, past), follow_symlinks=False)
+    os.utime(checkout.root, (past, past))
+
+    def age(path: Path) -> None:
+        os.utime(path, (past + 30, past + 30))
+
+    def edit(path: Path) -> None:
+        path.write_text(path.read_text() + "\n")
+
+    configure = "--preset default"
+    build_all = "--build --preset default -j 2"
+    build_shell = build_all + " --target OrvexInterpreter OrvexModule"
+    steps = [
+        # (what changes first, the command, the cmake calls it makes)
+        ("nothing built yet", lambda: None, ["setup"], [configure, build_all]),
+        ("nothing changed", lambda: None, ["setup"], []),
+        ("a build of everything covers any targets", lambda: None, ["shell"], []),
+        ("a source edited", lambda: edit(source), ["setup"], [build_all]),
+        ("a new file", lambda: (checkout.root / "engine/New.h").write_text(""), ["setup"], [build_all]),
+        ("a target's file removed", lambda: (checkout.root / "build/bin/OrvexModule.so").unlink(),
+         ["shell"], [build_shell]),
+        ("the presets changed", lambda: (age(checkout.root / "build/CMakeCache.txt"), edit(presets)),
+         ["setup"], [configure, build_all]),
+        # A build's mark is dated a second before it starts, so an edit less than a second
+        # before a build is built once more: the next step's build starts a second later.
+        ("the cache removed", lambda: (time.sleep(1.1), (checkout.root / "build/CMakeCache.txt").unlink()),
+         ["shell"], [configure, build_shell]),
+        ("nothing changed", lambda: None, ["shell"], []),
+    ]
+    for what, change, args, expected in steps:
+        change()
+        calls.unlink(missing_ok=True)
+        run = checkout.run(*args)
+        assert run.returncode == 0, (what, run.stderr)
+        made = calls.read_text().splitlines() if calls.exists() else []
+        assert made == expected, what
+        assert ("building the default configuration" in run.stderr) == bool(expected), what
+    assert run.stdout == "OrvexInterpreter ran\n"
+
+    # A failed build leaves no mark of success: the next command builds again.
+    edit(source)
+    assert checkout.run("setup", FAKE_BUILD_STATUS="1").returncode == 1
+    calls.unlink()
+    assert checkout.run("setup").returncode == 0
+    assert calls.read_text().splitlines() == [build_all]

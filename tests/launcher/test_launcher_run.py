@@ -4,7 +4,9 @@ one at a time with the others that use that port."""
 
 from __future__ import annotations
 
+import os
 import re
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -82,3 +84,76 @@ def test_screenshots_get_unique_names_unless_shot_names_one(checkout: Checkout) 
     assert SHOT_LINE.search(run.stderr).group(1) == str(named)
     assert named.exists()
     assert sorted((checkout.root / "build").glob("*.png")) == sorted(shots)
+
+
+MODES = {"window": {"DISPLAY": ":fake"}, "headless": {"args": "--headless"}, "no display": {}}
+
+
+def run_in_mode(checkout: Checkout, mode: str, *args: str,
+                **env: str) -> subprocess.CompletedProcess[str]:
+    """`./orvex run ARGS... --for 30` with a window (a display), --headless, or without a
+    display (under the stand-in X server)."""
+    extra = dict(MODES[mode])
+    mode_args = [extra.pop("args")] if "args" in extra else []
+    return checkout.run("run", *args, "--for", "30", *mode_args, **extra, **env)
+
+
+@pytest.mark.parametrize("status", [1, 3])
+@pytest.mark.parametrize("mode", MODES)
+def test_run_ends_with_the_interpreters_exit_status(checkout: Checkout, mode: str,
+                                                    status: int) -> None:
+    run = run_in_mode(checkout, mode, str(checkout.script()), FAKE_SCRIPT_STATUS=str(status))
+    assert run.returncode == status, run.stderr
+    assert "interpreter read: file " in run.stdout
+    # A script that stopped with an error is its own failure: the simulator's output goes.
+    assert ("kept in" in run.stderr) == (status == 3), run.stderr
+
+
+ERROR = "square.txt:2: '(' is never closed"
+WARNING = "square.txt:2: unknown command 'prnt'"
+
+
+@pytest.mark.parametrize("mode", MODES)
+@pytest.mark.parametrize("findings,force,runs,message", [
+    (ERROR, False, False, "the checker found errors in square.txt (see above): not running it (--force runs it anyway)"),
+    (ERROR, True, True, "the checker found errors in square.txt (see above); running it anyway (--force)"),
+    (WARNING + "\n" + ERROR, False, False, "the checker found errors in square.txt (see above): not running it"),
+    (WARNING, False, True, "the checker found something in square.txt (see above); running it anyway"),
+], ids=["error", "error forced", "warning and error", "warning"])
+def test_check_errors_stop_the_run_before_it_starts(checkout: Checkout, mode: str, findings: str,
+                                                    force: bool, runs: bool, message: str) -> None:
+    args = [str(checkout.script())] + (["--force"] if force else [])
+    run = run_in_mode(checkout, mode, *args, FAKE_CHECK_OUTPUT=findings)
+    assert run.returncode == (0 if runs else 1), run.stderr
+    lines = run.stderr.splitlines()
+    assert lines[lines.index(findings.splitlines()[0]):][:len(findings.splitlines())] == findings.splitlines()
+    assert f"orvex: {message}" in run.stderr
+    assert ("interpreter read: file " in run.stdout) == runs
+    assert (LOG_LINE.search(run.stderr) is not None) == runs  # no simulator started either
+    assert leftover_logs(checkout) == []
+
+
+# What the real checker says about each mistake, and whether the launcher takes it as an error.
+REAL_FINDINGS = [
+    ("begin\n  (print 1\n  (print 2)\n", True),
+    ("begin\n  (print 1))\n", True),
+    ('begin\n  (print_one_line (string "a))\n', True),
+    ('begin "open\n  (print 1)\n', True),
+    ("begin\n  (prnt 1)\n", False),
+    ("begin\n  (print (get nothing))\n", False),
+    ("begin\n  (orvex::move_command bob)\n", False),
+    ('begin\n  (print_one_line (string "(a)"))\n', False),
+]
+
+
+@pytest.mark.skipif(not os.environ.get("ORVEX_REAL_INTERPRETER"), reason="needs the built interpreter")
+@pytest.mark.parametrize("text,is_error", REAL_FINDINGS, ids=[t for t, _ in REAL_FINDINGS])
+def test_real_checker_findings_are_told_apart(tmp_path: Path, text: str, is_error: bool) -> None:
+    checkout = Checkout(tmp_path / "checkout")
+    checkout.fake_programs(checker=Path(os.environ["ORVEX_REAL_INTERPRETER"]))
+    script = checkout.root / "mistake.txt"
+    script.write_text(text)
+    run = checkout.run("run", str(script), "--headless", "--for", "30")
+    assert re.search(r"^\S*mistake.txt:\d+: ", run.stderr, re.M), run.stderr  # it found something
+    assert run.returncode == (1 if is_error else 0), run.stderr
+    assert ("not running it" in run.stderr) == is_error

@@ -71,10 +71,13 @@ REAL_COMMANDS = [
 @pytest.mark.parametrize("args,expected", REAL_COMMANDS, ids=[" ".join(a) for a, _ in REAL_COMMANDS])
 def test_real_launcher_on_a_terminal(args: list[str], expected: str) -> None:
     # The checkout's own launcher and build: packages are there and the build is up to date,
-    # so this is the path every user at a terminal takes after the first build.
+    # so this is the path every user at a terminal takes after the first build. The first
+    # run may still build (when a file changed since the launcher last built); the second
+    # finds nothing changed and builds nothing.
     env = {k: v for k, v in os.environ.items() if k not in ("ORVEX_BIN_DIR", "DISPLAY")}
     env["TERM"] = "xterm"
-    run = run_on_terminal([str(SOURCE / "orvex"), *args], SOURCE, env, timeout=240)
-    assert run.returncode == 0, run.output
-    assert re.search(expected, run.output), run.output
-    assert "building the default configuration" in run.output
+    for _ in range(2):
+        run = run_on_terminal([str(SOURCE / "orvex"), *args], SOURCE, env, timeout=240)
+        assert run.returncode == 0, run.output
+        assert re.search(expected, run.output), run.output
+    assert "building the default configuration" not in run.output, run.output

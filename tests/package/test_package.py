@@ -68,14 +68,24 @@ class HeadlessSimulator:
         self.process.communicate(timeout=30)
 
 
+PROGRAMS = ["OrvexSimulator", "OrvexInterpreter", "OrvexGrader"]
+PYTHON_PACKAGES = "lib/python3/dist-packages"
+
+
 def test_files_land_in_the_install_layout(usr: Path) -> None:
-    for path in ["bin/OrvexSimulator", "bin/OrvexInterpreter", "lib/orvex/OrvexModule.so",
+    for path in ["bin/OrvexSimulator", "bin/OrvexInterpreter", "bin/OrvexGrader",
+                 "lib/orvex/OrvexModule.so", f"{PYTHON_PACKAGES}/orvex/__init__.py",
+                 f"{PYTHON_PACKAGES}/orvex/py.typed",
                  "share/orvex/Data/Track/track1.txt", "share/orvex/data/Robot/Robot0.txt",
-                 "share/orvex/examples/square.txt", "share/doc/orvex/README.md",
-                 "share/doc/orvex/docs/language.md"]:
+                 "share/orvex/examples/square.txt", "share/orvex/examples/python/square.py",
+                 "share/orvex/exercises/square/exercise.txt",
+                 "share/orvex/exercises/square/solution.txt", "share/doc/orvex/README.md",
+                 "share/doc/orvex/docs/language.md", "share/doc/orvex/docs/exit-codes.md"]:
         assert (usr / path).is_file(), path
-    for program in ["OrvexSimulator", "OrvexInterpreter"]:
+    for program in PROGRAMS:
         assert os.access(usr / "bin" / program, os.X_OK)
+    # Nothing a test run or an interpreter left behind in the checkout.
+    assert not list(usr.rglob("__pycache__"))
 
 
 def test_control_file_has_version_and_shared_library_dependencies() -> None:
@@ -97,26 +107,78 @@ def test_programs_report_the_project_version(usr: Path, folder: Path) -> None:
 
 
 def test_programs_hold_no_path_of_the_checkout_or_the_build(usr: Path) -> None:
-    for path in ["bin/OrvexSimulator", "bin/OrvexInterpreter", "lib/orvex/OrvexModule.so"]:
+    for path in ["bin/OrvexSimulator", "bin/OrvexInterpreter", "bin/OrvexGrader",
+                 "lib/orvex/OrvexModule.so"]:
         data = (usr / path).read_bytes()
         for place in [CHECKOUT, BUILD]:
             assert place.encode() not in data, f"{path} names {place}"
 
 
-@pytest.mark.parametrize("program", ["OrvexSimulator", "OrvexInterpreter"])
+@pytest.mark.parametrize("program", PROGRAMS)
 def test_man_page_describes_the_program(usr: Path, program: str) -> None:
     pages = list((usr / "share/man/man1").glob(program + ".1*"))
     assert len(pages) == 1, pages
     page = pages[0].read_text()
     assert re.search(rf"^\.TH {program.upper()} 1 ", page, re.M)
     assert re.search(rf"^\.SH NAME\n{program} \\- ", page, re.M)
-    for section in ["SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "SEE ALSO"]:
+    for section in ["SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "SEE ALSO"]:
         assert f"\n.SH {section}\n" in page, section
-    assert "\\-\\-version" in page
+    assert "\\-\\-version" in page or program == "OrvexGrader"  # the grader has no --version
     if shutil.which("man"):
         rendered = subprocess.run(["man", "-l", str(pages[0])], capture_output=True, text=True,
                                   env={**plain_environment(), "MANPAGER": "cat"})
         assert rendered.returncode == 0, rendered.stderr
+
+
+def options_of(usr: Path, program: str, folder: Path) -> set[str]:
+    """The options and shell commands the program itself lists: those of --help, and for the
+    interpreter (which has no --help) its options and the ! commands of its !help."""
+    if program == "OrvexInterpreter":
+        listed = run([str(usr / "bin" / program)], folder, input="!help\nexit\n").stdout
+        return {"--run", "--check", "--version"} | set(re.findall(r"^  (![a-z]+)", listed, re.M))
+    listed = run([str(usr / "bin" / program), "--help"], folder)
+    assert listed.returncode == 0, listed.stderr
+    return set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*|-h)\b", listed.stdout))
+
+
+@pytest.mark.parametrize("program", PROGRAMS)
+def test_man_page_lists_every_option(usr: Path, folder: Path, program: str) -> None:
+    page = next((usr / "share/man/man1").glob(program + ".1*")).read_text()
+    options = options_of(usr, program, folder)
+    assert len(options) >= 4, options
+    missing = [o for o in sorted(options) if o.replace("-", "\\-") not in page]
+    assert missing == [], f"{program}.1 does not mention {missing}"
+
+
+def test_python_client_of_the_package_drives_the_packaged_simulator(usr: Path,
+                                                                     folder: Path) -> None:
+    # As the system's python3 would find the installed package: on the dist-packages folder,
+    # with no checkout on the path and the example run from an empty folder.
+    env = {**plain_environment(), "PYTHONPATH": str(usr / PYTHON_PACKAGES),
+           "PYTHONDONTWRITEBYTECODE": "1"}
+    found = subprocess.run(["python3", "-c", "import orvex; print(orvex.__file__)"], cwd=folder,
+                           env=env, capture_output=True, text=True, timeout=60)
+    assert found.stdout.strip() == str(usr / PYTHON_PACKAGES / "orvex/__init__.py"), found.stderr
+    with HeadlessSimulator(usr / "bin/OrvexSimulator", folder, "--lockstep", "--speed", "max",
+                           "--seconds", "120") as sim:
+        port = int(re.fullmatch(r"Listening on port (\d+)", sim.read_line()).group(1))
+        square = subprocess.run(["python3", str(usr / "share/orvex/examples/python/square.py")],
+                                cwd=folder, env={**env, "ORVEX_PORT": str(port)},
+                                capture_output=True, text=True, timeout=60)
+        assert square.returncode == 0, square.stderr
+        assert re.findall(r"^side (\d) done at ", square.stdout, re.M) == ["1", "2", "3", "4"]
+
+
+def test_packaged_grader_grades_a_packaged_exercise(usr: Path, folder: Path) -> None:
+    exercise = usr / "share/orvex/exercises/square"
+    wrong = sorted((exercise / "wrong").glob("*.txt"))[0]
+    graded = run([str(usr / "bin/OrvexGrader"), "--exercise", str(exercise), "--no-pictures",
+                  "--jobs", "2", str(exercise / "solution.txt"), str(wrong)], folder)
+    assert graded.returncode == 1, graded.stdout + graded.stderr  # the wrong one fails
+    rows = {str(Path(line.split()[0]).relative_to(exercise)): line.split()[1]
+            for line in graded.stdout.splitlines() if line.startswith(str(exercise))}
+    assert rows == {"solution.txt": "pass", f"wrong/{wrong.name}": "FAIL"}, graded.stdout
+    assert (folder / "grading").is_dir()
 
 
 def test_headless_simulator_and_script_run_from_an_empty_folder(usr: Path, folder: Path) -> None:

@@ -128,25 +128,32 @@ TEST(ScriptCheck, SaysNothingAboutTheShippedExamples) {
     EXPECT_GE(files, 8);
 }
 
+// Runs the interpreter program with `args` in `directory`; returns its exit code and leaves
+// what it wrote in `output` (standard error only when `withErrors`).
+int runInterpreter(const fs::path& directory, const std::string& args, std::string& output,
+                   bool withErrors = true) {
+    FILE* pipe = ::popen(("cd '" + directory.string() + "' && '" + ORVEX_INTERPRETER_PATH + "' " +
+                          args + (withErrors ? " 2>&1" : " 2>/dev/null"))
+                             .c_str(),
+                         "r");
+    char buffer[4096];
+    size_t n;
+    output.clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // The program: findings on standard output, exit code 1; 0 for a clean file.
 TEST(ScriptCheck, ProgramOptionReportsAndSetsTheExitCode) {
     const fs::path directory = fs::temp_directory_path() / "orvex-check-program";
     fs::create_directories(directory);
     std::ofstream(directory / "bad.txt") << "begin\n  (prnt 1)\n";
     std::ofstream(directory / "good.txt") << "begin\n  (print 1)\n";
-    const std::string program = ORVEX_INTERPRETER_PATH;
     auto run = [&](const std::string& args, std::string& output) {
-        FILE* pipe = ::popen(
-            ("cd '" + directory.string() + "' && '" + program + "' " + args + " 2>&1").c_str(),
-            "r");
-        char buffer[4096];
-        size_t n;
-        output.clear();
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            output.append(buffer, n);
-        }
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return runInterpreter(directory, args, output);
     };
     std::string output;
     EXPECT_EQ(run("--check bad.txt good.txt", output), 1);
@@ -154,6 +161,34 @@ TEST(ScriptCheck, ProgramOptionReportsAndSetsTheExitCode) {
     EXPECT_EQ(run("--check good.txt", output), 0);
     EXPECT_EQ(output, "");
     EXPECT_EQ(run("--check", output), 2);
+    fs::remove_all(directory);
+}
+
+// --run FILE: exit code 1 when the script could not be opened or an error stopped it, with
+// standard output exactly as the line "file FILE" prints it.
+TEST(RunOption, ExitCodeTellsWhetherTheScriptFailed) {
+    const fs::path directory = fs::temp_directory_path() / "orvex-run-program";
+    fs::create_directories(directory);
+    std::ofstream(directory / "fine.txt") << "begin\n  (prnt 1)\n  (print 2)\n";
+    std::ofstream(directory / "divides.txt") << "begin\n  (print 1)\n  (/ 1 0)\n  (print 2)\n";
+    struct Case {
+        std::string args;
+        int status;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"--run fine.txt", 0,
+         "Syntax error 'prnt 1'\nInteger (vesk::interpreter)temp = 2\nNULL\n\n"},
+        {"--run divides.txt", 1,
+         "Integer (vesk::interpreter)temp = 1\nError: Division by zero.\nNULL\n\n"},
+        {"--run nosuch.txt", 1, "Cannot open file 'nosuch.txt'\nNULL\n\n"},
+        {"--run", 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        EXPECT_EQ(runInterpreter(directory, c.args, output, false), c.status) << c.args;
+        EXPECT_EQ(output, c.printed) << c.args;
+    }
     fs::remove_all(directory);
 }
 

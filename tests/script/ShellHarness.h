@@ -70,6 +70,7 @@ class ShellHarness {
     }
 
     ScriptInterpreter& interpreter() { return interpreter_; }
+    Shell& shell() { return shell_; }
 
   private:
     int fd_;

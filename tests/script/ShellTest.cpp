@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ShellHarness.h"
 
 namespace ORVEX::script::testing {
@@ -128,6 +131,63 @@ TEST(Shell, LongLinesAreReadWhole) {
     const std::string word(5000, 'w');
     ShellHarness shell("string " + word + "\nexit\n");
     EXPECT_EQ(shell.runLoop(), "ORVEX > String " TMP " = " + word + "\n\nORVEX > ");
+}
+
+// Whether a line ended in an error (what `OrvexInterpreter --run` turns into its exit code):
+// an error leaving the line, or a failure of the line's own statement or, through "file",
+// of a script file's one statement; not a failing statement inside that lets the rest go on.
+TEST(Shell, LastLineFailedOnlyWhenTheLineItselfFailed) {
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / "orvex-shell-line-failed";
+    std::filesystem::create_directories(directory);
+    const std::pair<const char*, const char*> files[] = {
+        {"fine.txt", "begin\n  (print 1)\n"},
+        {"divides.txt", "begin\n  (print 1)\n  (/ 1 0)\n  (print 2)\n"},
+        {"typo_inside.txt", "begin\n  (prnt 1)\n  (print 2)\n"},
+        {"typo_whole.txt", "bgin\n  (print 1)\n"},
+        {"opens_missing.txt", "file nosuch.txt\n"},
+        {"opens_missing_inside.txt", "begin\n  (file nosuch.txt)\n  (print 2)\n"},
+        {"runs_divides.txt", "begin\n  (file divides.txt)\n"},
+        {"empty.txt", ""},
+    };
+    for (const auto& [name, text] : files) {
+        std::ofstream(directory / name) << text;
+    }
+    struct Case {
+        std::vector<std::string> lines;  // the last one is judged
+        bool failed;
+    };
+    const Case cases[] = {
+        {{"+ 1 2"}, false},
+        {{""}, false},
+        {{"get 5"}, true},
+        {{"prnt 1"}, true},
+        {{"begin (prnt 1) (print 2)"}, false},
+        {{"while (string x) nop"}, true},
+        {{"!store"}, false},
+        {{"!nonsense"}, false},
+        {{"exit"}, false},
+        {{"get 5", "+ 1 2"}, false},
+        {{"file nosuch.txt"}, true},
+        {{"file fine.txt"}, false},
+        {{"file empty.txt"}, false},
+        {{"file divides.txt"}, true},
+        {{"file typo_inside.txt"}, false},
+        {{"file typo_whole.txt"}, true},
+        {{"file opens_missing.txt"}, true},
+        {{"file opens_missing_inside.txt"}, false},
+        {{"file runs_divides.txt"}, true},
+        {{"begin (file nosuch.txt)"}, false},
+    };
+    for (const Case& c : cases) {
+        ShellHarness shell;
+        std::ostringstream errors;
+        shell.interpreter().setErrorOutput(errors);
+        shell.interpreter().searchPaths.push_back(directory.string());
+        shell.run(c.lines);
+        EXPECT_EQ(shell.shell().lastLineFailed(), c.failed) << c.lines.back();
+    }
+    std::filesystem::remove_all(directory);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 # 2. end to end, against the Windows simulator without a window: the Windows interpreter, the
 #    Windows module shell with OrvexModule.dll loaded, the Linux interpreter of LINUX_BIN
 #    (default build/bin; skipped when it is not built) and the Python client; start-up
-#    failures;
+#    failures; the unpacked package, its files for Windows users and its "Run example.bat";
 # 3. the Windows simulator's window under Xvfb, its picture compared with the Linux
 #    simulator's window of the same scene.
 # Exit status 0 when every check passed.
@@ -256,8 +256,73 @@ package_runs_where_unpacked() {
     grep -q '^square: done' "$WORK/package-out.txt"
     ! grep -q 'Cannot load module' "$WORK/package-out.txt"
 }
+
+# Unpacks the package into a new folder named $1 under WORK; sets PACKAGE to the folder it
+# holds.
+unpack_package() {
+    local dir="$WORK/$1"
+    mkdir -p "$dir"
+    unzip -q "$ORVEX_WINDOWS_ZIP" -d "$dir"
+    PACKAGE="$(find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1)"
+}
+
+# The package's files for Windows users: the quick start and the .bat files end every line
+# in CR LF, each program a .bat file starts is in the package, the quick start names every
+# file and folder at the top of the package, the Python client is there, and the grader (not
+# built for Windows) is not.
+package_has_its_windows_files() {
+    unpack_package files
+    local file program entry status=0
+    for file in START-HERE.txt Orvex.bat "Run example.bat"; do
+        if [ ! -s "$PACKAGE/$file" ]; then
+            echo "missing: $file"
+            status=1
+        elif grep -qv $'\r$' "$PACKAGE/$file" || [ "$(tail -c 1 "$PACKAGE/$file")" != "" ]; then
+            echo "$file has a line that does not end in CR LF"
+            status=1
+        fi
+    done
+    for program in $(cat "$PACKAGE"/*.bat | grep -o '[A-Za-z]*\.exe' | sort -u); do
+        [ -f "$PACKAGE/$program" ] || { echo "a .bat file starts $program, which is missing"; status=1; }
+    done
+    for entry in "$PACKAGE"/*; do
+        grep -qF "$(basename "$entry")" "$PACKAGE/START-HERE.txt" ||
+            { echo "START-HERE.txt does not name $(basename "$entry")"; status=1; }
+    done
+    [ -f "$PACKAGE/python/src/orvex/__init__.py" ] || { echo "no Python client"; status=1; }
+    if find "$PACKAGE" -iname 'OrvexGrader*' | grep -q .; then
+        echo "the grader is in the package"
+        status=1
+    fi
+    return "$status"
+}
+
+# "Run example.bat" double-clicked: it lists the examples, runs the one typed by name in its
+# own folder against the simulator on port 50010, and says how the script ended. The
+# simulator here runs without a window; wine's tasklist lists no processes, so the .bat file
+# starts a window simulator too, which finds the port taken and ends at once.
+run_example_bat_runs_a_named_example() {
+    unpack_package "bat file"
+    (cd "$PACKAGE" && exec wine ./OrvexSimulator.exe --headless --port 50010 --lockstep \
+        --speed max --end-on-disconnect) >"$WORK/bat-simulator.log" 2>&1 &
+    SIM_PID=$!
+    for _ in $(seq 300); do
+        grep -q '^Listening on port 50010' "$WORK/bat-simulator.log" && break
+        sleep 0.1
+    done
+    # The example's name as the console gives it; "pause" then meets the end of the input.
+    printf 'square\r\n' |
+        (cd "$PACKAGE" && timeout 120 wine cmd /c "Run example.bat") |
+        tr -d '\r' | tee "$WORK/bat-out.txt"
+    wait_simulator
+    grep -q '^    square$' "$WORK/bat-out.txt"
+    grep -q '^square: done' "$WORK/bat-out.txt"
+    grep -q '^The script has ended\.' "$WORK/bat-out.txt"
+}
 if [ -n "${ORVEX_WINDOWS_ZIP:-}" ]; then
     check package-runs-where-unpacked package_runs_where_unpacked
+    check package-has-its-windows-files package_has_its_windows_files
+    check run-example-bat-runs-a-named-example run_example_bat_runs_a_named_example
 fi
 
 # --- 3. the window -------------------------------------------------------------------------
