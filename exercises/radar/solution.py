@@ -31,7 +31,7 @@ with Simulator() as sim:
     free = []
     for angle in range(0, 360, 15):
         ray.set_target(float(angle))
-        wait(sim, 0.3)  # the ray turns about 200 degrees per second
+        wait(sim, 0.3)  # the ray turns about 100 degrees per second
         if not radar.poll()[ray]:
             free.append(angle)
     print(f"radar: free from {free[0]} to {free[-1]} degrees")
