@@ -103,7 +103,9 @@ std::string interpreterEnd(int exitCode, int signal) {
     if (signal != 0) {
         return "the interpreter crashed (" + signalName(signal) + ")";
     }
-    if (exitCode != 0) {
+    // Exit code 1 is the interpreter's own "the script stopped with an error": the goals the
+    // run met before it still decide the grade, as they always have.
+    if (exitCode != 0 && exitCode != kScriptStoppedWithAnError) {
         return "the interpreter ended with exit code " + std::to_string(exitCode);
     }
     return "";

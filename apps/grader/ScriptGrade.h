@@ -51,8 +51,12 @@ struct ScriptResult {
 ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
                          const std::string& name);
 
+// The exit code of `OrvexInterpreter --run` for a script that stopped with an error or could
+// not be read: no problem of the run, the goals decide.
+constexpr int kScriptStoppedWithAnError = 1;
+
 // The problem line for the way the interpreter ended (exit code or signal); empty for a
-// normal end.
+// normal end or kScriptStoppedWithAnError.
 std::string interpreterEnd(int exitCode, int signal);
 
 }  // namespace ORVEX::grader

@@ -115,6 +115,21 @@ TEST(Grader, GradingTwiceGivesTheSameResultRecordAndPicture) {
     }
 }
 
+// A script that meets every goal and then stops with an error (the interpreter's exit code
+// 1) is graded by its goals.
+TEST(Grader, AnErrorAfterTheGoalsLeavesTheGrade) {
+    support::TempDirectory folder;
+    folder.write("late-error.txt", "begin\n    (file \"" + kExercises +
+                                       "/square/solution.txt\")\n    (/ 1 0)\nend\n");
+    const support::ProgramRun run = grade(
+        folder, {"--exercise", kExercises + "/square", "--report", "report.json", "late-error.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const BatchReport report = readReport(folder.path() + "/report.json");
+    ASSERT_EQ(report.results.size(), 1u);
+    EXPECT_EQ(report.results[0].problem, "");
+    EXPECT_TRUE(report.results[0].passed());
+}
+
 TEST(Grader, ScriptsThatMisbehaveFailWithTheirReasonAndTheBatchGoesOn) {
     support::TempDirectory folder;
     folder.write("quiet.txt", "print_one_line (string \"no robot today\")\n");
