@@ -182,7 +182,7 @@ double windowTurnRate(double seconds, int loaders) {
     support::ChildProcess window(
         old != nullptr ? std::vector<std::string>{old} : command({"--port", "0"}), directory.path(),
         "window");
-    int port = old != nullptr ? 50010 : -1;
+    int port = old != nullptr ? wire::kDefaultPort : -1;
     if (old != nullptr) {
         std::this_thread::sleep_for(std::chrono::seconds(3));  // it learns its frame rate
     }
