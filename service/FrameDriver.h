@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Engine.h"
 #include "engine/FrameTime.h"
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
@@ -62,6 +63,9 @@ class FrameDriver {
     // Writes the final state to the --state file, if one was given. False with one line in
     // `error` when the file cannot be written.
     bool writeState(std::string& error) const;
+    // The engine over the driver's world and display, for the host's own changes to the world
+    // (the window's keys and mouse).
+    engine::Engine& engine() { return engine_; }
 
     // The longest frame time a measured frame may stand for: a stalled frame must not carry a
     // robot through a wall.
@@ -87,6 +91,7 @@ class FrameDriver {
 
     engine::World& world_;
     engine::InfoDisplay& display_;
+    engine::Engine engine_;
     wire::TcpServer& server_;
     const SimulatorOptions& options_;
     ManualClock simulatedClock_;

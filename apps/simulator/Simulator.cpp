@@ -106,7 +106,7 @@ int Simulator::runReplay() {
 
 bool Simulator::drawFrame(scene::Canvas& canvas) {
     if (input_.takeResetChord()) {
-        world_.removeAllRobots();
+        driver_.engine().removeAllRobots();
     }
     input_.followDrag(window_.cursorPosition());
     const bool advance = driver_.frameMayAdvance();
@@ -129,7 +129,7 @@ void Simulator::keyDown(int virtualKey) {
     if (replay_ && replay_->keyDown(virtualKey)) {
         return;
     }
-    input_.keyDown(world_, virtualKey);
+    input_.keyDown(driver_.engine(), virtualKey);
 }
 
 void Simulator::keyUp(int virtualKey) {
@@ -137,7 +137,7 @@ void Simulator::keyUp(int virtualKey) {
 }
 
 void Simulator::leftButtonDown() {
-    input_.leftButtonDown(world_, window_.cursorPosition());
+    input_.leftButtonDown(driver_.engine(), window_.cursorPosition());
 }
 
 void Simulator::leftButtonUp() {
@@ -145,7 +145,7 @@ void Simulator::leftButtonUp() {
 }
 
 void Simulator::rightButtonDown() {
-    input_.rightButtonDown(world_, window_.cursorPosition());
+    input_.rightButtonDown(driver_.engine(), window_.cursorPosition());
 }
 
 void Simulator::wheel(double delta) {

@@ -13,7 +13,8 @@ namespace {
 constexpr float kProbeRadius = 0.05f;
 }
 
-IR::IR(float sensorAngle, float sensorRange) : Sensor(0, sensorAngle), range(sensorRange) {}
+IR::IR(float sensorAngle, float sensorRange)
+    : Sensor(SensorKind::IR, 0, sensorAngle), range(sensorRange) {}
 
 namespace {
 

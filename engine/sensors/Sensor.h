@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/sensors/SensorKinds.h"
+
 namespace ORVEX::scene {
 class Canvas;
 }
@@ -36,6 +38,8 @@ class Sensor {
     // Aims a turnable sensor at angle `a` (degrees relative to the heading); `b` is unused.
     // Every other kind ignores it.
     virtual void setTarget(float a, float b);
+    // Which of the kinds of SensorKinds.h this sensor is.
+    SensorKind kind() const { return kind_; }
 
     float distance = 0;  // from the robot's centre, world units
     float angle = 0;     // degrees relative to the heading, counter-clockwise
@@ -43,13 +47,16 @@ class Sensor {
     int id;  // drawn from nextId() at construction
 
   protected:
-    Sensor(float sensorDistance, float sensorAngle);
+    Sensor(SensorKind kind, float sensorDistance, float sensorAngle);
     // The point `distance` away from (x, y) in the direction heading + angle.
     void sensorPoint(float x, float y, float heading, float& px, float& py) const;
     // Draws a circle of `radius` around the sensor point in the colour (r, g, b), then sets
     // the colour back to white.
     void drawSpot(scene::Canvas& canvas, float x, float y, float heading, float radius, float r,
                   float g, float b) const;
+
+  private:
+    SensorKind kind_;
 };
 
 }  // namespace ORVEX::engine

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "engine/Engine.h"
 #include "engine/Entity.h"
 #include "engine/InfoDisplay.h"
 #include "engine/Simulation.h"
@@ -171,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buildWorld(world);
     engine::InfoDisplay display;
     display.framesPerSecond = 50;
+    engine::Engine engine(world, display);
     scene::NullCanvas canvas;
     wire::TcpServer server;
     server.logConnections = false;
@@ -189,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (step) {
             engine::testing::stepAllRobots(world, canvas, display);
         }
-        service::serveControllers(world, server, display);
+        service::serveControllers(engine, server);
         checkSlots(server);
         for (Peer& peer : peers) {
             peer.drain();
