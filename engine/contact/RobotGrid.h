@@ -34,8 +34,8 @@ class RobotGrid {
 
     // Indexes the robots of `robots` at their current positions. The list itself must not
     // change (no robot added, removed or replaced) until the next build; moved() reads it.
-    // Queries other than visitNear read only the grid's copies. Allocates only when the list or the
-    // grid is larger than at any earlier build.
+    // Queries other than visitNear read only the grid's copies. Allocates only when the list
+    // or the grid is larger than at any earlier build.
     void build(const RobotList& robots);
     // True once built.
     bool active() const { return robots_ != nullptr; }
