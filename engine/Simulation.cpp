@@ -12,7 +12,8 @@ namespace ORVEX::engine {
 
 namespace {
 
-// advanceRobot for the robot at `index` of world.robots (-1: not indexed in the robot grid).
+// advanceRobot for the robot at `index` of world.robots (-1: a robot outside the list, which
+// the robot grid does not hold).
 void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame);
 
 }  // namespace
@@ -54,8 +55,9 @@ void advancePulses(World& world) {
 }
 
 void advanceAllRobots(World& world, const FrameTime& frame) {
-    // The robot list stays as it is during the step; only positions change.
-    const ContactScope scope(world, true);
+    // Whatever changed since the last step is taken in here; during the step the robot list
+    // stays as it is and every move is reported to the index.
+    world.mutableContacts().update(world);
     for (size_t i = 0; i < world.robots.size(); ++i) {
         if (world.robots[i]) {
             advanceIndexedRobot(world, *world.robots[i], static_cast<int>(i), frame);
@@ -64,9 +66,8 @@ void advanceAllRobots(World& world, const FrameTime& frame) {
 }
 
 void advanceRobot(World& world, Robot& robot, const FrameTime& frame) {
-    const ContactScope scope(world);
-    const RobotGrid& grid = world.contactIndex().robots;
-    advanceIndexedRobot(world, robot, grid.active() ? grid.indexOf(&robot) : -1, frame);
+    world.mutableContacts().update(world);
+    advanceIndexedRobot(world, robot, world.contacts().robots.indexOf(&robot), frame);
 }
 
 namespace {
@@ -102,9 +103,8 @@ void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime&
     if (!wall && !robot.robotCollision) {
         robot.x += dx;
         robot.y += dy;
-        RobotGrid& grid = world.contactIndex().robots;
-        if (index >= 0 && grid.active()) {
-            grid.moved(static_cast<size_t>(index));
+        if (index >= 0) {
+            world.mutableContacts().robotMoved(static_cast<size_t>(index));
         }
     }
 

@@ -27,12 +27,13 @@ void advanceEntities(World& world);
 void advancePulses(World& world);
 
 // One frame of every robot, in array order (a robot sees where earlier robots already got to
-// in this frame). Motion is scaled by frame.speedFactor / frame.rate.
+// in this frame). Motion is scaled by frame.speedFactor / frame.rate. Brings the world's
+// contact indexes up to date first and keeps them so: they are current when it returns.
 void advanceAllRobots(World& world, const FrameTime& frame);
 
 // One frame of one robot: turn, try the move (refused when the new position would touch a
 // wall or another robot), collect an entity, advance the sensors, and run the scanner when
-// it is enabled.
+// it is enabled. Brings the world's contact indexes up to date first, as advanceAllRobots.
 void advanceRobot(World& world, Robot& robot, const FrameTime& frame);
 
 // Sets forward and turn from `code` (0 stop, 1 forward, 2 backward, 3 turn counter-clockwise,

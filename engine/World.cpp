@@ -64,6 +64,7 @@ int World::createRobot(int type) {
     robot->id = nextRobotId++;
     const int id = robot->id;
     robots.push_back(std::move(robot));
+    contacts_.invalidate();
     return id;
 }
 
@@ -76,11 +77,16 @@ Robot* World::findRobot(int id) {
     return nullptr;
 }
 
+const Robot* World::findRobot(int id) const {
+    return const_cast<World*>(this)->findRobot(id);
+}
+
 void World::removeAllRobots() {
     for (auto& robot : robots) {
         robot.reset();
     }
     robots.clear();
+    contacts_.invalidate();
 }
 
 }  // namespace ORVEX::engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -77,7 +78,9 @@ class World {
     const ShapeFile& robotDefinition(int type);
     // The first robot with this id, or nullptr. The robot stays owned by the world.
     Robot* findRobot(int id);
+    const Robot* findRobot(int id) const;
     // Destroys every robot; the id counter keeps its value, so ids are never reused.
+    // createRobot and removeAllRobots mark the contact indexes out of date.
     void removeAllRobots();
 
     // Name of the definition file of robot type `type`: robotDirectory + "/Robot" + type +
@@ -89,9 +92,15 @@ class World {
     const Clock& clock() const { return *clock_; }
     void setClock(const Clock& clock) { clock_ = &clock; }
 
-    // The spatial indexes behind the contact tests of Contacts.h; a cache, kept up to date by
-    // ContactScope, that never changes an answer.
-    ContactIndex& contactIndex() const { return contactIndex_; }
+    // The spatial indexes behind the contact tests of Contacts.h, for a query. They answer for
+    // the world as of their latest update (see ContactIndex); asking them while they are out
+    // of date is the caller's fault, checked in debug builds.
+    const ContactIndex& contacts() const {
+        assert(contacts_.current() && "contact index asked while out of date");
+        return contacts_;
+    }
+    // The same indexes, to update them, report a moved robot or mark them out of date.
+    ContactIndex& mutableContacts() { return contacts_; }
 
     ShapeList shapes;                     // track shapes, in file order
     std::vector<Light> lights;            // in file order
@@ -121,7 +130,7 @@ class World {
     bool entityLimitReported = false;  // the entity limit was reported on `warnings`
 
   private:
-    mutable ContactIndex contactIndex_;
+    ContactIndex contacts_;
     const Clock* clock_;
     std::map<std::string, ShapeFile> robotDefinitions_;  // by file name
 };

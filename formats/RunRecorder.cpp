@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/sensors/LineSensor.h"
+#include "engine/sensors/Sensor.h"
 #include "formats/RunRecord.h"
 
 namespace ORVEX::formats {
@@ -45,9 +45,9 @@ uint8_t robotFlags(const engine::Robot& robot) {
         flags |= record::kRobotContact;
     }
     for (const auto& sensor : robot.sensors) {
-        if (const auto* line = dynamic_cast<const engine::LineSensor*>(sensor.get())) {
+        if (sensor && sensor->kind() == engine::SensorKind::Line) {
             flags |= record::kHasLineSensor;
-            if (line->value() != 0) {
+            if (sensor->value() != 0) {
                 flags |= record::kOnLine;
             }
         }

@@ -11,6 +11,7 @@
 #include "script/api/Interpreter.h"
 #include "script/api/Object.h"
 #include "script/api/StateList.h"
+#include "wire/Port.h"
 #include "wire/SensorKinds.h"
 #include "wire/SocketLayer.h"
 
@@ -336,7 +337,7 @@ namespace {
 // fails to connect instead of reaching another simulator.
 bool defaultSimulator(std::string& address, int& port) {
     address = "127.0.0.1";
-    port = 50010;
+    port = ORVEX::wire::kDefaultPort;
     const char* host = std::getenv("ORVEX_HOST");
     if (host != nullptr && *host != '\0') {
         address = host;

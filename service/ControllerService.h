@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/InfoDisplay.h"
-#include "engine/World.h"
+#include "engine/Engine.h"
 #include "wire/Messages.h"
 #include "wire/TcpServer.h"
 
@@ -14,13 +13,13 @@ using NotFoundCode = wire::NotFoundCode;
 
 // Serves the controllers for one frame: polls `server` (accepting, receiving, keep-alives on
 // the world's clock), then serveRequests.
-void serveControllers(engine::World& world, wire::TcpServer& server, engine::InfoDisplay& display);
+void serveControllers(engine::Engine& engine, wire::TcpServer& server);
 
-// Takes at most one application message from each client slot, slot 0 first, carries
-// it out on `world` (Say places its text on `display`) and sends the answer, if the request
-// has one, on the slot it came from. Messages that are empty, lack the tail byte 2 or have
-// a type this service does not handle are dropped without an answer. Further messages wait
-// in their slot's receive buffer for the next frames. Keeps no state between calls.
-void serveRequests(engine::World& world, wire::TcpServer& server, engine::InfoDisplay& display);
+// Takes at most one application message from each client slot, slot 0 first, carries it out
+// through `engine` and sends the answer, if the request has one, on the slot it came from.
+// Messages that are empty, lack the tail byte 2 or have a type this service does not handle
+// are dropped without an answer. Further messages wait in their slot's receive buffer for the
+// next frames. Keeps no state between calls.
+void serveRequests(engine::Engine& engine, wire::TcpServer& server);
 
 }  // namespace ORVEX::service

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/Simulation.h"
 #include "formats/TrackFile.h"
 #include "formats/WorldState.h"
 #include "service/ControllerService.h"
@@ -31,6 +30,7 @@ FrameDriver::FrameDriver(engine::World& world, engine::InfoDisplay& display,
                          StatusChannel* status)
     : world_(world),
       display_(display),
+      engine_(world, display),
       server_(server),
       options_(options),
       status_(status),
@@ -108,6 +108,7 @@ bool FrameDriver::loadTrack(std::string& error) {
         error = "Cannot read track file '" + track + "'";
         return false;
     }
+    engine_.trackLoaded();
     std::printf("Loaded track %s\n", track.c_str());
     std::fflush(stdout);
     if (!openRecord(track, error)) {
@@ -205,15 +206,15 @@ void FrameDriver::advanceFrame(bool robotsHeld) {
         frame.rate = static_cast<float>(1.0 / frame.seconds);
     }
     lastFrame_ = now;
-    engine::advanceWorld(world_, display_, frame, robotsHeld);
+    engine_.step(frame, robotsHeld);
     if (options_.fixedStep()) {
-        world_.simulatedSeconds = static_cast<double>(world_.frameCount) / options_.rate;
+        engine_.setSimulatedSeconds(static_cast<double>(engine_.frameCount()) / options_.rate);
     }
 }
 
 void FrameDriver::serve() {
     if (!options_.lockstep) {
-        service::serveControllers(world_, server_, display_);
+        service::serveControllers(engine_, server_);
         if (options_.endOnDisconnect) {
             watchSlots();  // only the ending needs to know who has come and gone
         }
@@ -225,7 +226,7 @@ void FrameDriver::serve() {
     for (size_t i = 0; i < served.size(); ++i) {
         served[i] = server_.clients[i].isOpen() && server_.clients[i].hasCompleteMessage();
     }
-    service::serveRequests(world_, server_, display_);
+    service::serveRequests(engine_, server_);
     const int32_t now = processClockMs();
     for (size_t i = 0; i < served.size(); ++i) {
         if (served[i]) {

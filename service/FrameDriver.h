@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Engine.h"
 #include "engine/FrameTime.h"
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
@@ -74,6 +75,9 @@ class FrameDriver {
     // Why the run is ending: "frames", "time limit" or "disconnect" when an ending option has
     // been met (see finished), else "stopped".
     std::string endReason() const;
+    // The engine over the driver's world and display, for the host's own changes to the world
+    // (the window's keys and mouse).
+    engine::Engine& engine() { return engine_; }
 
     // The longest frame time a measured frame may stand for: a stalled frame must not carry a
     // robot through a wall.
@@ -100,6 +104,7 @@ class FrameDriver {
 
     engine::World& world_;
     engine::InfoDisplay& display_;
+    engine::Engine engine_;
     wire::TcpServer& server_;
     const SimulatorOptions& options_;
     StatusChannel* status_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "util/OptionTable.h"
+#include "wire/Port.h"
 
 namespace ORVEX::service {
 
@@ -11,7 +12,7 @@ namespace ORVEX::service {
 // run: the shipped track in the working directory, port 50010, motion by the measured frame
 // time, the random generator seeded with the calendar time.
 struct SimulatorOptions {
-    static constexpr int kDefaultPort = 50010;
+    static constexpr int kDefaultPort = wire::kDefaultPort;
     static constexpr const char* kDefaultTrackFile = "Data/Track/track1.txt";
     static constexpr double kDefaultHeadlessRate = 50;
     static constexpr int32_t kDefaultGraceMs = 250;

@@ -5,6 +5,7 @@
 
 #include "util/DeadlineTimer.h"
 #include "wire/Connection.h"
+#include "wire/Port.h"
 
 namespace ORVEX::wire {
 
@@ -31,7 +32,7 @@ class SlotListener {
 class TcpServer : public ConnectionObserver {
   public:
     static constexpr int kSlotCount = 10;
-    static constexpr int kSimulatorPort = 50010;
+    static constexpr int kSimulatorPort = kDefaultPort;
     static constexpr int32_t kKeepAliveIntervalMs = 2000;
     // Send and receive buffer of every client socket. A controller reads each answer as it
     // comes and runs at most a kilobyte ahead, so this is plenty; left to itself the system

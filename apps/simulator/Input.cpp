@@ -1,49 +1,40 @@
 #include "apps/simulator/Input.h"
 
-#include "engine/Simulation.h"
-
 namespace ORVEX::simulator {
 
-void selectRobot(engine::World& world, int n) {
-    for (const auto& robot : world.robots) {
-        if (!robot) {
-            continue;
-        }
-        robot->selected = (n == 0);
-        --n;
-    }
+void selectRobot(engine::Engine& engine, int n) {
+    engine.selectRobot(n);
 }
 
-void placeSelectedRobot(engine::World& world, WorldPoint at) {
-    for (const auto& robot : world.robots) {
+void placeSelectedRobot(engine::Engine& engine, WorldPoint at) {
+    for (const auto& robot : engine.world().robots) {
         if (!robot) {
             return;
         }
         if (robot->selected) {
-            robot->x = at.x;
-            robot->y = at.y;
+            engine.placeRobot(robot->id, at.x, at.y);
             return;
         }
     }
 }
 
-void signalAtCursor(engine::World& world, WorldPoint at) {
-    engine::addPulse(world, at.x, at.y, 0.25f, 1, 1, 1);
-    engine::broadcastEvent(world, at.x, at.y, 0, 4, -1, 3);
+void signalAtCursor(engine::Engine& engine, WorldPoint at) {
+    engine.addPulse(at.x, at.y, 0.25f, 1, 1, 1);
+    engine.broadcastEvent(at.x, at.y, 0, 4, 3);
 }
 
-void Input::keyDown(engine::World& world, int virtualKey) {
+void Input::keyDown(engine::Engine& engine, int virtualKey) {
     if (virtualKey < 0 || virtualKey >= kKeyCount) {
         return;
     }
     const bool wasDown = keys_[virtualKey];
     keys_[virtualKey] = true;
     if (virtualKey == vk::kC) {
-        engine::broadcastEvent(world, 0, 0, 1, -1, -1, 0);
+        engine.broadcastEvent(0, 0, 1, -1, 0);
     } else if (virtualKey == vk::kI) {
-        engine::broadcastEvent(world, 0, 0, -1, -1, -1, 0);
+        engine.broadcastEvent(0, 0, -1, -1, 0);
     } else if (virtualKey >= vk::kDigit0 && virtualKey <= vk::kDigit0 + 9) {
-        selectRobot(world, virtualKey - vk::kDigit0);
+        selectRobot(engine, virtualKey - vk::kDigit0);
     } else if (virtualKey == vk::kEscape) {
         escapePressed_ = true;
     } else if (virtualKey == vk::kSpace && !wasDown) {
@@ -58,12 +49,12 @@ void Input::keyUp(int virtualKey) {
     }
 }
 
-void Input::leftButtonDown(engine::World& world, CursorPoint cursor) {
+void Input::leftButtonDown(engine::Engine& engine, CursorPoint cursor) {
     if (!keys_[vk::kShift]) {
         dragging = true;
         lastCursor = cursor;
     } else {
-        placeSelectedRobot(world, cursorToWorld(camera, cursor));
+        placeSelectedRobot(engine, cursorToWorld(camera, cursor));
     }
 }
 
@@ -71,8 +62,8 @@ void Input::leftButtonUp() {
     dragging = false;
 }
 
-void Input::rightButtonDown(engine::World& world, CursorPoint cursor) {
-    signalAtCursor(world, cursorToWorld(camera, cursor));
+void Input::rightButtonDown(engine::Engine& engine, CursorPoint cursor) {
+    signalAtCursor(engine, cursorToWorld(camera, cursor));
 }
 
 bool Input::takeResetChord() {

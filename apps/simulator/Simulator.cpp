@@ -133,7 +133,7 @@ int Simulator::runReplay(std::string& reason, std::string& error) {
 
 bool Simulator::drawFrame(scene::Canvas& canvas) {
     if (input_.takeResetChord()) {
-        world_.removeAllRobots();
+        driver_.engine().removeAllRobots();
     }
     input_.followDrag(window_.cursorPosition());
     const bool advance = driver_.frameMayAdvance();
@@ -156,7 +156,7 @@ void Simulator::keyDown(int virtualKey) {
     if (replay_ && replay_->keyDown(virtualKey)) {
         return;
     }
-    input_.keyDown(world_, virtualKey);
+    input_.keyDown(driver_.engine(), virtualKey);
 }
 
 void Simulator::keyUp(int virtualKey) {
@@ -164,7 +164,7 @@ void Simulator::keyUp(int virtualKey) {
 }
 
 void Simulator::leftButtonDown() {
-    input_.leftButtonDown(world_, window_.cursorPosition());
+    input_.leftButtonDown(driver_.engine(), window_.cursorPosition());
 }
 
 void Simulator::leftButtonUp() {
@@ -172,7 +172,7 @@ void Simulator::leftButtonUp() {
 }
 
 void Simulator::rightButtonDown() {
-    input_.rightButtonDown(world_, window_.cursorPosition());
+    input_.rightButtonDown(driver_.engine(), window_.cursorPosition());
 }
 
 void Simulator::wheel(double delta) {

@@ -185,7 +185,7 @@ double windowTurnRate(double seconds, int loaders) {
                                                 : command({"--port", "0", "--status", status}),
                                  directory.path(), "window", "",
                                  support::SimulatorRun::kStatusDescriptor);
-    int port = old != nullptr ? 50010 : -1;
+    int port = old != nullptr ? wire::kDefaultPort : -1;
     if (old != nullptr) {
         std::this_thread::sleep_for(std::chrono::seconds(3));  // it learns its frame rate
     }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <ctime>
 
-#include "engine/Simulation.h"
 #include "formats/TrackFile.h"
 #include "scene/ScenePasses.h"
 #include "service/ControllerService.h"
@@ -60,15 +59,16 @@ bool BenchFrame::open(const std::string& dataFolder, std::string& why) {
         why = "cannot read " + dataFolder + "/Data/Track/track1.txt";
         return false;
     }
+    engine_.trackLoaded();
     return true;
 }
 
 void BenchFrame::run() {
     window_.pollEvents();
     window_.beginFrame(camera_);
-    engine::advanceWorld(world_, display_, engine::FrameTime::fixed(60));
+    engine_.step(engine::FrameTime::fixed(60));
     scene::drawScene(canvas_, world_, display_, false);
-    service::serveControllers(world_, server_, display_);
+    service::serveControllers(engine_, server_);
     window_.swapBuffers();
 }
 

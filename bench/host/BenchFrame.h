@@ -6,6 +6,7 @@
 #include "apps/simulator/Camera.h"
 #include "apps/simulator/GlCanvas.h"
 #include "apps/simulator/Window.h"
+#include "engine/Engine.h"
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
 #include "util/Random.h"
@@ -42,6 +43,7 @@ class BenchFrame {
     Random random_{12345};
     engine::World world_{random_};
     engine::InfoDisplay display_;
+    engine::Engine engine_{world_, display_};
     wire::TcpServer server_;
     simulator::Window window_;
     simulator::BitmapFont font_;

@@ -10,7 +10,7 @@
 
 #include "engine/InfoDisplay.h"
 #include "engine/Simulation.h"
-#include "engine/contact/Contacts.h"
+#include "engine/contact/TrackIndex.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LightSensor.h"
@@ -75,8 +75,11 @@ void buildScaleScene(engine::World& world, const ScaleOptions& options) {
         }
     }
 
-    // Free places: no wall within the clearance (asked through the world's own index), no
-    // robot centre closer than two radii plus the clearance (a grid of one-unit cells).
+    // Free places: no wall within the clearance (asked through an index of the walls, as the
+    // world's own answers), no robot centre closer than two radii plus the clearance (a grid
+    // of one-unit cells).
+    engine::TrackIndex walls;
+    walls.refresh(world.shapes);
     const float radius = 0.125f;
     const int cells = static_cast<int>(std::ceil(side)) + 1;
     std::vector<std::vector<std::pair<float, float>>> taken(static_cast<size_t>(cells) * cells);
@@ -84,7 +87,7 @@ void buildScaleScene(engine::World& world, const ScaleOptions& options) {
         return std::min(cells - 1, std::max(0, static_cast<int>(std::floor(v + h))));
     };
     auto isFree = [&](float x, float y) {
-        if (engine::touchesWall(world, {x, y, radius + kClearance})) {
+        if (walls.touches({x, y, radius + kClearance}, true)) {
             return false;
         }
         const float limit = 2 * radius + kClearance;
@@ -102,7 +105,6 @@ void buildScaleScene(engine::World& world, const ScaleOptions& options) {
         }
         return true;
     };
-    const engine::ContactScope scope(world);
     std::uniform_real_distribution<float> inside(-h + radius + kClearance, h - radius - kClearance);
     std::uniform_real_distribution<float> degrees(0, 360);
     for (int i = 0; i < options.robots; ++i) {

@@ -47,6 +47,7 @@
 #include "wire/MessageType.h"
 #include "wire/Messages.h"
 #include "wire/NetMessage.h"
+#include "wire/Port.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ using ORVEX::soak::sendAll;
 using ORVEX::soak::typeByte;
 using ORVEX::soak::wire;
 
-int gPort = 50010;
+int gPort = ORVEX::wire::kDefaultPort;
 int32_t gPollerRobot = -1;  // the nan flood aims at the poller's own robot
 
 Bytes createRobotRequest(int type) {

@@ -42,6 +42,7 @@
 #include "wire/MessageType.h"
 #include "wire/Messages.h"
 #include "wire/NetMessage.h"
+#include "wire/Port.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ using ORVEX::soak::typeByte;
 using ORVEX::soak::wire;
 
 constexpr int kControllers = 10;
-constexpr int kPort = 50010;
+constexpr int kPort = ORVEX::wire::kDefaultPort;
 constexpr int kPipelineDepth = 2;
 constexpr int kFloodRounds = 5;
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
 #include "engine/sensors/IR.h"
@@ -58,12 +59,12 @@ class Service {
             ready_ = wire::connect(clients_[i], "127.0.0.1", server_.localPort());
             // Accept it now: the listening socket queues only a few connections.
             for (int frame = 0; frame < 200 && ready_ && !server_.clients[i].isOpen(); ++frame) {
-                service::serveControllers(world_, server_, display_);
+                service::serveControllers(engine_, server_);
                 ::poll(nullptr, 0, 1);
             }
         }
         for (int frame = 0; frame < 200 && ready_ && !allConnected(); ++frame) {
-            service::serveControllers(world_, server_, display_);
+            service::serveControllers(engine_, server_);
             ::poll(nullptr, 0, 1);
         }
         ready_ = ready_ && allConnected();
@@ -91,7 +92,7 @@ class Service {
         }
         const long before = support::allocationCount();
         const auto start = std::chrono::steady_clock::now();
-        service::serveControllers(world_, server_, display_);
+        service::serveControllers(engine_, server_);
         const auto end = std::chrono::steady_clock::now();
         allocated += support::allocationCount() - before;
         nanoseconds += std::chrono::duration<double, std::nano>(end - start).count();
@@ -114,6 +115,7 @@ class Service {
     Random random_{1};
     engine::World world_;
     engine::InfoDisplay display_;
+    engine::Engine engine_{world_, display_};
     wire::TcpServer server_;
     wire::Connection clients_[kClients];
     bool ready_ = false;

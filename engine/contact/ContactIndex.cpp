@@ -4,23 +4,12 @@
 
 namespace ORVEX::engine {
 
-ContactScope::ContactScope(const World& world, bool indexRobots) : index_(world.contactIndex()) {
-    if (index_.depth++ == 0) {
-        index_.track.refresh(world.shapes);
-        index_.lights.refresh(world.lights);
-        index_.entities.refresh(world.entities);
-    }
-    if (indexRobots && !index_.robots.active()) {
-        index_.robots.build(world.robots);
-        indexedRobots_ = true;
-    }
-}
-
-ContactScope::~ContactScope() {
-    if (indexedRobots_) {
-        index_.robots.clear();
-    }
-    --index_.depth;
+void ContactIndex::update(const World& world) {
+    track.refresh(world.shapes);
+    lights.refresh(world.lights);
+    entities.refresh(world.entities);
+    robots.build(world.robots);
+    current_ = true;
 }
 
 }  // namespace ORVEX::engine

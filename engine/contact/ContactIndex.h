@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "engine/contact/DiscIndex.h"
 #include "engine/contact/RobotGrid.h"
 #include "engine/contact/TrackIndex.h"
@@ -8,34 +10,34 @@ namespace ORVEX::engine {
 
 class World;
 
-// The spatial indexes a World keeps for its contact tests (Contacts.h). They are caches:
-// every test answers as the plain walk over the shapes and robots would, and uses an index
-// only while a ContactScope is open on the world.
-struct ContactIndex {
+// The spatial indexes a World keeps for its contact tests (Contacts.h), part of the world's
+// state. Every contact test asks them, and answers as the plain walk over the shapes, lights,
+// entities and robots would for the world as it was at the latest update(): the engine brings
+// them up to date at the start of each step, after a track is loaded and before a sensor poll
+// (see Engine), and reports each robot the step moves. A world edited by hand (a test building
+// a scene) is updated by whoever edited it before it is asked.
+class ContactIndex {
+  public:
+    // Brings every index up to date with `world`: the track, light and entity indexes compare
+    // the lists with what they were built from and rebuild when they changed; the robot grid
+    // is rebuilt from the robots' positions. `world` must be the world that holds this index.
+    void update(const World& world);
+    // The robot at `index` of the world's robot list has a new position (the step moves
+    // robots one by one and reports each).
+    void robotMoved(size_t index) { robots.moved(index); }
+    // Marks the indexes out of date: the world's robot list, shapes, lights or entity
+    // positions changed since the latest update.
+    void invalidate() { current_ = false; }
+    // False before the first update and after invalidate, until the next update.
+    bool current() const { return current_; }
+
     TrackIndex track;
     RobotGrid robots;
     DiscIndex lights;
     DiscIndex entities;  // their positions; whether one is alive is read from the entity
-    int depth = 0;       // open scopes
-};
-
-// Opens fast contact tests on `world` for the lifetime of the object. The outermost scope
-// brings the track, light and entity indexes up to date with world.shapes, world.lights and
-// the entities' positions (a comparison of the lists, or a rebuild when they changed); with
-// `indexRobots` the scope also indexes the robots, and the robot list must not change while it is
-// open (positions may, reported through RobotGrid::moved). Inner scopes share what the outer ones
-// prepared. The track shapes, the lights and the entities' positions (not their life cycles) must
-// not change while any scope is open.
-class ContactScope {
-  public:
-    explicit ContactScope(const World& world, bool indexRobots = false);
-    ~ContactScope();
-    ContactScope(const ContactScope&) = delete;
-    ContactScope& operator=(const ContactScope&) = delete;
 
   private:
-    ContactIndex& index_;
-    bool indexedRobots_ = false;
+    bool current_ = false;
 };
 
 }  // namespace ORVEX::engine

@@ -64,36 +64,16 @@ bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius
     return false;
 }
 
-namespace {
-
-// The plain walk over the track shapes with the given solid flag.
-bool walkShapes(const World& world, const engine::Disc& disc, bool solid) {
-    for (const auto& shape : world.shapes) {
-        if (shape && shape->solid == solid && shape->intersects(disc)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool touchesShape(const World& world, const engine::Disc& disc, bool solid) {
-    const ContactIndex& index = world.contactIndex();
-    return index.depth > 0 ? index.track.touches(disc, solid) : walkShapes(world, disc, solid);
-}
-
-}  // namespace
-
 bool touchesWall(const World& world, const engine::Disc& disc) {
-    return touchesShape(world, disc, true);
+    return world.contacts().track.touches(disc, true);
 }
 
 bool touchesFloorMarking(const World& world, const engine::Disc& disc) {
-    return touchesShape(world, disc, false);
+    return world.contacts().track.touches(disc, false);
 }
 
 bool touchesOtherRobot(const World& world, const engine::Disc& disc, int ownId) {
-    const RobotGrid& grid = world.contactIndex().robots;
-    return grid.active() ? grid.touches(disc, ownId) : touchesRobot(disc, world.robots, ownId);
+    return world.contacts().robots.touches(disc, ownId);
 }
 
 bool blocksRay(const World& world, const engine::Disc& probe, int ownId) {
@@ -101,9 +81,10 @@ bool blocksRay(const World& world, const engine::Disc& probe, int ownId) {
 }
 
 bool isLit(const World& world, float x, float y) {
-    const ContactIndex& index = world.contactIndex();
+    const ContactIndex& index = world.contacts();
     bool lit = false;
-    if (index.depth > 0 && index.lights.visitNear(x, y, 0, [&](uint32_t i) {
+    // The index declines points and reaches it does not cover; the walk answers those.
+    if (index.lights.visitNear(x, y, 0, [&](uint32_t i) {
             const Light& light = world.lights[i];
             lit = floatDistance(x, y, light.x, light.y) <= light.radius;
             return !lit;
@@ -114,11 +95,11 @@ bool isLit(const World& world, float x, float y) {
 }
 
 bool collectWorldEntity(World& world, float x, float y, float radius, Entity& out) {
-    const ContactIndex& index = world.contactIndex();
+    const ContactIndex& index = world.contacts();
     const float reach = collectingReach(radius);
     // The first in array order of those in reach is the one collected.
     size_t first = world.entities.size();
-    if (index.depth > 0 && index.entities.visitNear(x, y, reach, [&](uint32_t i) {
+    if (index.entities.visitNear(x, y, reach, [&](uint32_t i) {
             if (i < first && collects(world.entities[i], x, y, reach)) {
                 first = i;
             }

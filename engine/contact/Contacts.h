@@ -30,8 +30,8 @@ bool inLight(float x, float y, const std::vector<Light>& lights);
 bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius, Entity& out,
                    const Clock& clock);
 
-// The tests below answer as walking world.shapes (and world.robots) in order would; inside
-// a ContactScope on the world they use its indexes.
+// The tests below answer as walking world.shapes (and world.robots) in order would, through
+// the world's contact indexes, which must be up to date (see ContactIndex).
 
 // True when the disc touches a solid track shape: what stops a robot.
 bool touchesWall(const World& world, const engine::Disc& disc);

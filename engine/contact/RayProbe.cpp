@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/World.h"
-#include "engine/contact/ContactIndex.h"
 #include "engine/contact/Contacts.h"
 
 namespace ORVEX::engine {
@@ -31,10 +30,7 @@ void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, Ray
     if (ray.count <= 0) {
         return;
     }
-    const ContactIndex& index = world.contactIndex();
-    if (index.depth == 0) {
-        return;  // outside a contact scope the indexes may be stale
-    }
+    const ContactIndex& index = world.contacts();
     const engine::Disc first = ray.probe(0);
     const engine::Disc last = ray.probe(ray.count - 1);
     // Probe i lies within u (|x| + 2.01 |d_i|) per axis of the exact point (x, y) + d_i (c, s),
@@ -62,7 +58,6 @@ void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, Ray
 }
 
 int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId) {
-    const ContactScope scope(world);
     RayObstacles obstacles;
     gatherRayObstacles(world, ray, ownId, obstacles);
     return firstBlockedProbe(world, ray, ownId, obstacles);
@@ -74,7 +69,6 @@ int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
         return ray.count;
     }
     if (!obstacles.complete) {
-        const ContactScope scope(world);
         return walkProbes(world, ray, ownId);
     }
     if (obstacles.wallCount == 0 && obstacles.robotCount == 0) {

@@ -42,8 +42,8 @@ struct RayObstacles {
     RobotDisc robots[kCapacity];
 };
 
-// Fills `out` for `ray` seen by robot `ownId`; the world's contact scope must stay open, and
-// nothing may move, until the obstacles are no longer used.
+// Fills `out` for `ray` seen by robot `ownId` from the world's contact indexes; nothing may
+// move until the obstacles are no longer used.
 void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out);
 
 // The index of the first probe of the ray for which blocksRay(world, probe, ownId) is true,

@@ -128,10 +128,6 @@ void RobotGrid::build(const RobotList& robots) {
     }
 }
 
-void RobotGrid::clear() {
-    robots_ = nullptr;
-}
-
 void RobotGrid::insert(size_t index) {
     const Robot* robot = (*robots_)[index].get();
     if (robot == nullptr) {
@@ -251,12 +247,25 @@ int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax,
         return -1;
     }
     for (int j : grid->outliers_) {
-        const Robot* robot = robots[j].get();
-        if (robot->id != ownId && !consider(robot->x, robot->y, robot->radius)) {
+        if (grid->id_[j] != ownId && !consider(grid->x_[j], grid->y_[j], grid->radius_[j])) {
             return -1;
         }
     }
     return count;
+}
+
+bool RobotGrid::touchesAnyCopy(const engine::Disc& disc, int ownId) const {
+    for (size_t j = 0; j < cell_.size(); ++j) {
+        if (cell_[j] >= 0 && id_[j] != ownId && discTouchesDisc(disc, {x_[j], y_[j], radius_[j]})) {
+            return true;
+        }
+    }
+    for (int j : outliers_) {
+        if (id_[j] != ownId && discTouchesDisc(disc, {x_[j], y_[j], radius_[j]})) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool RobotGrid::touches(const engine::Disc& disc, int ownId) const {
@@ -271,10 +280,10 @@ bool RobotGrid::touches(const engine::Disc& disc, int ownId) const {
         r0 = std::max(rowOf(disc.y - reach), 0LL);
         r1 = std::min(rowOf(disc.y + reach), rows_ - 1);
     }
-    if (!local || std::max(0LL, c1 - c0 + 1) * std::max(0LL, r1 - r0 + 1) > cellBudget()) {
-        return touchesRobot(disc, *robots_, ownId);
-    }
     // The copies are the robots' own values (outliers' too).
+    if (!local || std::max(0LL, c1 - c0 + 1) * std::max(0LL, r1 - r0 + 1) > cellBudget()) {
+        return touchesAnyCopy(disc, ownId);
+    }
     bool touched = false;
     visitBox(c0, c1, r0, r1, [&](int j) {
         if (id_[j] == ownId) {

@@ -20,7 +20,7 @@ struct RobotDisc {
 // discTouchesRobot (Contacts.h) for a robot with this centre and radius.
 bool discTouchesDisc(const engine::Disc& disc, const RobotDisc& robot);
 
-// A grid over the robots' centres for the duration of one simulation step, answering
+// A grid over the robots' centres, kept by the world's ContactIndex, answering
 // touchesRobot (Contacts.h) and the other robot questions of the sensors with the same result
 // while looking only at the robots in the cells near the probe. The grid covers the robots'
 // bounding box at build time with a margin, in at most about eight cells per robot (cells of
@@ -33,11 +33,11 @@ class RobotGrid {
     using RobotList = std::vector<std::unique_ptr<Robot>>;
 
     // Indexes the robots of `robots` at their current positions. The list itself must not
-    // change (no robot added, removed or replaced) until clear(). Allocates only when the
-    // list or the grid is larger than at any earlier build.
+    // change (no robot added, removed or replaced) until the next build; moved() reads it.
+    // Queries other than visitNear read only the grid's copies. Allocates only when the list
+    // or the grid is larger than at any earlier build.
     void build(const RobotList& robots);
-    // Forgets the robots; queries are no longer allowed.
-    void clear();
+    // True once built.
     bool active() const { return robots_ != nullptr; }
 
     // The robot at `index` of the list has a new position.
@@ -52,7 +52,8 @@ class RobotGrid {
     // `ownId` that can touch a disc
     // of `radius` whose centre lies within `spread` of the segment (ax, ay)-(bx, by), looking
     // only at the cells along the segment. Returns how many, or -1 when there are more than
-    // `capacity`. Without an active grid (outside a step) it walks `robots` itself.
+    // `capacity`. Without an active grid, or for a segment the cells do not cover, it walks
+    // `robots` itself.
     static int gather(const RobotGrid* grid, const RobotList& robots, double ax, double ay,
                       double bx, double by, double spread, float radius, int ownId, RobotDisc* out,
                       int capacity);
@@ -97,6 +98,8 @@ class RobotGrid {
     void unlink(size_t index);
     // How many cells a query may visit before walking the list is cheaper.
     long long cellBudget() const;
+    // touches() by walking every indexed robot's copy, for probes the cells do not cover.
+    bool touchesAnyCopy(const engine::Disc& disc, int ownId) const;
     // Calls visit(index) for the placed robots in the cells from (c0, r0) to (c1, r1) (grid
     // coordinates, clamped to the grid), then for the outliers; false when visit returned
     // false.

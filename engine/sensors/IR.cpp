@@ -11,7 +11,8 @@ namespace {
 constexpr float kProbeRadius = 0.05f;
 }
 
-IR::IR(float sensorAngle, float sensorRange) : Sensor(0, sensorAngle), range(sensorRange) {}
+IR::IR(float sensorAngle, float sensorRange)
+    : Sensor(SensorKind::IR, 0, sensorAngle), range(sensorRange) {}
 
 engine::RayProbes IR::probes(float x, float y, float heading) const {
     const float a = (heading + angle) * kDegToRad;

@@ -12,7 +12,6 @@ class IR : public Sensor {
   public:
     IR(float sensorAngle, float sensorRange);
 
-    SensorKind kind() const override { return SensorKind::IR; }
     int update(const engine::World& world, float x, float y, float heading, int ownId) override;
     // Measures once and keeps how many probes lie before the one that measured the hit.
     void advance(const engine::World& world, float x, float y, float heading, int ownId,

@@ -5,6 +5,7 @@
 #include "engine/FrameTime.h"
 #include "engine/World.h"
 #include "engine/contact/ContactIndex.h"
+#include "engine/contact/RayProbe.h"
 #include "util/Angles.h"
 
 namespace ORVEX::engine {
@@ -16,7 +17,7 @@ constexpr int kDrawSteps = 30;
 }  // namespace
 
 IR360::IR360(float sensorAngle, float sensorRange, bool isSweeping)
-    : Sensor(0, sensorAngle),
+    : Sensor(SensorKind::IR360, 0, sensorAngle),
       range(sensorRange),
       targetAngle(isSweeping ? 90.0f : sensorAngle),
       sweeping(isSweeping) {}
@@ -59,7 +60,6 @@ void IR360::advance(const engine::World& world, float x, float y, float heading,
     // The drawing's ray reaches a little farther than the measuring one (29/30 against 19/20
     // of the range) in the same direction, so the obstacles gathered for it serve both.
     const engine::RayProbes drawn = rayOf(angle, range, x, y, heading, kDrawSteps);
-    const engine::ContactScope scope(world);
     engine::RayObstacles obstacles;
     engine::gatherRayObstacles(world, drawn, ownId, obstacles);
     measured(engine::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kMeasureSteps),

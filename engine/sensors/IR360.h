@@ -14,7 +14,6 @@ class IR360 : public Sensor {
     // Starts aiming at `sensorAngle`, or at 90 when sweeping.
     IR360(float sensorAngle, float sensorRange, bool isSweeping);
 
-    SensorKind kind() const override { return SensorKind::IR360; }
     int update(const engine::World& world, float x, float y, float heading, int ownId) override;
     // update, and the 30 probes the drawing shows at the same angle (both from one look at
     // the world's indexes), then one turning step at the frame's rate.

@@ -6,7 +6,7 @@
 namespace ORVEX::engine {
 
 LightSensor::LightSensor(float sensorDistance, float sensorAngle)
-    : Sensor(sensorDistance, sensorAngle) {}
+    : Sensor(SensorKind::Light, sensorDistance, sensorAngle) {}
 
 int LightSensor::update(const engine::World& world, float x, float y, float heading, int) {
     float px, py;

@@ -9,7 +9,6 @@ class LightSensor : public Sensor {
   public:
     LightSensor(float sensorDistance, float sensorAngle);
 
-    SensorKind kind() const override { return SensorKind::Light; }
     int update(const engine::World& world, float x, float y, float heading, int ownId) override;
 };
 

@@ -1,19 +1,17 @@
 #include "engine/sensors/LineSensor.h"
 
 #include "engine/World.h"
-#include "engine/contact/ContactIndex.h"
 #include "engine/contact/Contacts.h"
 
 namespace ORVEX::engine {
 
 LineSensor::LineSensor(float sensorDistance, float sensorAngle)
-    : Sensor(sensorDistance, sensorAngle) {}
+    : Sensor(SensorKind::Line, sensorDistance, sensorAngle) {}
 
 int LineSensor::update(const engine::World& world, float x, float y, float heading, int) {
     engine::Disc probe;
     sensorPoint(x, y, heading, probe.x, probe.y);
     probe.radius = 0.07f;
-    const engine::ContactScope scope(world);
     if (engine::touchesFloorMarking(world, probe)) {
         holdCount = 2;
         reading = 1;

@@ -10,7 +10,6 @@ class LineSensor : public Sensor {
   public:
     LineSensor(float sensorDistance, float sensorAngle);
 
-    SensorKind kind() const override { return SensorKind::Line; }
     int update(const engine::World& world, float x, float y, float heading, int ownId) override;
 
     int holdCount = 0;  // updates the reading stays 1 after the marking was left

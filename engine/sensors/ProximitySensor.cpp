@@ -122,7 +122,7 @@ class Wedge {
 }  // namespace
 
 ProximitySensor::ProximitySensor(float sensorRange, int sensorSector)
-    : Sensor(0, 0), range(sensorRange), sector(sensorSector) {}
+    : Sensor(SensorKind::Proximity, 0, 0), range(sensorRange), sector(sensorSector) {}
 
 int ProximitySensor::update(const engine::World& world, float x, float y, float heading,
                             int ownId) {
@@ -132,7 +132,7 @@ int ProximitySensor::update(const engine::World& world, float x, float y, float 
     }
     const SectorIntervals& s = kSectors[sector];
     const float rangeSquared = range * range;
-    const engine::ContactIndex& index = world.contactIndex();
+    const engine::ContactIndex& index = world.contacts();
     // Both tests of a target are pure and any target in the sector gives the same bit, so the
     // cheap distance goes first, the first target found ends the search, and the indexes may
     // hand the targets over in any order.
@@ -154,11 +154,12 @@ int ProximitySensor::update(const engine::World& world, float x, float y, float 
     // widen `reach` for the float distance.
     const double reach = std::fabs(static_cast<double>(range)) * (1 + 1e-6);
     bool entitySeen = false;
-    const bool entitiesIndexed = index.depth > 0 && std::isfinite(rangeSquared) &&
-                                 index.entities.visitNear(x, y, reach, [&](uint32_t i) {
-                                     entitySeen = entityInSector(world.entities[i]);
-                                     return !entitySeen;
-                                 });
+    // The indexes decline reaches and points they do not cover; the walks answer those.
+    const bool entitiesIndexed =
+        std::isfinite(rangeSquared) && index.entities.visitNear(x, y, reach, [&](uint32_t i) {
+            entitySeen = entityInSector(world.entities[i]);
+            return !entitySeen;
+        });
     if (!entitiesIndexed) {
         for (const engine::Entity& entity : world.entities) {
             if (entityInSector(entity)) {

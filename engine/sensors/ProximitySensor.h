@@ -12,7 +12,6 @@ class ProximitySensor : public Sensor {
   public:
     ProximitySensor(float sensorRange, int sensorSector);
 
-    SensorKind kind() const override { return SensorKind::Proximity; }
     int update(const engine::World& world, float x, float y, float heading, int ownId) override;
 
     float range = 0;

@@ -7,8 +7,8 @@
 
 namespace ORVEX::engine {
 
-Sensor::Sensor(float sensorDistance, float sensorAngle)
-    : distance(sensorDistance), angle(sensorAngle), id(nextId()) {}
+Sensor::Sensor(SensorKind kind, float sensorDistance, float sensorAngle)
+    : distance(sensorDistance), angle(sensorAngle), id(nextId()), kind_(kind) {}
 
 void Sensor::setTarget(float, float) {}
 

@@ -1,16 +1,13 @@
 #pragma once
 
+#include "engine/sensors/SensorKinds.h"
+
 namespace ORVEX::engine {
 class World;
 struct FrameTime;
 }  // namespace ORVEX::engine
 
 namespace ORVEX::engine {
-
-// The concrete kind of a sensor, for code that treats each kind in its own way (the scene's
-// drawing): a sensor of kind K is an object of the class named K (Light: LightSensor, Line:
-// LineSensor, Proximity: ProximitySensor).
-enum class SensorKind { IR, IR360, Light, Line, Proximity };
 
 // A robot's sensor. It measures from the robot's pose (x, y in world units, heading in
 // degrees) against the world's track shapes, lights, entities and robots and keeps its latest
@@ -24,8 +21,6 @@ class Sensor {
     // Virtual so that a robot's list of owning base pointers deletes each sensor correctly.
     virtual ~Sensor() = default;
 
-    // Which concrete class this is.
-    virtual SensorKind kind() const = 0;
     // Measures afresh, stores the result in `reading` and returns it. Leaves what the drawing
     // shows as the latest advance left it.
     virtual int update(const engine::World& world, float x, float y, float heading, int ownId) = 0;
@@ -38,6 +33,10 @@ class Sensor {
     // Aims a turnable sensor at angle `a` (degrees relative to the heading); `b` is unused.
     // Every other kind ignores it.
     virtual void setTarget(float a, float b);
+    // Which of the kinds of SensorKinds.h this sensor is; a sensor of kind K is an object of
+    // the class named K (Light: LightSensor, Line: LineSensor, Proximity: ProximitySensor), so
+    // code that treats each kind in its own way (the scene's drawing) may cast to it.
+    SensorKind kind() const { return kind_; }
 
     // The point `distance` away from (x, y) in the direction heading + angle (degrees), in
     // (px, py).
@@ -49,7 +48,10 @@ class Sensor {
     int id;  // drawn from nextId() at construction
 
   protected:
-    Sensor(float sensorDistance, float sensorAngle);
+    Sensor(SensorKind kind, float sensorDistance, float sensorAngle);
+
+  private:
+    SensorKind kind_;
 };
 
 }  // namespace ORVEX::engine

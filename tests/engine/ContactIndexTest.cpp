@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "engine/World.h"
-#include "engine/contact/ContactIndex.h"
 #include "engine/contact/Contacts.h"
 #include "engine/contact/RayProbe.h"
 #include "engine/contact/SegmentContact.h"
@@ -209,20 +208,17 @@ TEST(TrackIndex, AnswersAsTheWalkOverEveryShape) {
         World world;
         randomTrack(world, draw, size, 60);
         for (int round = 0; round < 3; ++round) {
-            {
-                const ContactScope scope(world);
-                for (int q = 0; q < track.queries; ++q) {
-                    const float radii[] = {0.03f, 0.05f, 0.07f, 0.125f, 0.25f, 0.4f, 0.01f};
-                    const Disc disc{draw.between(-1.2 * size, 1.2 * size),
-                                    draw.between(-1.2 * size, 1.2 * size), radii[q % 7]};
-                    const bool solid = q % 2 == 0;
-                    ASSERT_EQ(world.contactIndex().track.touches(disc, solid),
-                              walk(world, disc, solid))
-                        << "size " << size << " round " << round << " disc " << disc.x << " "
-                        << disc.y << " " << disc.radius;
-                }
+            testing::indexContacts(world);
+            for (int q = 0; q < track.queries; ++q) {
+                const float radii[] = {0.03f, 0.05f, 0.07f, 0.125f, 0.25f, 0.4f, 0.01f};
+                const Disc disc{draw.between(-1.2 * size, 1.2 * size),
+                                draw.between(-1.2 * size, 1.2 * size), radii[q % 7]};
+                const bool solid = q % 2 == 0;
+                ASSERT_EQ(world.contacts().track.touches(disc, solid), walk(world, disc, solid))
+                    << "size " << size << " round " << round << " disc " << disc.x << " " << disc.y
+                    << " " << disc.radius;
             }
-            // Edits the next scope must notice: a moved end point, a flipped flag, a shape
+            // Edits the next update must notice: a moved end point, a flipped flag, a shape
             // replaced by one of another kind, one more shape.
             auto* line = dynamic_cast<engine::Line*>(world.shapes[1].get());
             ASSERT_NE(line, nullptr);
@@ -243,6 +239,7 @@ TEST(TrackIndex, RaysStopAtTheSameProbeAsProbeByProbe) {
     for (int i = 0; i < 30; ++i) {
         testing::placeRobot(world, draw.between(-2.5, 2.5), draw.between(-2.5, 2.5));
     }
+    testing::indexContacts(world);
     int blocked = 0;
     for (int q = 0; q < 20000; ++q) {
         RayProbes ray;

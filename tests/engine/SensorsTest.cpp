@@ -21,18 +21,21 @@ namespace {
 using engine::FrameTime;
 using engine::InfoDisplay;
 using engine::World;
+using engine::testing::indexContacts;
 using engine::testing::placeRobot;
 
 TEST(LightSensor, LitWithinTheGlowRadius) {
     for (float radius : {1.0f, 0.8f}) {
         World world;
         world.lights.push_back({1, 0, radius});
+        indexContacts(world);
         LightSensor sensor(0.1f, 0);
         EXPECT_EQ(sensor.update(world, 0, 0, 0, -1), radius == 1.0f ? 1 : 0);
         EXPECT_EQ(sensor.value(), sensor.reading);
     }
     World world;
     world.lights.push_back({0, 1, 0.5f});
+    indexContacts(world);
     LightSensor turned(0.5f, 90);  // sensor point (0, 0.5) with heading 0
     EXPECT_EQ(turned.update(world, 0, 0, 0, -1), 1);
     EXPECT_EQ(turned.update(world, 0, 0, 180, -1), 0);
@@ -41,6 +44,7 @@ TEST(LightSensor, LitWithinTheGlowRadius) {
 TEST(LineSensor, HoldsTwoUpdatesAfterLeavingAMarking) {
     World world;
     world.shapes.push_back(std::make_unique<engine::BoldLine>(0, -1, 0, 1));
+    indexContacts(world);
     LineSensor sensor(0, 0);
     EXPECT_EQ(sensor.update(world, 0, 0, 0, -1), 1);
     std::vector<int> readings;
@@ -56,6 +60,7 @@ TEST(LineSensor, IgnoresWallsCirclesAndTriangles) {
     world.shapes.push_back(std::make_unique<engine::Line>(0, -1, 0, 1));
     world.shapes.push_back(std::make_unique<engine::Circle>(0, 0, 0.05f));
     world.shapes.push_back(std::make_unique<engine::Triangle>(0, 0, 0.2f, 0.3f));
+    indexContacts(world);
     LineSensor sensor(0, 0);
     EXPECT_EQ(sensor.update(world, 0, 0, 0, -1), 0);
 }
@@ -114,6 +119,7 @@ TEST(ProximitySensor, SectorsAndRanges) {
         } else {
             placeRobot(world, c.x, c.y);
         }
+        indexContacts(world);
         ProximitySensor sensor(c.range, c.sector);
         EXPECT_EQ(sensor.update(world, 0, 0, 0, self.id), c.reading) << c.what;
     }
@@ -126,6 +132,7 @@ TEST(ProximitySensor, CombinesRobotsAndEntities) {
     world.entities.push_back(engine::testing::entityAt(-0.05f, 0.6f, 1));
     world.entities.push_back(engine::testing::entityAt(0, 0.3f, 1));
     world.entities[1].alive = false;
+    indexContacts(world);
     ProximitySensor sensor(1, 4);
     EXPECT_EQ(sensor.update(world, self.x, self.y, self.heading, self.id), 5);
     world.entities[0].alive = false;
@@ -137,8 +144,9 @@ TEST(IR, WallsStopTheRayButMarkingsAndCirclesDoNot) {
     world.shapes.push_back(std::make_unique<engine::BoldLine>(0.5f, -1, 0.5f, 1));
     world.shapes.push_back(std::make_unique<engine::Circle>(0.5f, 0, 0.2f));
     IR ray(0, 1);
-    EXPECT_EQ(ray.update(world, 0, 0, 0, -1), 0);
+    EXPECT_EQ(ray.update(indexContacts(world), 0, 0, 0, -1), 0);
     world.shapes.push_back(std::make_unique<engine::Line>(0.5f, -1, 0.5f, 1));
+    indexContacts(world);
     EXPECT_EQ(ray.update(world, 0, 0, 0, -1), 1);
 }
 
@@ -173,6 +181,7 @@ TEST(IR360, TurnsAtTheFrameRate) {
 
 TEST(IR360, AdvanceTurnsOncePerFrameAndMeasuresHitFraction) {
     World world;
+    indexContacts(world);
     IR360 sensor(0, 0.75f, false);
     sensor.setTarget(-10, 0);
     sensor.advance(world, 0, 0, 0, -1, FrameTime::fixed(50));
@@ -185,11 +194,12 @@ TEST(IR360, AdvanceTurnsOncePerFrameAndMeasuresHitFraction) {
     EXPECT_EQ(shown.probe(1).y, 0.0f);
 
     placeRobot(world, 0.5f, 0);  // the first probe to touch it is i = 10, at 0.375
+    indexContacts(world);
     sensor.angle = 0;
     EXPECT_EQ(sensor.update(world, 0, 0, 0, -1), 1);
     EXPECT_EQ(sensor.hitFraction, 0.5f);
     world.robots.clear();
-    EXPECT_EQ(sensor.update(world, 0, 0, 0, -1), 0);
+    EXPECT_EQ(sensor.update(indexContacts(world), 0, 0, 0, -1), 0);
     EXPECT_EQ(sensor.hitFraction, 0.5f);  // kept without a hit
 }
 

@@ -217,7 +217,7 @@ TEST(Simulation, EventSnapshotsLatestReadingsAndMoveFields) {
     Robot& robot = placeRobot(world, 0, 0, 0);
     const int near = robot.addSensor(std::make_unique<engine::IR>(0, 1));
     const int far = robot.addSensor(std::make_unique<engine::IR>(180, 1));
-    robot.sensors[0]->update(world, 0, 0, 0, robot.id);
+    robot.sensors[0]->update(testing::indexContacts(world), 0, 0, 0, robot.id);
     setMoveCommand(robot, kTurnLeft, -4);
     world.shapes.clear();  // no new measurement: the snapshot keeps the reading of 1
     addEvent(robot, 1, 1, 7, 3);

@@ -69,6 +69,13 @@ inline Robot& placeRobot(World& world, float x, float y, float heading = 0) {
     return *world.robots.back();
 }
 
+// Brings the world's contact indexes up to date after the test has built or edited the world
+// by hand, as the engine does before every step and sensor poll; returns the world.
+inline World& indexContacts(World& world) {
+    world.mutableContacts().update(world);
+    return world;
+}
+
 // An alive entity with its corner at (x, y), never vanishing by itself.
 inline Entity entityAt(float x, float y, int value) {
     Entity entity;

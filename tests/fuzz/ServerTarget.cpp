@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "engine/Engine.h"
 #include "engine/Entity.h"
 #include "engine/InfoDisplay.h"
 #include "engine/Simulation.h"
@@ -170,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::World world(random);
     buildWorld(world);
     engine::InfoDisplay display;
+    engine::Engine engine(world, display);
     scene::NullCanvas canvas;
     wire::TcpServer server;
     server.logConnections = false;
@@ -188,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (step) {
             scene::testing::stepAllRobots(world, canvas, engine::FrameTime::fixed(50));
         }
-        service::serveControllers(world, server, display);
+        service::serveControllers(engine, server);
         checkSlots(server);
         for (Peer& peer : peers) {
             peer.drain();

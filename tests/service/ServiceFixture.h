@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/InfoDisplay.h"
 #include "engine/World.h"
 #include "service/ControllerService.h"
@@ -107,7 +108,7 @@ class ServiceFixture : public ::testing::Test {
         ASSERT_TRUE(server.clients[slot].isOpen());
     }
 
-    void serveFrame() { serveControllers(world, server, display); }
+    void serveFrame() { serveControllers(engine, server); }
 
     // Waits until the server's socket of `slot` has bytes to read (all of a small write on
     // loopback), then serves one frame.
@@ -170,6 +171,7 @@ class ServiceFixture : public ::testing::Test {
     Random random{1};
     engine::World world{random};
     engine::InfoDisplay display;
+    engine::Engine engine{world, display};
     wire::TcpServer server;
     wire::Connection client;
 };

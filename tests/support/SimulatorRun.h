@@ -9,11 +9,12 @@
 #include "service/StatusLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDirectory.h"
+#include "wire/Port.h"
 
 namespace ORVEX::support {
 
 // The port the real simulator serves controllers on, on 127.0.0.1.
-constexpr int kSimulatorPort = 50010;
+constexpr int kSimulatorPort = wire::kDefaultPort;
 
 // The outline the tests give their robot types: a circle of radius 0.125 around the robot's
 // position.

@@ -6,6 +6,7 @@
 #include "apps/simulator/Camera.h"
 #include "apps/simulator/Input.h"
 #include "apps/simulator/KeyMap.h"
+#include "engine/Engine.h"
 #include "engine/World.h"
 
 namespace ORVEX::simulator {
@@ -98,19 +99,21 @@ class InputTest : public ::testing::Test {
 
     Random random;
     engine::World world{random};
+    engine::InfoDisplay display;
+    engine::Engine engine{world, display};
     Input input;
 };
 
 TEST_F(InputTest, SelectRobotPicksByPosition) {
     addRobots(3);
-    selectRobot(world, 2);
+    selectRobot(engine, 2);
     EXPECT_FALSE(selected(0));
     EXPECT_FALSE(selected(1));
     EXPECT_TRUE(selected(2));
-    input.keyDown(world, 0x30);  // digit 0 selects the first, deselecting the third
+    input.keyDown(engine, 0x30);  // digit 0 selects the first, deselecting the third
     EXPECT_TRUE(selected(0));
     EXPECT_FALSE(selected(2));
-    selectRobot(world, 5);
+    selectRobot(engine, 5);
     EXPECT_FALSE(selected(0) || selected(1) || selected(2));
 }
 
@@ -118,7 +121,7 @@ TEST_F(InputTest, PlaceSelectedRobotMovesOnlyTheFirstSelected) {
     addRobots(3);
     world.robots[1]->selected = true;
     world.robots[2]->selected = true;
-    placeSelectedRobot(world, {0.5f, -1.5f});
+    placeSelectedRobot(engine, {0.5f, -1.5f});
     EXPECT_FLOAT_EQ(world.robots[1]->x, 0.5f);
     EXPECT_FLOAT_EQ(world.robots[1]->y, -1.5f);
     EXPECT_FLOAT_EQ(world.robots[1]->heading, 30);
@@ -128,18 +131,18 @@ TEST_F(InputTest, PlaceSelectedRobotMovesOnlyTheFirstSelected) {
 
 TEST_F(InputTest, ShiftClickPlacesWithoutStartingADrag) {
     addRobots(2);
-    input.leftButtonDown(world, {400, 300});
+    input.leftButtonDown(engine, {400, 300});
     EXPECT_TRUE(input.dragging);
     input.leftButtonUp();
     EXPECT_FALSE(input.dragging);
 
-    input.keyDown(world, vk::kShift);
-    input.leftButtonDown(world, {400, 300});  // nothing selected: nothing moves
+    input.keyDown(engine, vk::kShift);
+    input.leftButtonDown(engine, {400, 300});  // nothing selected: nothing moves
     EXPECT_FALSE(input.dragging);
     EXPECT_FLOAT_EQ(world.robots[1]->x, 1);
 
-    input.keyDown(world, 0x31);
-    input.leftButtonDown(world, {400, 300});
+    input.keyDown(engine, 0x31);
+    input.leftButtonDown(engine, {400, 300});
     EXPECT_FALSE(input.dragging);
     EXPECT_FLOAT_EQ(world.robots[1]->x, 0.625f);
     EXPECT_FLOAT_EQ(world.robots[1]->y, -0.5f);
@@ -147,7 +150,7 @@ TEST_F(InputTest, ShiftClickPlacesWithoutStartingADrag) {
 }
 
 TEST_F(InputTest, DragPansOncePerFollowUntilRelease) {
-    input.leftButtonDown(world, {10, 10});
+    input.leftButtonDown(engine, {10, 10});
     input.followDrag({30, 10});
     input.followDrag({30, 10});
     EXPECT_FLOAT_EQ(input.camera.x, 0.2f);
@@ -159,7 +162,7 @@ TEST_F(InputTest, DragPansOncePerFollowUntilRelease) {
 TEST_F(InputTest, SignalAtCursorReachesRobotsWithinTwoUnits) {
     addRobots(3);  // at x = 0, 1, 2
     world.robots[2]->x = 3.5f;
-    signalAtCursor(world, {1.0f, 1.5f});  // distances 1.80, 1.5, 2.92
+    signalAtCursor(engine, {1.0f, 1.5f});  // distances 1.80, 1.5, 2.92
     ASSERT_EQ(world.pulses.size(), 1u);
     const engine::Pulse& pulse = world.pulses[0];
     EXPECT_FLOAT_EQ(pulse.x, 1.0f);
@@ -175,7 +178,7 @@ TEST_F(InputTest, SignalAtCursorReachesRobotsWithinTwoUnits) {
 }
 
 TEST_F(InputTest, RightClickWithoutRobotsStillLeavesAPulse) {
-    input.rightButtonDown(world, {320, 240});
+    input.rightButtonDown(engine, {320, 240});
     ASSERT_EQ(world.pulses.size(), 1u);
     EXPECT_FLOAT_EQ(world.pulses[0].x, 0);
 }
@@ -183,10 +186,10 @@ TEST_F(InputTest, RightClickWithoutRobotsStillLeavesAPulse) {
 TEST_F(InputTest, KeysCAndIReachEveryRobotOnEveryRepeat) {
     addRobots(2);
     world.robots[1]->x = 50;
-    input.keyDown(world, vk::kC);
-    input.keyDown(world, vk::kC);  // auto-repeat
+    input.keyDown(engine, vk::kC);
+    input.keyDown(engine, vk::kC);  // auto-repeat
     input.keyUp(vk::kC);
-    input.keyDown(world, vk::kI);
+    input.keyDown(engine, vk::kI);
     for (const auto& robot : world.robots) {
         ASSERT_EQ(robot->events.size(), 3u);
         EXPECT_EQ(robot->events[0].code, 1);
@@ -198,34 +201,34 @@ TEST_F(InputTest, KeysCAndIReachEveryRobotOnEveryRepeat) {
 }
 
 TEST_F(InputTest, ResetChordFiresOncePerPressOfThePair) {
-    input.keyDown(world, vk::kF1);
+    input.keyDown(engine, vk::kF1);
     EXPECT_FALSE(input.takeResetChord());
-    input.keyDown(world, vk::kF12);
+    input.keyDown(engine, vk::kF12);
     EXPECT_TRUE(input.takeResetChord());
     EXPECT_FALSE(input.takeResetChord());  // both entries were cleared
-    input.keyDown(world, vk::kF12);        // auto-repeat of F12 alone
+    input.keyDown(engine, vk::kF12);       // auto-repeat of F12 alone
     EXPECT_FALSE(input.takeResetChord());
-    input.keyDown(world, vk::kF1);
+    input.keyDown(engine, vk::kF1);
     EXPECT_TRUE(input.takeResetChord());
 }
 
 TEST_F(InputTest, SpaceTogglesPauseOncePerPress) {
     EXPECT_FALSE(input.paused);
-    input.keyDown(world, vk::kSpace);
-    input.keyDown(world, vk::kSpace);  // auto-repeat
+    input.keyDown(engine, vk::kSpace);
+    input.keyDown(engine, vk::kSpace);  // auto-repeat
     EXPECT_TRUE(input.paused);
     input.keyUp(vk::kSpace);
-    input.keyDown(world, vk::kSpace);
+    input.keyDown(engine, vk::kSpace);
     EXPECT_FALSE(input.paused);
 }
 
 TEST_F(InputTest, KeyTableIgnoresCodesOutsideIt) {
-    input.keyDown(world, -1);
-    input.keyDown(world, 256);
+    input.keyDown(engine, -1);
+    input.keyDown(engine, 256);
     input.keyUp(300);
     EXPECT_FALSE(input.isDown(-1));
     EXPECT_FALSE(input.escapeRequested());
-    input.keyDown(world, vk::kEscape);
+    input.keyDown(engine, vk::kEscape);
     EXPECT_TRUE(input.isDown(vk::kEscape));
     input.keyUp(vk::kEscape);
     EXPECT_FALSE(input.isDown(vk::kEscape));
