@@ -7,7 +7,7 @@
 
 // The application messages between a controller and the simulator. Their records, encoders
 // and decoders are generated from the description wire/messages.json into
-// wire/MessageRecords.h (see docs/architecture-notes-wire.md); what follows is written by hand
+// wire/MessageRecords.h (see docs/architecture.md); what follows is written by hand
 // on top of them.
 namespace ORVEX::wire {
 
