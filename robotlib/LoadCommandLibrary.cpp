@@ -9,7 +9,7 @@
 
 // Returns a new robot command library with a closed connection and no robots, owned by the
 // caller and destroyed through its virtual destructor; null when it cannot be made.
-extern "C" VESK_INTERP_EXPORT ORVEX::script::CommandLibrary* LoadCommandLibrary() {
+extern "C" ORVEX_MODULE_EXPORT ORVEX::script::CommandLibrary* LoadCommandLibrary() {
     try {
         return new ORVEX::robotlib::OrvexModule();
     } catch (const std::bad_alloc&) {

@@ -6,14 +6,14 @@
 // Types thrown or shared across the boundary to command libraries loaded at run time keep
 // default visibility even when a library is built with hidden visibility, so that both
 // sides agree on their type information.
-// VESK_INTERP_EXPORT marks the factory a command library exports. On Windows a DLL exports
+// ORVEX_MODULE_EXPORT marks the factory a command library exports. On Windows a DLL exports
 // only what is marked, and type information is matched by name, so nothing else is marked.
 #ifdef _WIN32
-#define VESK_INTERP_SHARED
-#define VESK_INTERP_EXPORT __declspec(dllexport)
+#define ORVEX_SCRIPT_SHARED
+#define ORVEX_MODULE_EXPORT __declspec(dllexport)
 #else
-#define VESK_INTERP_SHARED __attribute__((visibility("default")))
-#define VESK_INTERP_EXPORT VESK_INTERP_SHARED
+#define ORVEX_SCRIPT_SHARED __attribute__((visibility("default")))
+#define ORVEX_MODULE_EXPORT ORVEX_SCRIPT_SHARED
 #endif
 
 // The one place the project's names leave the ORVEX root: the exception's name is part of the
@@ -29,7 +29,7 @@ namespace vesk::interp {
 // the value library (the interpreter and each loaded module) emits the type information
 // under the same mangled name and an exception thrown inside a module is caught by the
 // shell.
-class VESK_INTERP_SHARED ScriptError : public std::runtime_error {
+class ORVEX_SCRIPT_SHARED ScriptError : public std::runtime_error {
   public:
     explicit ScriptError(const std::string& message);
     explicit ScriptError(const char* message);
