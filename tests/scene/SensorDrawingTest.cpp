@@ -15,12 +15,14 @@ using engine::FrameTime;
 using engine::IR;
 using engine::IR360;
 using engine::World;
+using engine::testing::indexContacts;
 using engine::testing::placeRobot;
 
 // The draw shows the sample points the measurement probes, so their count and spacing show
 // how the ray is sampled.
 TEST(IR, SampleCountsAndHits) {
     World world;
+    indexContacts(world);
     const FrameTime frame = FrameTime::fixed(50);
     RecordingCanvas canvas;
     IR shortRay(0, 1);
@@ -40,6 +42,7 @@ TEST(IR, SampleCountsAndHits) {
 
     // A robot whose rim is just beyond the short ray's last probe (0.95 + 0.05).
     placeRobot(world, 1.13f, 0);
+    indexContacts(world);
     EXPECT_EQ(shortRay.update(world, 0, 0, 0, -1), 0);
     EXPECT_EQ(longRay.update(world, 0, 0, 0, -1), 1);
     IR sideways(90, 1.01f);
@@ -60,6 +63,7 @@ TEST(IR, SampleCountsAndHits) {
 TEST(IR360, DrawsTheProbesOfTheLatestAdvanceAtTheAngleItMeasuredAt) {
     for (const bool sweeping : {false, true}) {
         World world;
+        indexContacts(world);
         RecordingCanvas canvas;
         IR360 sensor(0, 0.75f, sweeping);
         sensor.setTarget(-10, 0);
