@@ -105,6 +105,13 @@ void approach(Approach& best, const RecordedRobot& robot, const GoalArea& area) 
     }
 }
 
+// How far outside an area a closest approach stayed, as the reasons say it: never "0", which
+// would read as a hit.
+std::string gapText(double gap) {
+    const std::string text = shortNumber(gap);
+    return text == "0" ? "less than 0.01" : text;
+}
+
 GoalOutcome reach(const Goal& goal, const Frames& frames) {
     GoalOutcome outcome;
     const GoalArea& area = goal.areas[0];
@@ -120,9 +127,9 @@ GoalOutcome reach(const Goal& goal, const Frames& frames) {
     if (!outcome.met) {
         const std::string missing = missingRobot(goal, frames.robots());
         outcome.reason = !missing.empty() ? missing
-                                          : "reached " + point(best.x, best.y) + ", " +
-                                                shortNumber(best.distance) +
-                                                " from the goal area at " + areaText(area);
+                                          : "came closest at " + point(best.x, best.y) + ", " +
+                                                gapText(best.distance) +
+                                                " outside the goal area at " + areaText(area);
     }
     return outcome;
 }
@@ -162,9 +169,10 @@ GoalOutcome visit(const Goal& goal, const Frames& frames) {
             outcome.reason = missing;
         } else {
             outcome.reason = "visited " + std::to_string(most) + " of " +
-                             std::to_string(goal.areas.size()) + " areas in order; then reached " +
-                             point(closest.x, closest.y) + ", " + shortNumber(closest.distance) +
-                             " from the next area at " + areaText(goal.areas[most]);
+                             std::to_string(goal.areas.size()) +
+                             " areas in order; then came closest at " +
+                             point(closest.x, closest.y) + ", " + gapText(closest.distance) +
+                             " outside the next area at " + areaText(goal.areas[most]);
         }
     }
     return outcome;

@@ -70,13 +70,18 @@ TEST(GoalCheck, EachKindMetAndNotMet) {
     const Case cases[] = {
         {area(Goal::Kind::Reach, {{0.3, 0, 0.05}}), true, ""},
         {area(Goal::Kind::Reach, {{0.3, 0.5, 0.1}}), false,
-         "reached (0.3, 0), 0.4 from the goal area at (0.3, 0.5)"},
+         "came closest at (0.3, 0), 0.4 outside the goal area at (0.3, 0.5)"},
         {area(Goal::Kind::Reach, {{1, 1, 0.1}}, 1), true, ""},
-        {area(Goal::Kind::Reach, {{1, 1, 0.1}}, 0), false, "reached (0.4, 0)"},
+        {area(Goal::Kind::Reach, {{1, 1, 0.1}}, 0), false, "came closest at (0.4, 0)"},
+        // A miss by less than the reasons' precision is not written as 0.
+        {area(Goal::Kind::Reach, {{0.404, 0.1, 0.099}}), false,
+         "came closest at (0.4, 0), less than 0.01 outside"},
         {area(Goal::Kind::Reach, {{1, 1, 0.1}}, 4), false, "robot 4 was never created"},
         {area(Goal::Kind::Visit, {{0.1, 0, 0.02}, {0.3, 0, 0.02}}), true, ""},
         {area(Goal::Kind::Visit, {{0.3, 0, 0.02}, {0.1, 0, 0.02}}, 0), false,
-         "visited 1 of 2 areas in order; then reached (0.29, 0), 0.17 from the next area at (0.1, "
+         "visited 1 of 2 areas in order; then came closest at (0.29, 0), 0.17 outside the next "
+         "area at "
+         "(0.1, "
          "0)"},
         {goal(Goal::Kind::Collect, 1), true, ""},
         {goal(Goal::Kind::Collect, 2), false, "collected 1 entity, 2 needed"},
