@@ -84,25 +84,34 @@ std::string closestCommand(const std::string& word, const CommandInfoList* libra
     }
     const std::string written = lowered(word);
     const std::string writtenTail = tail(written);
-    const int limit = allowedEdits(written.size());
+    const std::string writtenPrefix = written.substr(0, written.size() - writtenTail.size());
     std::string best;
-    int bestDistance = limit + 1;
+    int bestDistance = 0;
     for (const CommandInfo* info : known) {
-        const std::string candidate = lowered(info->word);
-        if (candidate == written && word == info->word) {
-            continue;  // the very word: it is known, so it is not what went wrong
+        if (word == info->word) {
+            continue;  // known after all (to a library that was not asked): no other meant
         }
-        int distance;
+        const std::string candidate = lowered(info->word);
+        const std::string candidateTail = tail(candidate);
         const std::string prefixed = "::" + written;
+        int distance;
+        int limit;
         if (candidate.size() > prefixed.size() &&
             candidate.compare(candidate.size() - prefixed.size(), prefixed.size(), prefixed) == 0) {
-            distance = 0;  // only the library's prefix is missing
-        } else if (writtenTail.size() < written.size() && tail(candidate) == writtenTail) {
-            distance = 1;  // another prefix, or one that is not needed
+            distance = limit = 0;  // only the library's prefix is missing
+        } else if (!writtenPrefix.empty() && candidateTail == writtenTail) {
+            distance = limit = 1;  // another prefix, or one that is not needed
+        } else if (!writtenPrefix.empty() &&
+                   candidate.size() - candidateTail.size() == writtenPrefix.size() &&
+                   candidate.compare(0, writtenPrefix.size(), writtenPrefix) == 0) {
+            // The same prefix: the edits of the rest count, measured by its own length.
+            limit = allowedEdits(writtenTail.size());
+            distance = editDistance(writtenTail, candidateTail, limit);
         } else {
+            limit = allowedEdits(written.size());
             distance = editDistance(written, candidate, limit);
         }
-        if (distance < bestDistance) {
+        if (distance <= limit && (best.empty() || distance < bestDistance)) {
             bestDistance = distance;
             best = info->word;
         }
