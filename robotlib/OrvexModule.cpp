@@ -1,5 +1,6 @@
 #include "robotlib/OrvexModule.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -48,10 +49,9 @@ class CommandCall {
             argumentFailed_ = true;  // the argument's own statement failed, and said so
             throw;
         }
-        if (given_.size() <= static_cast<size_t>(index)) {
-            given_.resize(static_cast<size_t>(index) + 1);
+        if (index >= 0 && static_cast<size_t>(index) < given_.size()) {
+            given_[static_cast<size_t>(index)] = Given{true, value.isNull(), value.type};
         }
-        given_[static_cast<size_t>(index)] = Given{true, value.isNull(), value.type, text};
         return value;
     }
 
@@ -99,7 +99,8 @@ class CommandCall {
             }
             if (given.evaluated && !ORVEX::script::kindTakes(kinds[i - 1].kind, type)) {
                 explain(ORVEX::script::argumentKindHint(info.word, static_cast<int>(i),
-                                                        kinds[i - 1], given.text, type));
+                                                        kinds[i - 1],
+                                                        tokens_.token(static_cast<int>(i)), type));
                 return;
             }
         }
@@ -111,7 +112,6 @@ class CommandCall {
         bool evaluated = false;
         bool null = true;
         ORVEX::script::ObjectType type = ORVEX::script::ObjectType::String;
-        std::string text;  // as written
     };
 
     ORVEX::Tokenizer& tokens_;
@@ -120,7 +120,9 @@ class CommandCall {
     ORVEX::script::Interpreter& interpreter_;
     const ORVEX::script::LibraryList& libraries_;
     bool global_;
-    std::vector<Given> given_;     // by token index
+    // By token index; no command takes more arguments than this holds, and recording them
+    // costs a command nothing it would not spend anyway.
+    std::array<Given, 8> given_{};
     bool argumentFailed_ = false;  // an argument's statement threw
 };
 

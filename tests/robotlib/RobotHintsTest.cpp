@@ -196,5 +196,37 @@ TEST(RobotHints, AFailedConnectSaysWhereAndWhy) {
     ::unsetenv("ORVEX_PORT");
 }
 
+// A built-in library that runs nothing, so that commands reach the loaded modules.
+class NoCommands : public ORVEX::script::CommandLibrary {
+  public:
+    bool runCommand(ORVEX::Tokenizer&, ORVEX::script::StateList&, ORVEX::script::Object&,
+                    ORVEX::script::Interpreter&, const ORVEX::script::LibraryList&, bool) override {
+        return false;
+    }
+    bool createVariable(const std::string&, const std::string&,
+                        ORVEX::script::StateList&) override {
+        return false;
+    }
+    int interfaceVersion() const override { return 1; }
+};
+
+// A module loaded with load_module explains the same, for a command that returned as for
+// one that failed.
+TEST(RobotHints, AModuleLoadedByTheScriptExplainsTheSame) {
+    NoCommands none;
+    ScriptSession session(none);
+    EXPECT_EQ(session.run("load_module " ORVEX_BINARY_DIR "/bin/OrvexModule.so"), kNull);
+    const std::string closed = std::to_string(closedPort());
+    EXPECT_EQ(session.run("orvex::connect 127.0.0.1 " + closed), "closing socket.\n" + kZero);
+    EXPECT_EQ(session.errors(),
+              "orvex::connect: cannot connect to 127.0.0.1 port " + closed +
+                  ": connection refused (nothing listens on that port)\nstart the simulator "
+                  "first: ./orvex sim, or run the script with ./orvex run\n");
+    EXPECT_EQ(session.run("orvex::add_robot bob 1.0"),
+              error("getInteger error - type is NULL or not int"));
+    EXPECT_EQ(session.errors(),
+              "orvex::add_robot: argument 2 (TYPE) must be an Integer: write 1, not 1.0\n");
+}
+
 }  // namespace
 }  // namespace ORVEX::robotlib
