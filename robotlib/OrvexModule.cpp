@@ -120,8 +120,8 @@ class CommandCall {
     ORVEX::script::Interpreter& interpreter_;
     const ORVEX::script::LibraryList& libraries_;
     bool global_;
-    // By token index; no command takes more arguments than this holds, and recording them
-    // costs a command nothing it would not spend anyway.
+    // By token index. No command takes more arguments than this holds; a fixed array, so
+    // that keeping them allocates nothing on the way of every command.
     std::array<Given, 8> given_{};
     bool argumentFailed_ = false;  // an argument's statement threw
 };
