@@ -1,13 +1,18 @@
 #include "robotlib/OrvexModule.h"
 
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "robotlib/EventType.h"
+#include "script/api/ArgumentKinds.h"
 #include "script/api/Interpreter.h"
 #include "script/api/Object.h"
 #include "script/api/StateList.h"
@@ -37,11 +42,20 @@ class CommandCall {
     int tokenCount() const { return tokens_.count(); }
 
     // The value of argument `index` (token `index`; a missing one is the empty text, whose
-    // value is the empty String), evaluated in the statement's scope.
+    // value is the empty String), evaluated in the statement's scope. Its type is kept for
+    // explainArguments.
     Object evaluate(int index) {
         const std::string text = tokens_.token(index);
         Object value;
-        interpreter_.execute(text, scope_, value, libraries_, global_, true);
+        try {
+            interpreter_.execute(text, scope_, value, libraries_, global_, true);
+        } catch (...) {
+            argumentFailed_ = true;  // the argument's own statement failed, and said so
+            throw;
+        }
+        if (index >= 0 && static_cast<size_t>(index) < given_.size()) {
+            given_[static_cast<size_t>(index)] = Given{true, value.isNull(), value.type};
+        }
         return value;
     }
 
@@ -70,7 +84,46 @@ class CommandCall {
     // Stores a success flag as the Integer 1 or 0.
     void setFlag(bool value) { result_.setInteger(value ? 1 : 0); }
 
+    // Hands the interpreter a line of help about the statement (see Interpreter::explain).
+    void explain(const std::string& line) { interpreter_.explain(line); }
+
+    // After the command failed with an error of its own (not one of an argument's
+    // statement): explains the first evaluated argument whose value is not of the kind
+    // `info` describes for it ("orvex::add_sensor: argument 5 (ANGLE) must be a Double: write
+    // 0.0, not 0").
+    void explainArguments(const ORVEX::script::CommandInfo& info) {
+        if (argumentFailed_) {
+            return;
+        }
+        std::vector<std::string> tokens;
+        for (int i = 0; i < tokens_.count(); ++i) {
+            tokens.push_back(tokens_.token(i));
+        }
+        const std::vector<ORVEX::script::ArgumentKind> kinds =
+            ORVEX::script::argumentKinds(info, tokens);
+        for (size_t i = 1; i < given_.size() && i <= kinds.size(); ++i) {
+            const Given& given = given_[i];
+            std::optional<ORVEX::script::ObjectType> type;
+            if (!given.null) {
+                type = given.type;
+            }
+            if (given.evaluated && !ORVEX::script::kindTakes(kinds[i - 1].kind, type)) {
+                explain(ORVEX::script::argumentKindHint(info.word, static_cast<int>(i),
+                                                        kinds[i - 1],
+                                                        tokens_.token(static_cast<int>(i)), type));
+                return;
+            }
+        }
+    }
+
   private:
+    // What an evaluated argument gave.
+    struct Given {
+        bool evaluated = false;
+        bool null = true;
+        ORVEX::script::ObjectType type = ORVEX::script::ObjectType::String;
+    };
+
     ORVEX::Tokenizer& tokens_;
     ORVEX::script::StateList& scope_;
     Object& result_;
@@ -78,6 +131,10 @@ class CommandCall {
     const ORVEX::script::LibraryList& libraries_;
     bool global_;
     std::vector<Object> arguments_;
+    // By token index. No command takes more arguments than this holds; a fixed array, so
+    // that keeping them allocates nothing on the way of every command.
+    std::array<Given, 8> given_{};
+    bool argumentFailed_ = false;  // an argument's statement threw
 };
 
 namespace {
@@ -164,6 +221,46 @@ int addSensorArguments(const std::vector<std::string>& tokens) {
     return kind == nullptr ? -1 : 3 + kind->parameterCount;
 }
 
+// The letter of a sensor parameter's kind, as CommandInfo::kinds writes it: how
+// kParameterSlots reads its value (a Double, or an Integer).
+char parameterKindLetter(const char* name) {
+    return sameText(name, "sweeping") || sameText(name, "sector") ? 'I' : 'D';
+}
+
+// "orvex::add_sensor": the kinds of the parameters follow from the kind word when it is a
+// literal word (from the wire's sensor kinds); before it, those of the robot, the kind and
+// the sensor name.
+const char* addSensorKinds(const std::vector<std::string>& tokens) {
+    static const std::vector<std::pair<const char*, std::string>> byWord = [] {
+        std::vector<std::pair<const char*, std::string>> list;
+        for (const wire::SensorKindInfo& kind : wire::kSensorKinds) {
+            std::string text = "ROBOT:S KIND:S SENSOR:S";
+            for (int i = 0; i < kind.parameterCount; ++i) {
+                const char* name = kind.arguments[static_cast<size_t>(i)];
+                text += ' ';
+                for (const char* c = name; *c != '\0'; ++c) {
+                    text += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+                }
+                text += ':';
+                text += parameterKindLetter(name);
+            }
+            list.emplace_back(kind.scriptName, text);
+        }
+        return list;
+    }();
+    for (const auto& [word, text] : byWord) {
+        if (tokens.size() > 2 && tokens[2] == word) {
+            return text.c_str();
+        }
+    }
+    return "ROBOT:S KIND:S SENSOR:S";
+}
+
+// "orvex::connect": the placeholder is not read; an address and a port are.
+const char* connectKinds(const std::vector<std::string>& tokens) {
+    return tokens.size() > 2 ? "ADDRESS:S PORT:I" : "PLACEHOLDER:-";
+}
+
 // Pose field names of "orvex::get_pose".
 struct PoseName {
     const char* name;
@@ -197,89 +294,103 @@ const EventField kEventFields[] = {
 // case-sensitive.
 const OrvexModule::Command OrvexModule::kCommands[] = {
     {{"orvex::connect", "orvex::connect 0 | orvex::connect ADDRESS PORT",
-      "connect to the simulator (ORVEX_HOST, ORVEX_PORT or 127.0.0.1:50010)", 1, 2},
+      "connect to the simulator (ORVEX_HOST, ORVEX_PORT or 127.0.0.1:50010)", 1, 2, nullptr,
+      nullptr, &connectKinds},
      Arguments::Unevaluated,
      &OrvexModule::connect},
-    {{"orvex::disconnect", "orvex::disconnect 0", "close the connection, forget all robots", 1, 1},
+    {{"orvex::disconnect", "orvex::disconnect 0", "close the connection, forget all robots", 1, 1,
+      "PLACEHOLDER:-"},
      Arguments::Unevaluated,
      &OrvexModule::disconnect},
-    {{"orvex::add_robot", "orvex::add_robot ROBOT TYPE", "make a robot of a type", 2, 2},
+    {{"orvex::add_robot", "orvex::add_robot ROBOT TYPE", "make a robot of a type", 2, 2,
+      "ROBOT:S TYPE:I"},
      Arguments::Evaluated,
      &OrvexModule::addRobot},
     // The kind word decides how many parameters follow, so the handler takes them itself.
     {{"orvex::add_sensor", "orvex::add_sensor ROBOT IR|IR360|PROXIMITY|LINE|LIGHT SENSOR ...",
       "give a robot a sensor", 3 + wire::kMinSensorParameters, 3 + wire::kMaxSensorParameters,
-      &addSensorArguments},
+      nullptr, &addSensorArguments, &addSensorKinds},
      Arguments::Unevaluated,
      &OrvexModule::addSensor},
     {{"orvex::poll_sensors", "orvex::poll_sensors ROBOT",
-      "fetch readings, collision flags and pose", 1, 1},
+      "fetch readings, collision flags and pose", 1, 1, "ROBOT:S"},
      Arguments::Evaluated,
      &OrvexModule::pollSensors},
-    {{"orvex::poll_events", "orvex::poll_events ROBOT", "fetch the robot's events", 1, 1},
+    {{"orvex::poll_events", "orvex::poll_events ROBOT", "fetch the robot's events", 1, 1,
+      "ROBOT:S"},
      Arguments::Evaluated,
      &OrvexModule::pollEvents},
     {{"orvex::create_event", "orvex::create_event ROBOT REACH CREATOR CODE RED GREEN BLUE",
-      "send a signal to the robots nearby", 7, 7},
+      "send a signal to the robots nearby", 7, 7,
+      "ROBOT:S REACH:D CREATOR:I CODE:I RED:D GREEN:D BLUE:D"},
      Arguments::Evaluated,
      &OrvexModule::createEvent},
     {{"orvex::get_sensor", "orvex::get_sensor ROBOT SENSOR",
-      "latest reading of a sensor, or collision", 2, 2},
+      "latest reading of a sensor, or collision", 2, 2, "ROBOT:S SENSOR:S"},
      Arguments::Evaluated,
      &OrvexModule::getSensor},
     {{"orvex::move_command", "orvex::move_command ROBOT CODE",
-      "0 stop, 1 forward, 2 back, 3 left, 4 right", 2, 2},
+      "0 stop, 1 forward, 2 back, 3 left, 4 right", 2, 2, "ROBOT:S CODE:I"},
      Arguments::Evaluated,
      &OrvexModule::moveCommand},
-    {{"orvex::events_exist", "orvex::events_exist ROBOT", "1 when a fetched event waits", 1, 1},
+    {{"orvex::events_exist", "orvex::events_exist ROBOT", "1 when a fetched event waits", 1, 1,
+      "ROBOT:S"},
      Arguments::Evaluated,
      &OrvexModule::eventsExist},
-    {{"orvex::get_next_event", "orvex::get_next_event ROBOT", "take the next fetched event", 1, 1},
+    {{"orvex::get_next_event", "orvex::get_next_event ROBOT", "take the next fetched event", 1, 1,
+      "ROBOT:S"},
      Arguments::Evaluated,
      &OrvexModule::getNextEvent},
-    {{"orvex::event::get", "orvex::event::get EVENT FIELD", "read a field of an event", 2, 2},
+    {{"orvex::event::get", "orvex::event::get EVENT FIELD", "read a field of an event", 2, 2,
+      "EVENT:U FIELD:S"},
      Arguments::Evaluated,
      &OrvexModule::eventGet},
     {{"orvex::get_pose", "orvex::get_pose ROBOT x|y|heading",
-      "the robot's pose from its latest poll", 2, 2},
+      "the robot's pose from its latest poll", 2, 2, "ROBOT:S FIELD:S"},
      Arguments::Evaluated,
      &OrvexModule::getPose},
     {{"orvex::set_drive", "orvex::set_drive ROBOT FORWARD TURN",
-      "drive at units/s and turn at degrees/s", 3, 3},
+      "drive at units/s and turn at degrees/s", 3, 3, "ROBOT:S FORWARD:N TURN:N"},
      Arguments::Evaluated,
      &OrvexModule::setDrive},
-    {{"orvex::say", "orvex::say ROBOT TEXT", "show a text beside the robot", 2, 2},
+    {{"orvex::say", "orvex::say ROBOT TEXT", "show a text beside the robot", 2, 2,
+      "ROBOT:S TEXT:T"},
      Arguments::Evaluated,
      &OrvexModule::say},
     {{"orvex::set_target", "orvex::set_target ROBOT SENSOR A B", "turn an IR360 sensor to angle A",
-      4, 4},
+      4, 4, "ROBOT:S SENSOR:S A:N B:N"},
      Arguments::Evaluated,
      &OrvexModule::setTarget},
-    {{"orvex::scan_enable", "orvex::scan_enable ROBOT", "switch the robot's scanner on", 1, 1},
+    {{"orvex::scan_enable", "orvex::scan_enable ROBOT", "switch the robot's scanner on", 1, 1,
+      "ROBOT:S"},
      Arguments::Evaluated,
      &OrvexModule::scanEnable},
-    {{"orvex::scan_start", "orvex::scan_start ROBOT", "start a sweep of the scanner", 1, 1},
+    {{"orvex::scan_start", "orvex::scan_start ROBOT", "start a sweep of the scanner", 1, 1,
+      "ROBOT:S"},
      Arguments::Evaluated,
      &OrvexModule::scanStart},
-    {{"orvex::scan_status", "orvex::scan_status ROBOT", "1 idle, 2 busy, 3 stopped by a wall", 1,
-      1},
+    {{"orvex::scan_status", "orvex::scan_status ROBOT", "1 idle, 2 busy, 3 stopped by a wall", 1, 1,
+      "ROBOT:S"},
      Arguments::Evaluated,
      &OrvexModule::scanStatus},
     {{"orvex::scan_cell", "orvex::scan_cell ROBOT K",
-      "cell K (0 .. 8) of the last sweep: 0 blocked, 1 near, 2 free", 2, 2},
+      "cell K (0 .. 8) of the last sweep: 0 blocked, 1 near, 2 free", 2, 2, "ROBOT:S K:I"},
      Arguments::Evaluated,
      &OrvexModule::scanCell},
-    {{"orvex::scan_choose", "orvex::scan_choose ROBOT K", "turn towards cell K and drive", 2, 2},
+    {{"orvex::scan_choose", "orvex::scan_choose ROBOT K", "turn towards cell K and drive", 2, 2,
+      "ROBOT:S K:I"},
      Arguments::Evaluated,
      &OrvexModule::scanChoose},
-    {{"orvex::time", "orvex::time 0", "simulated seconds since the simulator started", 1, 1},
+    {{"orvex::time", "orvex::time 0", "simulated seconds since the simulator started", 1, 1,
+      "PLACEHOLDER:-"},
      Arguments::Unevaluated,
      &OrvexModule::time},
-    {{"orvex::wait", "orvex::wait SECONDS", "wait until that much simulated time has passed", 1, 1},
+    {{"orvex::wait", "orvex::wait SECONDS", "wait until that much simulated time has passed", 1, 1,
+      "SECONDS:N"},
      Arguments::Evaluated,
      &OrvexModule::wait},
     {{"orvex::events_dropped", "orvex::events_dropped ROBOT",
-      "events a full queue has dropped since the robot was made", 1, 1},
+      "events a full queue has dropped since the robot was made", 1, 1, "ROBOT:S"},
      Arguments::Evaluated,
      &OrvexModule::eventsDropped},
 };
@@ -304,10 +415,16 @@ bool OrvexModule::runCommand(ORVEX::Tokenizer& tokens, ORVEX::script::StateList&
             CommandCall call(tokens, scope, result, interpreter, libraries, global);
             // The connection's own lines ("closing socket.") go where the command's go.
             const ORVEX::wire::sockets::DiagnosticRedirect redirect(interpreter.output());
-            if (command.arguments == Arguments::Evaluated) {
-                call.takeArguments(command.info.maxArguments);
+            try {
+                if (command.arguments == Arguments::Evaluated) {
+                    call.takeArguments(command.info.maxArguments);
+                }
+                (this->*command.run)(call);
+            } catch (const ORVEX::script::ScriptError&) {
+                // Which argument was of the wrong kind, on the error output.
+                call.explainArguments(command.info);
+                throw;
             }
-            (this->*command.run)(call);
             return true;
         }
     }
@@ -355,22 +472,56 @@ bool defaultSimulator(std::string& address, int& port) {
     return true;
 }
 
+// Explains a failed connect: where it went (and, for the placeholder form, which of
+// ORVEX_HOST and ORVEX_PORT chose it), the system's reason, and what to do about it.
+void explainConnectFailure(CommandCall& call, const std::string& address, int port,
+                           bool placeholder, wire::sockets::ConnectFailure failure) {
+    std::string from;
+    if (placeholder) {
+        const char* host = std::getenv("ORVEX_HOST");
+        const char* portText = std::getenv("ORVEX_PORT");
+        const bool hostSet = host != nullptr && *host != '\0';
+        const bool portSet = portText != nullptr && *portText != '\0';
+        if (hostSet || portSet) {
+            from = std::string(" (from ") + (hostSet ? "ORVEX_HOST" : "") +
+                   (hostSet && portSet ? " and " : "") + (portSet ? "ORVEX_PORT" : "") + ")";
+        }
+    }
+    call.explain("orvex::connect: cannot connect to " + address + " port " + std::to_string(port) +
+                 from + ": " + wire::sockets::connectFailureText(failure));
+    if (failure == wire::sockets::ConnectFailure::Refused) {
+        call.explain("start the simulator first: ./orvex sim, or run the script with ./orvex run");
+    } else if (failure == wire::sockets::ConnectFailure::TimedOut ||
+               failure == wire::sockets::ConnectFailure::Unreachable) {
+        call.explain(
+            "check the address: the simulator must run on that machine, reachable from here");
+    }
+}
+
 }  // namespace
 
 // orvex::connect PLACEHOLDER | orvex::connect ADDRESS PORT
 void OrvexModule::connect(CommandCall& call) {
     std::string address;
     int port = 0;
-    if (call.tokenCount() <= 2 && !defaultSimulator(address, port)) {
+    const bool placeholder = call.tokenCount() <= 2;
+    if (placeholder && !defaultSimulator(address, port)) {
+        call.explain(std::string("orvex::connect: ORVEX_PORT '") + std::getenv("ORVEX_PORT") +
+                     "' is not a port number (1 to 65535); no connect was tried");
         call.setFlag(false);
         return;
     }
-    if (call.tokenCount() > 2) {
+    if (!placeholder) {
         call.takeArguments(2);
         address = call.argument(0).getString();
         port = call.argument(1).getInteger();
     }
-    call.setFlag(client_.connect(address, port));
+    wire::sockets::ConnectFailure failure = wire::sockets::ConnectFailure::None;
+    const bool connected = client_.connect(address, port, &failure);
+    if (!connected) {
+        explainConnectFailure(call, address, port, placeholder, failure);
+    }
+    call.setFlag(connected);
 }
 
 // orvex::disconnect PLACEHOLDER

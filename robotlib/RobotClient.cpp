@@ -38,8 +38,9 @@ RobotEntry* RobotClient::findEntry(const std::string& name) {
     return nullptr;
 }
 
-bool RobotClient::connect(const std::string& address, int port) {
-    return wire::connect(connection_, address, port);
+bool RobotClient::connect(const std::string& address, int port,
+                          wire::sockets::ConnectFailure* failure) {
+    return wire::connect(connection_, address, port, failure);
 }
 
 void RobotClient::disconnect() {

@@ -10,6 +10,7 @@
 #include "wire/MessageType.h"
 #include "wire/Messages.h"
 #include "wire/NetMessage.h"
+#include "wire/SocketLayer.h"
 
 namespace ORVEX::robotlib {
 
@@ -60,8 +61,9 @@ class RobotClient {
     RobotEntry* findEntry(const std::string& name);
 
     // Opens the connection to a dotted IPv4 address and port (an open one is closed first).
-    // The robot records are kept.
-    bool connect(const std::string& address, int port);
+    // The robot records are kept. When it fails, `failure` (if given) says why.
+    bool connect(const std::string& address, int port,
+                 wire::sockets::ConnectFailure* failure = nullptr);
     // Closes the connection ("closing socket." if it was open) and forgets every record.
     void disconnect();
 

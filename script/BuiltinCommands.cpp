@@ -7,6 +7,7 @@
 #include <ostream>
 #include <unordered_map>
 
+#include "script/CommandSuggestion.h"
 #include "script/Console.h"
 #include "script/ScriptSource.h"
 #include "script/Syntax.h"
@@ -134,6 +135,7 @@ const CommandInfoList& BuiltinCommands::info() {
 void BuiltinCommands::runLibraryCommand(Statement& s) {
     for (CommandLibrary* library : s.libraries) {
         if (library != nullptr && offerToLibrary(*library, s, nullptr)) {
+            s.interpreter.reportExplanations();
             return;
         }
     }
@@ -143,10 +145,15 @@ void BuiltinCommands::runLibraryCommand(Statement& s) {
         CommandLibrary* library = modules[i].library.get();
         const std::string name = modules[i].name;
         if (library != nullptr && offerToLibrary(*library, s, &name)) {
+            s.interpreter.reportExplanations();
             return;
         }
     }
     s.out() << "Syntax error '" << s.text() << "'\n";
+    const std::string meant = closestCommand(s.token(0), s.interpreter.libraryCommands());
+    if (!meant.empty()) {
+        s.interpreter.explain("did you mean '" + meant + "'?");
+    }
     s.interpreter.statementFailed();
 }
 

@@ -5,8 +5,10 @@
 #include <unordered_set>
 
 #include "script/BuiltinCommands.h"
+#include "script/CommandSuggestion.h"
 #include "script/ScriptSource.h"
 #include "script/Syntax.h"
+#include "script/api/ArgumentKinds.h"
 #include "script/api/Object.h"
 #include "util/Tokenizer.h"
 
@@ -23,16 +25,43 @@ std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
-// Checks that parentheses pair up and quotes close, on the file's own lines. Inside
+// Columns of a TAB when the layout of lines is compared.
+constexpr int kTabWidth = 4;
+
+// One "(" not yet closed, or one closed on a later line than its own.
+struct OpenParenthesis {
+    int line;
+    int column;
+};
+
+// Pairs parentheses and checks that quotes close, on the file's own lines. Inside
 // parentheses the interpreter pairs parentheses without regard to quotes, so a parenthesis
 // there counts even between quotes; only outside all parentheses do quotes protect them. A
 // quote left open at the end of its line is reported there (scripts keep quoted texts on one
 // line), and checking goes on from the next line.
-void checkPairs(const std::string& bytes, std::vector<CheckFinding>& out, const std::string& path) {
-    std::vector<int> open;  // line of every "(" not yet closed
+//
+// Pairing by the text alone finds that a parenthesis is missing or extra, but often far from
+// where: a "(" never closed is reported at the outermost statement that stays open, an
+// extra ")" where the outermost one runs out. With `byLayout` the lines' indentation is
+// taken as the author's intent as well. A line that starts where a "(" of an earlier line
+// stands, or to the left of it, should find that "(" closed: it is reported as never closed
+// at its own line and taken as closed. A line indented further right than a "(" that the
+// line before closed belongs inside it: the ")" that closed it is reported as extra at that
+// line, and the "(" taken as still open. Lines that start with ")" say nothing about layout.
+std::vector<CheckFinding> pairParentheses(const std::string& bytes, const std::string& path,
+                                          bool byLayout) {
+    std::vector<CheckFinding> out;
+    std::vector<OpenParenthesis> open;
+    // Parentheses of earlier lines closed on the current line and on the last line with
+    // something on it, in the order they were closed (innermost first).
+    std::vector<OpenParenthesis> closedHere;
+    std::vector<OpenParenthesis> closedBefore;
+    int closedBeforeLine = 0;  // the line closedBefore were closed on
     bool inQuote = false;
     int quoteLine = 0;
     int line = 1;
+    int column = 0;
+    bool lineStarted = false;  // a character other than a blank came on this line
     for (const char c : bytes) {
         if (c == '\n') {
             if (inQuote) {
@@ -40,7 +69,42 @@ void checkPairs(const std::string& bytes, std::vector<CheckFinding>& out, const 
                 inQuote = false;
             }
             ++line;
+            column = 0;
+            if (lineStarted) {
+                closedBefore.swap(closedHere);
+                closedHere.clear();
+                closedBeforeLine = line - 1;
+            }
+            lineStarted = false;
             continue;
+        }
+        const int at = column;
+        column = c == '\t' ? (column / kTabWidth + 1) * kTabWidth : column + 1;
+        if (c == ' ' || c == '\t' || c == '\r') {
+            continue;
+        }
+        if (!lineStarted) {
+            lineStarted = true;
+            if (byLayout && c != ')') {
+                // The innermost parenthesis the line before closed that this line is
+                // indented into was closed too early, and so was each one closed after it.
+                for (size_t k = 0; k < closedBefore.size(); ++k) {
+                    if (closedBefore[k].column < at) {
+                        for (size_t reopened = closedBefore.size(); reopened-- > k;) {
+                            open.push_back(closedBefore[reopened]);
+                        }
+                        for (size_t n = k; n < closedBefore.size(); ++n) {
+                            out.push_back({path, closedBeforeLine, "')' has no matching '('"});
+                        }
+                        closedBefore.clear();
+                        break;
+                    }
+                }
+                while (!open.empty() && open.back().line < line && open.back().column >= at) {
+                    out.push_back({path, open.back().line, "'(' is never closed"});
+                    open.pop_back();
+                }
+            }
         }
         if (c == '"') {
             inQuote = !inQuote;
@@ -60,19 +124,37 @@ void checkPairs(const std::string& bytes, std::vector<CheckFinding>& out, const 
                                "parentheses"});
         }
         if (c == '(') {
-            open.push_back(line);
+            open.push_back({line, at});
         } else if (open.empty()) {
             out.push_back({path, line, "')' has no matching '('"});
         } else {
+            if (open.back().line < line) {
+                closedHere.push_back(open.back());
+            }
             open.pop_back();
         }
     }
     if (inQuote) {
         out.push_back({path, quoteLine, "'\"' is not closed"});
     }
-    for (const int openLine : open) {
-        out.push_back({path, openLine, "'(' is never closed"});
+    for (const OpenParenthesis& left : open) {
+        out.push_back({path, left.line, "'(' is never closed"});
     }
+    return out;
+}
+
+// The findings about parentheses and quotes: pairing by layout when the text alone does not
+// pair up and the layout accounts for it with no more findings (a file laid out in a way of
+// its own would otherwise draw findings of its layout), else by the text.
+void checkPairs(const std::string& bytes, std::vector<CheckFinding>& out, const std::string& path) {
+    std::vector<CheckFinding> byText = pairParentheses(bytes, path, false);
+    if (!byText.empty()) {
+        std::vector<CheckFinding> byLayout = pairParentheses(bytes, path, true);
+        if (byLayout.size() <= byText.size()) {
+            byText.swap(byLayout);
+        }
+    }
+    out.insert(out.end(), byText.begin(), byText.end());
 }
 
 // What one walk over a file's statements collects.
@@ -88,8 +170,9 @@ class Walk {
     void finish(std::vector<CheckFinding>& out) const {
         if (!loadsModules_) {
             for (const auto& word : unknownWords_) {
-                out.push_back(
-                    {source_.path(), word.second, "unknown command " + quoted(word.first)});
+                const std::string meant = closestCommand(word.first, &libraries_);
+                out.push_back({source_.path(), word.second, "unknown command " + quoted(word.first),
+                               meant.empty() ? "" : "did you mean " + quoted(meant) + "?"});
             }
         }
         if (computedNames_) {
@@ -108,8 +191,9 @@ class Walk {
         }
     }
 
-    void addArity(std::vector<CheckFinding>& out) const {
-        out.insert(out.end(), arity_.begin(), arity_.end());
+    // The findings about the arguments of library commands.
+    void addArguments(std::vector<CheckFinding>& out) const {
+        out.insert(out.end(), arguments_.begin(), arguments_.end());
     }
 
     // Variables this file and the files it runs create.
@@ -156,12 +240,18 @@ class Walk {
         return nullptr;
     }
 
-    void checkArity(const CommandInfo& info, const std::vector<std::string>& tokens, int line) {
-        // A blank before a closing parenthesis leaves an empty last token; it is no argument.
+    // How many arguments the statement gives: a blank before a closing parenthesis leaves an
+    // empty last token, which is no argument.
+    static int givenArguments(const std::vector<std::string>& tokens) {
         int given = static_cast<int>(tokens.size()) - 1;
         while (given > 0 && tokens[static_cast<size_t>(given)].empty()) {
             --given;
         }
+        return given;
+    }
+
+    void checkArity(const CommandInfo& info, const std::vector<std::string>& tokens, int line) {
+        const int given = givenArguments(tokens);
         int low = info.minArguments;
         int high = info.maxArguments;
         if (info.argumentsFor != nullptr) {
@@ -175,10 +265,31 @@ class Walk {
         }
         const std::string wanted =
             low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high);
-        arity_.push_back({source_.path(), line,
-                          std::string(info.word) + " takes " + wanted +
-                              (low == 1 && high == 1 ? " argument" : " arguments") + ", not " +
-                              std::to_string(given) + " (" + info.usage + ")"});
+        arguments_.push_back({source_.path(), line,
+                              std::string(info.word) + " takes " + wanted +
+                                  (low == 1 && high == 1 ? " argument" : " arguments") + ", not " +
+                                  std::to_string(given) + " (" + info.usage + ")"});
+    }
+
+    // Literal arguments whose value the command does not take: each is a finding. Arguments
+    // that are statements give their value only when they run and are not judged.
+    void checkKinds(const CommandInfo& info, const std::vector<std::string>& tokens, int line) {
+        const std::vector<ArgumentKind> kinds = argumentKinds(info, tokens);
+        const int given = givenArguments(tokens);
+        for (int i = 1; i <= given && i <= static_cast<int>(kinds.size()); ++i) {
+            splitter_.setText(tokens[static_cast<size_t>(i)]);
+            if (splitter_.count() != 1) {
+                continue;
+            }
+            const std::string literal = splitter_.token(0);
+            Object value;
+            storeLiteral(literal, value);
+            const ArgumentKind& kind = kinds[static_cast<size_t>(i - 1)];
+            if (!kindTakes(kind.kind, value.type)) {
+                arguments_.push_back({source_.path(), line,
+                                      argumentKindHint(info.word, i, kind, literal, value.type)});
+            }
+        }
     }
 
     // Follows "file NAME": the variables that file creates count as created here.
@@ -249,6 +360,7 @@ class Walk {
             }
         } else if (const CommandInfo* info = libraryCommand(word)) {
             checkArity(*info, tokens, line);
+            checkKinds(*info, tokens, line);
         } else {
             unknownWords_.emplace_back(word, line);
         }
@@ -291,7 +403,7 @@ class Walk {
     bool loadsModules_ = false;
     std::vector<Read> reads_;
     std::vector<std::pair<std::string, int>> unknownWords_;
-    std::vector<CheckFinding> arity_;
+    std::vector<CheckFinding> arguments_;
 };
 
 }  // namespace
@@ -321,12 +433,16 @@ void ScriptChecker::checkText(const std::string& path, const std::string& bytes,
         std::set<std::string> visited{path};
         Walk walk(source, libraryCommands_, 0, visited);
         walk.run();
-        walk.addArity(found);
+        walk.addArguments(found);
         walk.finish(found);
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const CheckFinding& a, const CheckFinding& b) { return a.line < b.line; });
     findings.insert(findings.end(), found.begin(), found.end());
+}
+
+std::string ScriptChecker::formatHint(const CheckFinding& finding) {
+    return format(CheckFinding{finding.path, finding.line, finding.hint, ""});
 }
 
 std::string ScriptChecker::format(const CheckFinding& finding) {

@@ -12,14 +12,19 @@ struct CheckFinding {
     std::string path;
     int line = 0;  // from 1
     std::string message;
+    // Help that goes with the finding ("did you mean 'print'?"), or empty; --check writes
+    // it to standard error.
+    std::string hint{};
 };
 
 // Looks at a script file without running it and reports what would go wrong silently or
 // late: parentheses and quotes that do not pair up, command words that neither the language
-// nor a library knows, variables read (with "get" or "set") that the file never creates, and
-// library commands given the wrong number of arguments. The file is split into statements
-// exactly as "file" would run it, so arguments that a command takes as raw text ("string",
-// "integer", "double", "file", and everything after "nop") are not looked into.
+// nor a library knows (with the known command it is closest to as the hint), variables read
+// (with "get" or "set") that the file never creates, and library commands given the wrong
+// number of arguments or a literal argument of the wrong kind (a 0 where a Double belongs). The
+// file is split into statements exactly as "file" would run it, so arguments that a command takes
+// as raw text ("string", "integer", "double", "file", and everything after "nop") are not looked
+// into.
 class ScriptChecker {
   public:
     // `libraryCommands`: the commands of the libraries the script will have (the built-in
@@ -35,6 +40,8 @@ class ScriptChecker {
 
     // "PATH:LINE: MESSAGE" (or "PATH: MESSAGE" for line 0).
     static std::string format(const CheckFinding& finding);
+    // "PATH:LINE: HINT", the same way.
+    static std::string formatHint(const CheckFinding& finding);
 
   private:
     const CommandInfoList& libraryCommands_;

@@ -65,6 +65,22 @@ bool ScriptInterpreter::isExactlyScriptInterpreter() const {
 
 void ScriptInterpreter::execute(const std::string& text, StateList& parent, Object& result,
                                 const LibraryList& libraries, bool global, bool newScope) {
+    if (depth_ != 0) {
+        executeAtLevel(text, parent, result, libraries, global, newScope);
+        return;
+    }
+    explanations_.clear();
+    try {
+        executeAtLevel(text, parent, result, libraries, global, newScope);
+    } catch (...) {
+        endRun();
+        throw;
+    }
+    endRun();
+}
+
+void ScriptInterpreter::executeAtLevel(const std::string& text, StateList& parent, Object& result,
+                                       const LibraryList& libraries, bool global, bool newScope) {
     if (useCache()) {
         if (depth_ == 0) {
             parses_.trim();
@@ -168,8 +184,9 @@ void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement
         if (depth_ == 1) {
             topFailed_ = true;
         }
-        // The innermost statement the error leaves is the one that failed.
-        if (!failureReported_) {
+        // The innermost statement the error leaves is the one that failed; an outer one
+        // speaks up again only with lines of its own to explain.
+        if (!failureReported_ || !explanations_.empty()) {
             failureReported_ = true;
             statementFailed();
         }
@@ -207,21 +224,71 @@ void ScriptInterpreter::statementFailed() {
     if (level == 1) {
         topFailed_ = true;
     }
-    if (files_.empty() || depth_ < 1) {
+    writeReport();
+}
+
+void ScriptInterpreter::writeReport() {
+    std::vector<std::string> lines;
+    lines.swap(explanations_);
+    if (depth_ < 1 || texts_.size() < static_cast<size_t>(depth_)) {
         return;
     }
-    const FileFrame& file = files_.back();
-    if (file.level > depth_ || texts_.size() < static_cast<size_t>(depth_)) {
+    const std::string statement = texts_[static_cast<size_t>(depth_ - 1)]->substr(0, 60);
+    std::string location;  // "FILE:LINE: " for a statement of a script file
+    if (!files_.empty() && files_.back().level <= depth_) {
+        const FileFrame& file = files_.back();
+        size_t offset = 0;
+        for (int level = file.level + 1; level <= depth_; ++level) {
+            offset = file.source->locate(*texts_[static_cast<size_t>(level - 1)], offset);
+        }
+        location = file.source->path() + ":" + std::to_string(file.source->lineAt(offset)) + ": ";
+    }
+    if (location.empty() && lines.empty()) {
         return;
     }
-    size_t offset = 0;
-    for (int level = file.level + 1; level <= depth_; ++level) {
-        offset = file.source->locate(*texts_[static_cast<size_t>(level - 1)], offset);
+    std::string place = location + statement;
+    for (const std::string& line : lines) {
+        place += "\n" + line;
     }
-    const std::string& text = *texts_[static_cast<size_t>(depth_ - 1)];
-    *errors_ << file.source->path() << ":" << file.source->lineAt(offset) << ": "
-             << text.substr(0, 60) << "\n"
-             << std::flush;
+    const auto known = reportIndex_.find(place);
+    if (known != reportIndex_.end()) {
+        ++reports_[known->second].repeats;
+        return;
+    }
+    // A new place: how often the earlier ones repeated comes first, so that the lines keep
+    // the order in which things went wrong.
+    writeRepeatCounts();
+    reportIndex_.emplace(place, reports_.size());
+    reports_.push_back(Report{location.empty() ? "" : location + statement, 0});
+    if (!location.empty()) {
+        *errors_ << location << statement << "\n";
+    }
+    for (const std::string& line : lines) {
+        *errors_ << location << line << "\n";
+    }
+    *errors_ << std::flush;
+}
+
+void ScriptInterpreter::writeRepeatCounts() {
+    bool wrote = false;
+    for (Report& report : reports_) {
+        if (report.repeats > 0 && !report.countLine.empty()) {
+            *errors_ << report.countLine << " (repeated " << report.repeats
+                     << (report.repeats == 1 ? " more time)\n" : " more times)\n");
+            wrote = true;
+        }
+        report.repeats = 0;
+    }
+    if (wrote) {
+        *errors_ << std::flush;
+    }
+}
+
+void ScriptInterpreter::endRun() {
+    writeRepeatCounts();
+    reportIndex_.clear();
+    reports_.clear();
+    explanations_.clear();
 }
 
 void ScriptInterpreter::loadModule(const std::string& name) {

@@ -4,9 +4,11 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/ParsedStatement.h"
+#include "script/api/CommandInfo.h"
 #include "script/api/Interpreter.h"
 #include "util/Tokenizer.h"
 
@@ -90,15 +92,32 @@ class ScriptInterpreter : public Interpreter {
     // while it runs, statements of it that fail are pointed out on the error output.
     void runSource(const ScriptSource& source, StateList& parent, Object& result,
                    const LibraryList& libraries, bool global);
-    // Called when the running statement fails by a message it writes itself: when it comes
-    // from a script file, writes "FILE:LINE: " and its first 60 characters to the error
-    // output.
+    // Called when the running statement fails by a message it writes itself, or an error
+    // leaves it. When it comes from a script file, writes "FILE:LINE: " and its first 60
+    // characters to the error output, then the lines handed to explain, each after the same
+    // "FILE:LINE: " (from the shell, only those lines). A report that repeats one written
+    // before in the same run (the same place and lines: a loop) is counted instead; the
+    // counts are written as "FILE:LINE: STATEMENT (repeated N more times)" before the report
+    // of a new place and when the run (the statement the shell runs) ends.
     void statementFailed();
     // Whether the statement last run from the top level (a shell line) failed as a whole:
     // an error left it, or a failure it reported itself (statementFailed) was its own or
     // that of the one statement of a script file it ran with "file" (and so on through
     // files run that way). Failures of inner statements that let it go on do not count.
     bool lastStatementFailed() const { return topFailed_; }
+    // Writes what the running statement handed to explain, as statementFailed does, for a
+    // command that returned; nothing when there is none. Unlike statementFailed it is no
+    // failure of the statement (lastStatementFailed does not change).
+    void reportExplanations() {
+        if (!explanations_.empty()) {
+            writeReport();
+        }
+    }
+
+    // The commands of the built-in libraries, for the hint after an unknown command word;
+    // not owned, may be null (the hint then knows the language's keywords only).
+    void setLibraryCommands(const CommandInfoList* commands) { libraryCommands_ = commands; }
+    const CommandInfoList* libraryCommands() const { return libraryCommands_; }
 
     // When set, called with the split statement before every statement runs, literals and
     // nested statements included; it may throw ScriptError to refuse the statement.
@@ -110,6 +129,16 @@ class ScriptInterpreter : public Interpreter {
     // The statement splitter of nesting level `depth`, made on first use. Each level keeps
     // its own, so splitting a statement allocates nothing once the levels exist.
     ORVEX::Tokenizer& tokenizerAt(int depth);
+    // execute for a statement at any level; execute itself adds the start and end of a run.
+    void executeAtLevel(const std::string& text, StateList& parent, Object& result,
+                        const LibraryList& libraries, bool global, bool newScope);
+    // The end of a run: writes the counts of repeated reports and forgets the places.
+    void endRun();
+    // Writes the counts of the reports repeated since they were last written.
+    void writeRepeatCounts();
+    // Writes the running statement's place and the lines handed to explain (once per place,
+    // counting repeats), without counting it as a failure.
+    void writeReport();
     // Runs a statement from its split (execute without the splitting).
     void executeParsed(const ParsedStatement& statement, StateList& parent, Object& result,
                        const LibraryList& libraries, bool global, bool newScope);
@@ -153,6 +182,16 @@ class ScriptInterpreter : public Interpreter {
     std::vector<FileFrame> files_;
     bool failureReported_ = false;  // the error now leaving the statements was pointed out
     bool topFailed_ = false;        // see lastStatementFailed
+    // The reports written in this run, by their place and lines, each with the line its
+    // count is written after ("FILE:LINE: STATEMENT", empty from the shell) and how often
+    // it repeated since the count was last written.
+    struct Report {
+        std::string countLine;
+        long repeats = 0;
+    };
+    std::unordered_map<std::string, size_t> reportIndex_;
+    std::vector<Report> reports_;
+    const CommandInfoList* libraryCommands_ = nullptr;
     std::vector<std::unique_ptr<ORVEX::Tokenizer>> tokenizers_;
     ORVEX::Tokenizer splitter_ = ORVEX::Tokenizer::forStatement();  // for new splits
     ParseCache parses_;

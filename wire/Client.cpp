@@ -15,7 +15,11 @@ sockets::LibraryUsers& clientLibrary() {
 
 }  // namespace
 
-bool connect(Connection& connection, const std::string& address, int port) {
+bool connect(Connection& connection, const std::string& address, int port,
+             sockets::ConnectFailure* failure) {
+    if (failure != nullptr) {
+        *failure = sockets::ConnectFailure::NoSocket;
+    }
     if (!sockets::startLibrary(clientLibrary())) {
         return false;
     }
@@ -25,7 +29,7 @@ bool connect(Connection& connection, const std::string& address, int port) {
         return false;
     }
     connection.socket = fd;
-    if (!sockets::connectIPv4(fd, address, port)) {
+    if (!sockets::connectIPv4(fd, address, port, failure)) {
         connection.close();
         return false;
     }

@@ -5,6 +5,7 @@
 #include "wire/Connection.h"
 #include "wire/MessageType.h"
 #include "wire/NetMessage.h"
+#include "wire/SocketLayer.h"
 
 namespace ORVEX::wire {
 
@@ -12,8 +13,9 @@ namespace ORVEX::wire {
 
 // Opens `connection` to the IPv4 address in dotted-decimal text (no name lookup) and port.
 // An open socket is closed first ("closing socket."). On a failed connect the new socket is
-// closed ("closing socket.") and false returned.
-bool connect(Connection& connection, const std::string& address, int port);
+// closed ("closing socket.") and false returned; `failure`, when given, then says why.
+bool connect(Connection& connection, const std::string& address, int port,
+             sockets::ConnectFailure* failure = nullptr);
 // Connection::close: writes "closing socket." if the socket was open.
 void close(Connection& connection);
 // Connection::poll: reads what has arrived and consumes a control message at the front.

@@ -186,26 +186,60 @@ int localPort(int fd) {
     return ntohs(address.sin_port);
 }
 
-bool connectIPv4(int fd, const std::string& dottedAddress, int port) {
+namespace {
+
+// The platform-neutral reason for a connect's errno.
+ConnectFailure failureOf(int error) {
+    switch (error) {
+        case ECONNREFUSED:
+            return ConnectFailure::Refused;
+        case ETIMEDOUT:
+            return ConnectFailure::TimedOut;
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+        case EADDRNOTAVAIL:
+            return ConnectFailure::Unreachable;
+        default:
+            return ConnectFailure::Other;
+    }
+}
+
+}  // namespace
+
+bool connectIPv4(int fd, const std::string& dottedAddress, int port, ConnectFailure* failure) {
+    ConnectFailure ignored = ConnectFailure::None;
+    ConnectFailure& why = failure != nullptr ? *failure : ignored;
+    why = ConnectFailure::None;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     if (::inet_aton(dottedAddress.c_str(), &address.sin_addr) == 0) {
+        why = ConnectFailure::NotAnAddress;
         return false;
     }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         return true;
     }
     if (errno != EINTR) {
+        why = failureOf(errno);
         return false;
     }
     // An interrupted connect goes on in the background: wait for its outcome.
     if (!waitWritable(fd, -1)) {
+        why = ConnectFailure::Other;
         return false;
     }
     int error = 0;
     socklen_t size = sizeof error;
-    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+        why = ConnectFailure::Other;
+        return false;
+    }
+    if (error != 0) {
+        why = failureOf(error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ORVEX::wire::sockets

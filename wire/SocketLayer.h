@@ -52,9 +52,23 @@ int acceptPending(int listenFd);
 void limitBuffers(int fd, int bytes);
 // The local port of a bound socket, or -1.
 int localPort(int fd);
+// Why a connect failed, told apart the same way on every platform.
+enum class ConnectFailure {
+    None,
+    NotAnAddress,  // the text is no dotted IPv4 address (names are not looked up)
+    NoSocket,      // the system gave no socket
+    Refused,       // nothing listens on that port there
+    TimedOut,      // no answer from that address
+    Unreachable,   // no way to that network or machine
+    Other,         // any other reason of the system
+};
+// The reason in a few words for the person who ran the script ("connection refused").
+const char* connectFailureText(ConnectFailure failure);
+
 // Blocking connect to `dottedAddress`:`port`. False when the text is no IPv4 address or the
-// connect fails.
-bool connectIPv4(int fd, const std::string& dottedAddress, int port);
+// connect fails; then `failure`, when given, says why.
+bool connectIPv4(int fd, const std::string& dottedAddress, int port,
+                 ConnectFailure* failure = nullptr);
 
 // Writes a diagnostic line to standard output (or the stream of the innermost
 // DiagnosticRedirect) and flushes it.

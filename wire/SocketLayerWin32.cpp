@@ -239,7 +239,30 @@ int localPort(int fd) {
     return ntohs(address.sin_port);
 }
 
-bool connectIPv4(int fd, const std::string& dottedAddress, int port) {
+namespace {
+
+// The platform-neutral reason for a connect's Winsock error.
+ConnectFailure failureOf(int error) {
+    switch (error) {
+        case WSAECONNREFUSED:
+            return ConnectFailure::Refused;
+        case WSAETIMEDOUT:
+            return ConnectFailure::TimedOut;
+        case WSAENETUNREACH:
+        case WSAEHOSTUNREACH:
+        case WSAEADDRNOTAVAIL:
+            return ConnectFailure::Unreachable;
+        default:
+            return ConnectFailure::Other;
+    }
+}
+
+}  // namespace
+
+bool connectIPv4(int fd, const std::string& dottedAddress, int port, ConnectFailure* failure) {
+    ConnectFailure ignored = ConnectFailure::None;
+    ConnectFailure& why = failure != nullptr ? *failure : ignored;
+    why = ConnectFailure::None;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<u_short>(port));
@@ -247,23 +270,34 @@ bool connectIPv4(int fd, const std::string& dottedAddress, int port) {
     // the broadcast address, which is therefore taken only when written out.
     address.sin_addr.s_addr = ::inet_addr(dottedAddress.c_str());
     if (address.sin_addr.s_addr == INADDR_NONE && dottedAddress != "255.255.255.255") {
+        why = ConnectFailure::NotAnAddress;
         return false;
     }
     if (::connect(handleOf(fd), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         return true;
     }
-    if (::WSAGetLastError() != WSAEWOULDBLOCK) {
+    const int started = ::WSAGetLastError();
+    if (started != WSAEWOULDBLOCK) {
+        why = failureOf(started);
         return false;
     }
     // The socket does not block: wait for the outcome as a blocking connect would.
     if (!waitWritable(fd, -1)) {
+        why = ConnectFailure::Other;
         return false;
     }
     int error = 0;
     int size = sizeof error;
-    return ::getsockopt(handleOf(fd), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
-                        &size) == 0 &&
-           error == 0;
+    if (::getsockopt(handleOf(fd), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) !=
+        0) {
+        why = ConnectFailure::Other;
+        return false;
+    }
+    if (error != 0) {
+        why = failureOf(error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ORVEX::wire::sockets

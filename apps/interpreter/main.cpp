@@ -65,7 +65,8 @@ ORVEX::OptionTable interpreterOptionTable(InterpreterOptions& options) {
 }
 
 // OrvexInterpreter --check FILE...: the checker's findings, one "FILE:LINE: message" line
-// each; exit code 1 when there was any.
+// each; the hint of a finding ("did you mean ...") follows it on standard error, so that the
+// findings stay what standard output holds. Exit code 1 when there was any finding.
 int checkFiles(const std::vector<std::string>& paths) {
     const ORVEX::script::ScriptChecker checker(ORVEX::robotlib::OrvexModule::commandInfo());
     std::vector<ORVEX::script::CheckFinding> findings;
@@ -74,6 +75,10 @@ int checkFiles(const std::vector<std::string>& paths) {
     }
     for (const ORVEX::script::CheckFinding& finding : findings) {
         std::cout << ORVEX::script::ScriptChecker::format(finding) << "\n";
+        if (!finding.hint.empty()) {
+            std::cout << std::flush;
+            std::cerr << ORVEX::script::ScriptChecker::formatHint(finding) << "\n" << std::flush;
+        }
     }
     std::cout << std::flush;
     return findings.empty() ? 0 : 1;
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
     bool failed = false;
     {
         ORVEX::script::ScriptInterpreter interpreter;
+        interpreter.setLibraryCommands(&ORVEX::robotlib::OrvexModule::commandInfo());
         ORVEX::script::LibraryList libraries;
         for (const auto& library : builtIns) {
             libraries.push_back(library.get());

@@ -20,6 +20,24 @@ namespace {
 // what failed.
 const char* const kNoWindow = "the window could not be opened";
 
+// After the window's own line about a window it could not open: when no display is named at
+// all, one line that says so and what runs instead.
+void explainMissingDisplay(const std::string& replayFile) {
+    const std::string missing = Window::missingDisplay();
+    if (missing.empty()) {
+        return;
+    }
+    const std::string instead =
+        replayFile.empty()
+            ? "run without a window with OrvexSimulator --headless (a script: ./orvex run "
+              "--headless SCRIPT), or on a virtual screen: xvfb-run -a OrvexSimulator"
+            : "a record plays only in a window: play it where there is a display, or on a "
+              "virtual screen: xvfb-run -a OrvexSimulator --replay " +
+                  replayFile;
+    std::fprintf(stderr, "There is no display (%s): %s\n", missing.c_str(), instead.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 Simulator::Simulator(engine::World& world, engine::InfoDisplay& display, wire::TcpServer& server,
@@ -56,6 +74,7 @@ int Simulator::runSimulation(std::string& reason, std::string& error) {
     }
     if (!window_.create(*this)) {
         error = kNoWindow;  // the window has reported the details
+        explainMissingDisplay("");
         return 1;
     }
     // Without display lists the messages are not drawn; everything else works.
@@ -103,6 +122,7 @@ int Simulator::runReplay(std::string& reason, std::string& error) {
     }
     if (!window_.create(*this)) {
         error = kNoWindow;
+        explainMissingDisplay(replayFile_);
         return 1;
     }
     font_.create();

@@ -64,6 +64,10 @@ Window::~Window() {
     destroy();
 }
 
+std::string Window::missingDisplay() {
+    return "";  // a desktop always has its display
+}
+
 bool Window::create(WindowListener& listener) {
     listener_ = &listener;
     RECT rect{0, 0, kWidth, kHeight};

@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "apps/simulator/KeyMap.h"
 #include "apps/simulator/MessageBox.h"
@@ -41,6 +42,17 @@ void shutdownError(const char* text) {
 }
 
 }  // namespace
+
+std::string Window::missingDisplay() {
+    // GLFW opens an X11 or a Wayland display; each is named by its variable.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return "";
+        }
+    }
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
 
 Window::~Window() {
     destroy();

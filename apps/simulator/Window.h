@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "apps/simulator/Camera.h"
 #include "scene/Canvas.h"
@@ -49,6 +50,10 @@ class Window {
     // reported the failure with a message box and returns false. `listener` must outlive the
     // window.
     bool create(WindowListener& listener);
+    // Where windows need a display named in the environment and none is named, the few words
+    // that say so ("neither DISPLAY nor WAYLAND_DISPLAY is set"), for the line that follows
+    // a failed create; empty otherwise (and always on Windows).
+    static std::string missingDisplay();
     // Releases the context, the window and the windowing system, reporting failures with
     // "SHUTDOWN ERROR" message boxes and going on. Safe to call when nothing was created.
     void destroy();

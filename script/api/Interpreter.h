@@ -40,6 +40,14 @@ class Interpreter {
     // write theirs here too, so that they appear in order with the interpreter's.
     std::ostream& output() { return *out_; }
 
+    // Hands the interpreter one line of help for the script's author about the running
+    // statement: why it failed, or why its command gave 0 ("orvex::connect: cannot connect to
+    // ..."). The interpreter writes such lines to its error output (standard error in the
+    // program), never to the output, when the statement has failed or its command has
+    // returned; from a script file each one follows the statement's "FILE:LINE:". A line
+    // that repeats at the same place is written once.
+    void explain(const std::string& line) { explanations_.push_back(line); }
+
     // Throws ScriptError "Interrupted." once the user has asked to stop the running
     // statement (Ctrl-C in the shell). The interpreter checks before every statement; a
     // command that waits a long time (a library's loop) calls it while it waits.
@@ -67,6 +75,9 @@ class Interpreter {
     Interpreter& operator=(const Interpreter&) = delete;
 
     std::ostream* out_;
+    // Lines handed to explain and not written yet. Last, so that the members before it keep
+    // their places for command libraries built before it existed.
+    std::vector<std::string> explanations_;
 };
 
 }  // namespace ORVEX::script

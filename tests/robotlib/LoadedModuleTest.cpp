@@ -47,7 +47,8 @@ TEST_F(LoadedModule, ExportsOnlyItsFactory) {
     // The library's own copies of the shared code stay private to it.
     for (const char* hidden : {"_ZN5ORVEX6nextIdEv",
                                "_ZN5ORVEX4wire7connectERNS0_10ConnectionERKNSt7__"
-                               "cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi",
+                               "cxx1112basic_stringIcSt11char_traitsIcESaIcEEEiPNS0_7sockets14"
+                               "ConnectFailureE",
                                "_ZN5ORVEX6script6Object10setIntegerEi"}) {
         EXPECT_EQ(::dlsym(handle_, hidden), nullptr) << hidden;
     }

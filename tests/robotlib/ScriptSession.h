@@ -16,7 +16,8 @@ namespace ORVEX::robotlib::testing {
 
 // An interpreter with one command library, driven line by line through the real shell code;
 // `run` returns exactly what the line printed, standard output included (libraries write
-// their messages there). The library must outlive the session.
+// their messages there), and `errors` what went to the error output since it was last
+// asked. The library must outlive the session.
 class ScriptSession {
   public:
     explicit ScriptSession(ORVEX::script::CommandLibrary& library)
@@ -24,7 +25,9 @@ class ScriptSession {
           console_(inputFd_),
           interpreter_(out_, console_),
           libraries_{&library},
-          shell_(interpreter_, libraries_, out_) {}
+          shell_(interpreter_, libraries_, out_) {
+        interpreter_.setErrorOutput(errors_);
+    }
     ~ScriptSession() { ::close(inputFd_); }
     ScriptSession(const ScriptSession&) = delete;
     ScriptSession& operator=(const ScriptSession&) = delete;
@@ -37,10 +40,17 @@ class ScriptSession {
         return out_.str();
     }
 
+    std::string errors() {
+        const std::string text = errors_.str();
+        errors_.str("");
+        return text;
+    }
+
     ORVEX::script::ScriptInterpreter& interpreter() { return interpreter_; }
 
   private:
     std::ostringstream out_;
+    std::ostringstream errors_;
     int inputFd_;
     ORVEX::script::Console console_;
     ORVEX::script::ScriptInterpreter interpreter_;

@@ -72,13 +72,16 @@ TEST(WinSockLayer, ConnectFailures) {
     const int port = sockets::localPort(probe);
     sockets::closeSocket(probe);
 
+    sockets::ConnectFailure failure = sockets::ConnectFailure::None;
     for (const char* address : {"not an address", "127.0.0.1.5", ""}) {
         const int fd = sockets::openStream();
-        EXPECT_FALSE(sockets::connectIPv4(fd, address, port)) << address;
+        EXPECT_FALSE(sockets::connectIPv4(fd, address, port, &failure)) << address;
+        EXPECT_EQ(failure, sockets::ConnectFailure::NotAnAddress) << address;
         sockets::closeSocket(fd);
     }
     const int fd = sockets::openStream();
-    EXPECT_FALSE(sockets::connectIPv4(fd, "127.0.0.1", port));  // refused
+    EXPECT_FALSE(sockets::connectIPv4(fd, "127.0.0.1", port, &failure));
+    EXPECT_EQ(failure, sockets::ConnectFailure::Refused);
     sockets::closeSocket(fd);
 }
 

@@ -42,18 +42,22 @@ Timing timeCall(F&& call) {
 TEST(ClientConnect, FailsWhenNothingListens) {
     const int port = RawSocket::unusedPort();
     Connection connection;
+    sockets::ConnectFailure failure = sockets::ConnectFailure::None;
     CaptureStdout();
-    EXPECT_FALSE(connect(connection, "127.0.0.1", port));
+    EXPECT_FALSE(connect(connection, "127.0.0.1", port, &failure));
     EXPECT_EQ(GetCapturedStdout(), "closing socket.\n");
     EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(failure, sockets::ConnectFailure::Refused);
 }
 
 TEST(ClientConnect, RejectsAddressTextThatIsNoIPv4Address) {
     Connection connection;
+    sockets::ConnectFailure failure = sockets::ConnectFailure::None;
     CaptureStdout();
-    EXPECT_FALSE(connect(connection, "localhost", RawSocket::unusedPort()));
+    EXPECT_FALSE(connect(connection, "localhost", RawSocket::unusedPort(), &failure));
     EXPECT_EQ(GetCapturedStdout(), "closing socket.\n");
     EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(failure, sockets::ConnectFailure::NotAnAddress);
 }
 
 TEST(ClientConnect, SecondConnectClosesTheFirstSocket) {

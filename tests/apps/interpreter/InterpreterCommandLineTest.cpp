@@ -33,12 +33,13 @@ TEST(InterpreterCommandLine, AnswersEachCommandLineWithItsExitCodeAndOutput) {
         {{"--check"}, 2, "", "option --check needs a value"},
         // --check takes every argument after it as a file, even one that looks like an option.
         {{"--check", "good.txt", "--help"}, 0, "", ""},
-        {{"--check", "good.txt", "bad.txt"}, 1, "bad.txt:1: unknown command 'prnt'\n", ""},
+        // (A word close to no command: the hint of a close one goes to standard error.)
+        {{"--check", "good.txt", "bad.txt"}, 1, "bad.txt:1: unknown command 'frobnicate'\n", ""},
     };
     cases.insert(cases.end(), own.begin(), own.end());
     support::TempDirectory work;
     work.write("good.txt", "print 1\n");
-    work.write("bad.txt", "prnt 1\n");
+    work.write("bad.txt", "frobnicate 1\n");
     work.write("--help", "print 2\n");
     for (const CommandLineCase& c : cases) {
         EXPECT_EQ(support::checkCommandLine(kInterpreter, "OrvexInterpreter", c, work.path()), "")

@@ -134,10 +134,42 @@ TEST_F(SimulatorGui, MissingTrackFailsNamingTheFile) {
     EXPECT_EQ(process.standardError(), "Cannot read track file 'none.txt'\n");
 }
 
-TEST_F(SimulatorGui, WithoutADisplayReportsTheFirstWindowFailureAndFails) {
-    ChildProcess process({"env", "-u", "DISPLAY", SimulatorRun::program()}, dir.path());
-    EXPECT_EQ(process.waitExit(kStartMs), 1);
-    EXPECT_EQ(process.standardError(), "ERROR: Failed To Register The Window Class.\n");
+// Without a display the window's first failure is reported, then, when no display is named
+// at all, that there is none and what runs instead; a named display that cannot be opened
+// gets the first line only. (--port 0: the port in use is not what this is about.)
+TEST_F(SimulatorGui, WithoutADisplayReportsTheFirstWindowFailureAndWhatRunsInstead) {
+    const std::string record = std::string(ORVEX_SOURCE_DIR) + "/grading/solution.rec";
+    const std::string failed = "ERROR: Failed To Register The Window Class.\n";
+    const std::string none = "There is no display (neither DISPLAY nor WAYLAND_DISPLAY is set): ";
+    struct Case {
+        std::vector<std::string> environment;  // for env
+        std::vector<std::string> args;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"},
+         {"--port", "0"},
+         failed + none +
+             "run without a window with OrvexSimulator --headless (a script: ./orvex run "
+             "--headless SCRIPT), or on a virtual screen: xvfb-run -a OrvexSimulator\n"},
+        {{"-u", "DISPLAY", "WAYLAND_DISPLAY="},
+         {"--replay", record},
+         failed + none +
+             "a record plays only in a window: play it where there is a display, or on a "
+             "virtual screen: xvfb-run -a OrvexSimulator --replay " +
+             record + "\n"},
+        {{"DISPLAY=:987"}, {"--port", "0"}, failed},
+        {{"-u", "DISPLAY", "WAYLAND_DISPLAY=wayland-987"}, {"--port", "0"}, failed},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {"env"};
+        argv.insert(argv.end(), c.environment.begin(), c.environment.end());
+        argv.push_back(SimulatorRun::program());
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildProcess process(argv, dir.path());
+        EXPECT_EQ(process.waitExit(kStartMs), 1) << c.environment[0];
+        EXPECT_EQ(process.standardError(), c.errors) << c.environment.back();
+    }
 }
 
 // The window run's status channel: its port and controller, and the end by the window.
