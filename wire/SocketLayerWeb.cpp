@@ -6,7 +6,8 @@
 //
 // Calls that wait sleep in a worker (the interpreter is built with ASYNCIFY, and the imports
 // below that wait are listed in its ASYNCIFY_IMPORTS); on the page's main thread nothing may
-// block, so there every wait only looks and returns.
+// block, so there every wait only looks and returns. An import that slept is called again when
+// the program resumes; it must then only hand back the sleep's result, before anything else.
 //
 // A page has no network: a connection reaches only a listener of the same page, at a loopback
 // address; anything else fails with a line that says so.
@@ -38,6 +39,9 @@ EM_JS(void, orvex_net_limit_buffers, (int fd, int bytes), { orvexNet.limitBuffer
 // 1 when the descriptor is readable (`writing` 0) or has room to send (`writing` 1), waiting up
 // to timeoutMs (negative: without limit) where the realm can sleep.
 EM_JS(int, orvex_net_wait, (int fd, int writing, int timeoutMs), {
+    if (orvexNet.canSleep && Asyncify.state === Asyncify.State.Rewinding) {
+        return Asyncify.handleSleep(null);  // back from the sleep: its result
+    }
     const ready = writing ? () => orvexNet.writable(fd) : () => orvexNet.readable(fd);
     if (ready() || timeoutMs === 0 || !orvexNet.canSleep) {
         return ready() ? 1 : 0;
@@ -47,6 +51,9 @@ EM_JS(int, orvex_net_wait, (int fd, int writing, int timeoutMs), {
 
 // 1 when any of the `count` descriptors at `fds` is readable, waiting as orvex_net_wait does.
 EM_JS(int, orvex_net_wait_any, (const int* fds, int count, int timeoutMs), {
+    if (orvexNet.canSleep && Asyncify.state === Asyncify.State.Rewinding) {
+        return Asyncify.handleSleep(null);  // back from the sleep: its result
+    }
     const list = Array.from(HEAP32.subarray(fds >> 2, (fds >> 2) + count));
     const ready = () => list.some((fd) => orvexNet.readable(fd));
     if (ready() || timeoutMs <= 0 || !orvexNet.canSleep) {
@@ -69,6 +76,9 @@ EM_JS(int, orvex_net_receive, (int fd, uint8_t* buffer, int capacity), {
 // Hands `size` bytes at `data` to the peer, waiting for room up to timeoutMs in total where the
 // realm can sleep. The number of bytes taken.
 EM_JS(int, orvex_net_send, (int fd, const uint8_t* data, int size, int timeoutMs), {
+    if (orvexNet.canSleep && Asyncify.state === Asyncify.State.Rewinding) {
+        return Asyncify.handleSleep(null);  // back from the sleep: its result
+    }
     let sent = orvexNet.sendNow(fd, HEAPU8.subarray(data, data + size));
     if (sent === size || timeoutMs <= 0 || !orvexNet.canSleep) {
         return sent;
@@ -93,6 +103,9 @@ EM_JS(int, orvex_net_send, (int fd, const uint8_t* data, int size, int timeoutMs
 // Connects `fd` to the listener on `port` of this page: 1 once it has accepted the connection
 // into its backlog, 0 when nothing listens there (or the backlog is full).
 EM_JS(int, orvex_net_connect, (int fd, int port), {
+    if (orvexNet.canSleep && Asyncify.state === Asyncify.State.Rewinding) {
+        return Asyncify.handleSleep(null);  // back from the sleep: its result
+    }
     if (!orvexNet.startConnect(fd, port)) {
         return 0;
     }
