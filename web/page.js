@@ -70,6 +70,7 @@ async function startSimulator() {
         onRunEnded: (code) => onSimulatorEnded(code),
     };
     simulator = await createOrvexSimulator(config);
+    window.orvexPage.simulator = simulator;
     // The main loop runs on animation frames: the next one draws the first frame.
     requestAnimationFrame(() => {
         if (timings.firstFrameMs === null) {

@@ -4,8 +4,9 @@
 // animation frames for the window, as fast as the page allows for a headless run. When the run
 // ends the page hears of it through Module.onRunEnded(exitCode).
 //
-// One option is the page's own: --verdict FILE, with --exercise, gives the run the exercise's
-// time limit (unless --seconds is given) and writes the goals checked over the --record file to
+// One option is the page's own: --verdict FILE, with --exercise, runs the exercise as the
+// grader does (its time limit unless --seconds is given, the shipped robots when it has none
+// and --robots is not given) and writes the goals checked over the --record file to
 // FILE as JSON when the run ends (apps/web/Verdict.h). --port, --status and --replay are
 // refused: a page has no ports to choose, no descriptors to write to and no replay window.
 
@@ -38,6 +39,9 @@ EM_JS(void, orvex_page_run_ended, (int code), {
     }
 });
 // clang-format on
+
+// Where the page's file system has the shipped robot files.
+const char* const kShippedRobots = "data/Robot";
 
 // The wall-clock time one headless batch of frames may take before the page gets its turn.
 constexpr int32_t kHeadlessBudgetMs = 12;
@@ -141,8 +145,13 @@ int main(int argc, char** argv) {
             orvex_page_run_ended(2);
             return 2;
         }
+        // As the grader runs it: the exercise's time limit, and the shipped robots when the
+        // exercise has none of its own.
         if (page.options.seconds == 0) {
             page.options.seconds = page.exercise.timeLimit;
+        }
+        if (page.options.robotDirectory.empty()) {
+            page.options.robotDirectory = kShippedRobots;
         }
     }
     engine::World& world = engine::World::instance();
