@@ -12,7 +12,6 @@ namespace ORVEX::engine {
 
 namespace {
 
-constexpr double kCoordinateLimit = RobotGrid::kCoordinateLimit;
 // A robot touches when the float distance of the centres is at most the sum of the radii.
 // That float distance is at least the exact one times (1 - 3.5 * 2^-24), less 2^-74 for
 // underflowing squares, so the exact distance of a touching robot is below
