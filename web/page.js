@@ -195,6 +195,9 @@ function fillExercises() {
 function setRunning(running) {
     $('run').disabled = running;
     $('stop').disabled = !running;
+    if (!hook) {
+        setStatus(running ? 'The script runs; Stop interrupts it.' : 'Ready: edit the script and press Run.');
+    }
 }
 
 // Starts the interpreter in a new worker on `text`, written to `file` there.
@@ -302,7 +305,6 @@ async function main() {
         await runHook();
         return;
     }
-    setStatus('Ready: edit the script and press Run.');
     setRunning(false);
     document.body.dataset.ready = 'yes';
 }

@@ -140,7 +140,8 @@ int Window::onMouse(int type, const EmscriptenMouseEvent* event, void* window) {
         self.events_.push_back({kLeftUp, 0, 0});
         return EM_FALSE;  // the rest of the page hears of it too
     }
-    return type != EMSCRIPTEN_EVENT_MOUSEMOVE ? EM_TRUE : EM_FALSE;
+    // Not taken from the page: a click must still give the canvas the keyboard focus.
+    return EM_FALSE;
 }
 
 int Window::onWheel(int, const EmscriptenWheelEvent* event, void* window) {

@@ -94,6 +94,28 @@ test('the page loads without console errors and draws the track', async () => {
     await page.close();
 });
 
+test('the canvas takes the simulator\'s keys, the editor keeps its own', async () => {
+    const {page, errors} = await readyPage();
+    // The paused line "Press SPACE to run simulation" is written at the top left, above the
+    // track's outer wall.
+    const pausedLine = async () => {
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        await keepPixels(page, 'now');
+        return countPixels(page, 'now', 60, 12, 4);
+    };
+    await page.click('#editor');
+    await page.keyboard.press('End');
+    await page.keyboard.type(' ');
+    assert.equal(await pausedLine(), 0, 'a space typed into the editor paused the simulator');
+    await page.click('#scene');
+    await page.keyboard.press('Space');
+    assert.ok(await pausedLine() > 5, 'Space on the canvas did not pause the simulator');
+    await page.keyboard.press('Space');
+    assert.equal(await pausedLine(), 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
 test('examples/square.txt drives a robot, drawn where the simulator says it is', async () => {
     const {page, errors} = await readyPage();
     await keepPixels(page, 'before');
