@@ -17,6 +17,8 @@ window.orvexPage = {timings};
 
 // How long Stop waits for "Interrupted." before it ends the worker itself.
 const kStopWaitMs = 3000;
+// How long the hook's simulator may go on after the script has ended, as the grader allows.
+const kAfterScriptMs = 5000;
 // The grader's wall-clock grace for a controller that is silent in lockstep.
 const kGraceMs = 1000;
 
@@ -234,6 +236,17 @@ function endScript(note) {
         scriptOutput(note, true);
     }
     setRunning(false);
+    if (hook && timings.runEndMs === null) {
+        // The run ends on the script's disconnect; a script that never connected leaves the
+        // simulator waiting.
+        setTimeout(() => {
+            if (timings.runEndMs === null) {
+                scriptOutput('[no record: the simulator did not end after the script; ' +
+                             'did the script connect (orvex::connect 0)?]\n', true);
+                document.body.dataset.hook = 'failed';
+            }
+        }, kAfterScriptMs);
+    }
 }
 
 function stopScript() {

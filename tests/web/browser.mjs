@@ -35,12 +35,19 @@ export function findChromium() {
     return null;
 }
 
-// Serves `root` on 127.0.0.1 at a free port; resolves to {url, close}.
+// Serves `root` on 127.0.0.1 at a free port, and this folder's fixtures/ under /fixtures/;
+// resolves to {url, close}.
 export function serve(root) {
+    const fixtures = path.join(here, 'fixtures');
     const server = http.createServer((request, response) => {
-        const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-        const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
-        if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+        let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+        let base = root;
+        if (name.startsWith('/fixtures/')) {
+            base = fixtures;
+            name = name.slice('/fixtures'.length);
+        }
+        const file = path.join(base, path.normalize(name === '/' ? '/index.html' : name));
+        if (!file.startsWith(base) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
             response.writeHead(404).end();
             return;
         }

@@ -205,6 +205,16 @@ const hookCases = [
     {exercise: 'square', script: 'exercises/square/wrong/one-side.txt', passed: false},
 ];
 
+test('the hook gives up on a script that never connects', async () => {
+    const {page} = await openPage(browser.context,
+        `${server.url}index.html?exercise=square&script=fixtures/never-connects.txt`);
+    await page.waitForSelector('body[data-hook]', {timeout: 30000});
+    assert.equal(await page.getAttribute('body', 'data-hook'), 'failed');
+    assert.match(await page.textContent('#output'), /no robots here[^]*did the script connect/);
+    assert.equal(await page.textContent('#record-sha256'), '');
+    await page.close();
+});
+
 for (const c of hookCases) {
     test(`the hook's record of ${c.script} is the native run's, with the grader's verdict`, async () => {
         const exerciseFile = fs.readFileSync(path.join(sourceDir, 'exercises', c.exercise, 'exercise.txt'), 'utf8');
