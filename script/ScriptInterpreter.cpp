@@ -112,6 +112,9 @@ void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateLis
     if (depth_ == 0) {
         failureReported_ = false;
     }
+    if (beforeInterruptCheck) {
+        beforeInterruptCheck();
+    }
     checkInterrupt();
     if (depth_ >= kMaxDepth) {
         throw ScriptError("Statements nested too deeply.");
@@ -133,6 +136,9 @@ void ScriptInterpreter::executeText(const std::string& text, StateList& parent, 
     result.release();
     if (depth_ == 0) {
         failureReported_ = false;
+    }
+    if (beforeInterruptCheck) {
+        beforeInterruptCheck();
     }
     checkInterrupt();
     if (depth_ >= kMaxDepth) {

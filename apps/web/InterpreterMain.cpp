@@ -46,7 +46,7 @@ constexpr unsigned kStatementsPerLook = 256;
 // messages in.
 class Yielder {
   public:
-    void operator()(ORVEX::Tokenizer&) {
+    void operator()() {
         if (++count_ % kStatementsPerLook != 0) {
             return;
         }
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         shell.setLibraryCommands(&ORVEX::robotlib::OrvexModule::commandInfo());
         interpreter.interruptFlag = ORVEX::script::InterruptSignal::install();
         console.setInterruptFlag(interpreter.interruptFlag);
-        interpreter.beforeStatement = Yielder();
+        interpreter.beforeInterruptCheck = Yielder();
         if (!runFile.empty()) {
             shell.runLine("file \"" + runFile + "\"");
         } else {
