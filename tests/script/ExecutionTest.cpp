@@ -201,7 +201,7 @@ TEST(Execution, HookBeforeEachInterruptCheckCanInterrupt) {
     EXPECT_EQ(calls, 1000);
     EXPECT_EQ(flag, 0);  // the shell has taken the interrupt
     calls = 0;
-    EXPECT_EQ(shell.runLine("+ 1 (+ 2 3)"), "Integer 6\n\n");
+    EXPECT_EQ(shell.runLine("+ 1 (+ 2 3)"), "Integer " TMP " = 6\n\n");
     EXPECT_EQ(calls, 5);  // the statement and each argument, literals too
 }
 
