@@ -91,6 +91,11 @@ test('the page loads without console errors and draws the track', async () => {
     assert.equal(await countPixels(page, 'loaded', 240, 60, 6), 0);
     assert.equal(await page.$eval('#examples', (select) => select.value), 'square.txt');
     assert.match(await page.inputValue('#editor'), /orvex::set_drive pen/);
+    // Every exercise is listed, and the first one's task is shown.
+    const exercises = fs.readdirSync(path.join(sourceDir, 'exercises')).sort();
+    assert.deepEqual(await page.$$eval('#exercises option', (options) => options.map((o) => o.value)), exercises);
+    // Headings one level down: the page's own title is the h1.
+    assert.match(await page.innerHTML('#task'), /^<h2>Exercise 4: collect the items<\/h2>\n<p>Five green/);
     await page.close();
 });
 
@@ -203,6 +208,7 @@ test('the simulator in the page keeps its limits: ten slots, and a reader that s
 const hookCases = [
     {exercise: 'square', script: 'exercises/square/solution.txt', passed: true, met: 3},
     {exercise: 'square', script: 'exercises/square/wrong/one-side.txt', passed: false},
+    {exercise: 'square', script: 'exercises/square/solution.txt', seed: 3},
 ];
 
 test('the hook gives up on a script that never connects', async () => {
@@ -216,18 +222,23 @@ test('the hook gives up on a script that never connects', async () => {
 });
 
 for (const c of hookCases) {
-    test(`the hook's record of ${c.script} is the native run's, with the grader's verdict`, async () => {
+    const name = `${c.script}${c.seed === undefined ? '' : ` with seed ${c.seed}`}`;
+    test(`the hook's record of ${name} is the native run's, with the grader's verdict`, async () => {
         const exerciseFile = fs.readFileSync(path.join(sourceDir, 'exercises', c.exercise, 'exercise.txt'), 'utf8');
         const timeLimit = /^time\s*=\s*(\S+)/m.exec(exerciseFile)[1];
-        const record = await nativeRun(c.exercise, c.script, timeLimit);
+        const seed = c.seed === undefined ? [] : ['--seed', String(c.seed)];
+        const record = await nativeRun(c.exercise, c.script, timeLimit, seed);
         const {page, errors} = await openPage(browser.context,
-            `${server.url}index.html?exercise=${c.exercise}&script=${c.script}`);
+            `${server.url}index.html?exercise=${c.exercise}&script=${c.script}` +
+            (c.seed === undefined ? '' : `&seed=${c.seed}`));
         await page.waitForSelector('body[data-hook]', {timeout: 120000});
         assert.equal(await page.getAttribute('body', 'data-hook'), 'done');
         assert.equal(await page.textContent('#record-sha256'), sha256(record));
         const verdict = JSON.parse(await page.textContent('#verdict'));
         assert.equal(verdict.exercise, c.exercise);
-        assert.equal(verdict.passed, c.passed);
+        if (c.passed !== undefined) {
+            assert.equal(verdict.passed, c.passed);
+        }
         assert.equal(verdict.problem, '');
         assert.equal(verdict.end, 'disconnect');
         if (c.met !== undefined) {
