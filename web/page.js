@@ -240,7 +240,7 @@ function endScript(note) {
         // The run ends on the script's disconnect; a script that never connected leaves the
         // simulator waiting.
         setTimeout(() => {
-            if (timings.runEndMs === null) {
+            if (timings.runEndMs === null && !document.body.dataset.hook) {
                 scriptOutput('[no record: the simulator did not end after the script; ' +
                              'did the script connect (orvex::connect 0)?]\n', true);
                 document.body.dataset.hook = 'failed';
@@ -276,6 +276,16 @@ async function runHook() {
     timings.runStartMs = performance.now();
     const name = params.get('script').split('/').pop() || 'script.txt';
     runScript(text, `/scripts/${name}`);
+    // The grader's wall-clock limit: the exercise's "wall", else its time limit and 30 s.
+    const exercise = readText(`/exercises/${params.get('exercise')}/exercise.txt`);
+    const setting = (key) => Number((new RegExp(`^${key}\\s*=\\s*(\\S+)`, 'm').exec(exercise) || [])[1] || 0);
+    const wallSeconds = setting('wall') || setting('time') + 30;
+    setTimeout(() => {
+        if (timings.runEndMs === null) {
+            document.body.dataset.hook = 'failed';
+            endScript(`[stopped at the wall-clock limit of ${wallSeconds} s]\n`);
+        }
+    }, wallSeconds * 1000);
 }
 
 async function onSimulatorEnded(code) {
