@@ -129,6 +129,9 @@ void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateLis
         failureReported_ = false;
         topFailed_ = false;
     }
+    if (beforeInterruptCheck) {
+        beforeInterruptCheck();
+    }
     checkInterrupt();
     if (depth_ >= kMaxDepth) {
         throw ScriptError("Statements nested too deeply.");
@@ -151,6 +154,9 @@ void ScriptInterpreter::executeText(const std::string& text, StateList& parent, 
     if (depth_ == 0) {
         failureReported_ = false;
         topFailed_ = false;
+    }
+    if (beforeInterruptCheck) {
+        beforeInterruptCheck();
     }
     checkInterrupt();
     if (depth_ >= kMaxDepth) {

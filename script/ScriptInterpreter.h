@@ -124,6 +124,10 @@ class ScriptInterpreter : public Interpreter {
     // Unset in the program. Test harnesses use it to keep scripts away from files, modules
     // and the console, and to bound how much a script may run.
     std::function<void(ORVEX::Tokenizer& statement)> beforeStatement;
+    // When set, called before every statement, just before the interrupt flag is looked at,
+    // with nothing to inspect, so statements still run from cached splits. A host that must
+    // now and then take its own events (a web page's worker, to hear of Stop) does it here.
+    std::function<void()> beforeInterruptCheck;
 
   private:
     // The statement splitter of nesting level `depth`, made on first use. Each level keeps

@@ -44,19 +44,25 @@ Simulator::Simulator(engine::World& world, engine::InfoDisplay& display, wire::T
                      const service::SimulatorOptions& options, service::StatusChannel& status)
     : world_(world),
       display_(display),
-      server_(server),
       status_(status),
       driver_(world, display, server, options, &status),
       labels_(options.labels),
       replayFile_(options.replayFile) {}
 
 int Simulator::run() {
-    std::string reason;
-    std::string error;
-    const int code = replayFile_.empty() ? runSimulation(reason, error) : runReplay(reason, error);
-    driver_.finishRecord();
-    status_.write(service::StatusEvent::end(reason, code, error));
-    return code;
+    if (!replayFile_.empty()) {
+        std::string reason;
+        std::string error;
+        const int code = runReplay(reason, error);
+        driver_.finishRecord();
+        status_.write(service::StatusEvent::end(reason, code, error));
+        return code;
+    }
+    if (beginSimulation()) {
+        while (simulationFrame()) {
+        }
+    }
+    return endSimulation();
 }
 
 std::string Simulator::stopReason() const {
@@ -66,51 +72,62 @@ std::string Simulator::stopReason() const {
     return service::stopRequested() ? "signal" : "closed";
 }
 
-int Simulator::runSimulation(std::string& reason, std::string& error) {
-    reason = "error";
-    if (!driver_.startServer(error)) {
-        startupFailure(error);
-        return 1;
+bool Simulator::beginSimulation() {
+    reason_ = "error";
+    code_ = 1;
+    if (!driver_.startServer(error_)) {
+        startupFailure(error_);
+        return false;
     }
     if (!window_.create(*this)) {
-        error = kNoWindow;  // the window has reported the details
+        error_ = kNoWindow;  // the window has reported the details
         explainMissingDisplay("");
-        return 1;
+        return false;
     }
+    windowOpen_ = true;
     // Without display lists the messages are not drawn; everything else works.
     font_.create();
-    if (!driver_.loadTrack(error)) {
+    if (!driver_.loadTrack(error_)) {
         font_.destroy();
         window_.destroy();
-        startupFailure(error);
-        return 1;
+        windowOpen_ = false;
+        startupFailure(error_);
+        return false;
     }
-    GlCanvas canvas(font_);
-    for (;;) {
-        window_.pollEvents();
-        if (quit_ || service::stopRequested()) {
-            break;
-        }
-        if (active_ && !drawFrame(canvas)) {
-            break;
-        }
-        if (input_.escapeRequested()) {
-            break;
-        }
-        window_.swapBuffers();
-        if (driver_.finished()) {
-            break;
+    return true;
+}
+
+bool Simulator::simulationFrame() {
+    window_.pollEvents();
+    if (quit_ || service::stopRequested()) {
+        return false;
+    }
+    if (active_ && !drawFrame(canvas_)) {
+        return false;
+    }
+    if (input_.escapeRequested()) {
+        return false;
+    }
+    window_.swapBuffers();
+    return !driver_.finished();
+}
+
+int Simulator::endSimulation() {
+    if (windowOpen_) {
+        font_.destroy();
+        window_.destroy();
+        windowOpen_ = false;
+        reason_ = stopReason();
+        code_ = 0;
+        if (!driver_.writeState(error_)) {
+            std::fprintf(stderr, "%s\n", error_.c_str());
+            reason_ = "error";
+            code_ = 1;
         }
     }
-    font_.destroy();
-    window_.destroy();
-    reason = stopReason();
-    if (!driver_.writeState(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        reason = "error";
-        return 1;
-    }
-    return 0;
+    driver_.finishRecord();
+    status_.write(service::StatusEvent::end(reason_, code_, error_));
+    return code_;
 }
 
 int Simulator::runReplay(std::string& reason, std::string& error) {

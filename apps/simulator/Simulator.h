@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apps/simulator/BitmapFont.h"
+#include "apps/simulator/GlCanvas.h"
 #include "apps/simulator/Input.h"
 #include "apps/simulator/ReplayPlayer.h"
 #include "apps/simulator/Window.h"
@@ -36,6 +37,16 @@ class Simulator final : public WindowListener {
     // event, with that code, is the last line on the status channel.
     int run();
 
+    // run() in steps, for a host that owns the loop (a web page's animation frames):
+    // beginSimulation starts the server, opens the window and loads the track, and is false
+    // when a step failed; while it was true, simulationFrame runs one pass of the loop (the
+    // window's messages, the frame, the swap) and is false once the loop should end. Then
+    // endSimulation closes the window, writes the final state, the record and the end event
+    // and returns the exit code, as run() would have.
+    bool beginSimulation();
+    bool simulationFrame();
+    int endSimulation();
+
     // One frame in the window's context: the F1 + F12 reset, the camera drag, the advance
     // (when the lockstep gate is open; robots held while paused), clear and camera
     // translation, the scene, then the controllers are served. Always true.
@@ -56,26 +67,29 @@ class Simulator final : public WindowListener {
     void closeRequested() override;
 
   private:
-    // run() without its end event: sets `reason` and `error` (the line written on standard
-    // error, empty when none) for it and returns the exit code.
-    int runSimulation(std::string& reason, std::string& error);
     // The end event's reason once the frame loop has stopped: an ending option's, "signal"
     // or "closed" (Escape or the close button).
     std::string stopReason() const;
 
     engine::World& world_;
     engine::InfoDisplay& display_;
-    wire::TcpServer& server_;
     service::StatusChannel& status_;
     service::FrameDriver driver_;
     bool labels_;  // --labels: each robot's id is written beside it
     Window window_;
     BitmapFont font_;
+    GlCanvas canvas_{font_};
     Input input_;
     bool active_ = true;  // the window is not minimised; frames are produced only then
     bool quit_ = false;   // the close button was clicked
     std::string replayFile_;
     std::unique_ptr<ReplayPlayer> replay_;  // set while a record is played
+    // The simulation run's outcome so far: the end event's reason, the line of a failure and
+    // the exit code; whether the window and the font are open.
+    std::string reason_ = "error";
+    std::string error_;
+    int code_ = 1;
+    bool windowOpen_ = false;
 };
 
 }  // namespace ORVEX::simulator

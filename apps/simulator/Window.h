@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "apps/simulator/Camera.h"
 #include "scene/Canvas.h"
 
 struct GLFWwindow;
+struct EmscriptenKeyboardEvent;
+struct EmscriptenMouseEvent;
+struct EmscriptenWheelEvent;
 
 namespace ORVEX::simulator {
 
@@ -34,7 +38,8 @@ class WindowListener {
 // (0, 0), double buffered, 16 depth bits, a compatibility context for immediate-mode drawing.
 // All windowing-system and OpenGL context calls of the simulator live behind this class:
 // GLFW in Window.cpp, Win32 and WGL in Win32Window.cpp; the OpenGL state both set up is in
-// WindowGl.cpp.
+// WindowGl.cpp. In a web page the window is the page's canvas `#scene` with a WebGL context
+// (WebWindow.cpp, WindowGlWeb.cpp).
 class Window {
   public:
     static constexpr int kWidth = 640;
@@ -91,6 +96,23 @@ class Window {
     void* renderingContext_ = nullptr;  // HGLRC
     bool classRegistered_ = false;
     WindowListener* listener_ = nullptr;
+#elif defined(__EMSCRIPTEN__)
+  private:
+    // A key, button or wheel message of the page, held until pollEvents hands it on.
+    struct PageEvent {
+        int kind = 0;
+        int code = 0;
+        double delta = 0;
+    };
+
+    int context_ = 0;  // the canvas's WebGL context; 0 when none
+    WindowListener* listener_ = nullptr;
+    CursorPoint cursor_;
+    std::vector<PageEvent> events_;
+
+    static int onKey(int type, const EmscriptenKeyboardEvent* event, void* window);
+    static int onMouse(int type, const EmscriptenMouseEvent* event, void* window);
+    static int onWheel(int type, const EmscriptenWheelEvent* event, void* window);
 #else
   private:
     GLFWwindow* window_ = nullptr;

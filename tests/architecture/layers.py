@@ -37,6 +37,8 @@ LAYERS: dict[str, tuple[str, ...]] = {
     "apps/simulator": _LIBRARIES,
     "apps/interpreter": _LIBRARIES,
     "apps/grader": _LIBRARIES,
+    # The page's programs: the simulator's window host and the grader's goal checks.
+    "apps/web": (*_LIBRARIES, "apps/simulator", "apps/grader"),
 }
 
 # The rows the test holds the tree to: all of them, as every layer keeps to its row. A row

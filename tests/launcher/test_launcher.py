@@ -12,8 +12,8 @@ import pytest
 from fakes import Checkout, write_script
 
 COMMANDS = [
-    "setup", "test", "fuzz", "shell", "sim", "run", "demo", "package", "windows", "grade", "replay",
-    "help",
+    "setup", "test", "fuzz", "shell", "sim", "run", "demo", "package", "windows", "web", "grade",
+    "replay", "help",
 ]
 
 
@@ -76,6 +76,10 @@ WRONG_ARGUMENTS = [
     (["shell", "x"], "'shell' takes no arguments, got 'x'"),
     (["package", "x"], "'package' takes no arguments, got 'x'"),
     (["windows", "x"], "'windows' takes no arguments, got 'x'"),
+    (["test", "--no-web", "x"], "'test' takes no arguments, got 'x'"),
+    (["web", "x"], "'web' takes no arguments, got 'x'"),
+    (["web", "--serve", "0"], "web --serve needs a port from 1 to 65535, not '0'"),
+    (["web", "--serve", "8000", "x"], "'web' takes no arguments, got 'x'"),
 ]
 
 

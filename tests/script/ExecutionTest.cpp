@@ -185,5 +185,25 @@ TEST_F(ScriptFiles, ScriptRunningItselfHitsTheNestingLimit) {
     EXPECT_EQ(shell.runLine("file self.txt"), "Error: Statements nested too deeply.\nNULL\n\n");
 }
 
+// The host's hook before each interrupt check (a web page's worker takes its events there):
+// it runs before every statement, and an interrupt it raises stops the running one at once.
+TEST(Execution, HookBeforeEachInterruptCheckCanInterrupt) {
+    ShellHarness shell("");
+    volatile std::sig_atomic_t flag = 0;
+    shell.interpreter().interruptFlag = &flag;
+    int calls = 0;
+    shell.interpreter().beforeInterruptCheck = [&] {
+        if (++calls == 1000) {
+            flag = 1;
+        }
+    };
+    EXPECT_EQ(shell.runLine("while 1 (nop)"), "Interrupted.\n\n");
+    EXPECT_EQ(calls, 1000);
+    EXPECT_EQ(flag, 0);  // the shell has taken the interrupt
+    calls = 0;
+    EXPECT_EQ(shell.runLine("+ 1 (+ 2 3)"), "Integer " TMP " = 6\n\n");
+    EXPECT_EQ(calls, 5);  // the statement and each argument, literals too
+}
+
 }  // namespace
 }  // namespace ORVEX::script::testing

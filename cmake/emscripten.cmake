@@ -1,0 +1,20 @@
+# The toolchain of the web build (preset "web"): the one the installed Emscripten ships, found
+# from $EMSCRIPTEN, then beside the emcc on PATH (Debian's package puts emcc in /usr/bin and the
+# rest in /usr/share/emscripten). See docs/web.md.
+set(orvex_emscripten_roots $ENV{EMSCRIPTEN} /usr/share/emscripten /usr/lib/emscripten)
+find_program(orvex_emcc emcc)
+if(orvex_emcc)
+    get_filename_component(orvex_emcc_real "${orvex_emcc}" REALPATH)
+    get_filename_component(orvex_emcc_dir "${orvex_emcc_real}" DIRECTORY)
+    list(PREPEND orvex_emscripten_roots "${orvex_emcc_dir}")
+endif()
+foreach(root IN LISTS orvex_emscripten_roots)
+    if(EXISTS "${root}/cmake/Modules/Platform/Emscripten.cmake")
+        set(EMSCRIPTEN_ROOT_PATH "${root}")
+        break()
+    endif()
+endforeach()
+if(NOT EMSCRIPTEN_ROOT_PATH)
+    message(FATAL_ERROR "No Emscripten found: install the package 'emscripten' (./orvex web does)")
+endif()
+include("${EMSCRIPTEN_ROOT_PATH}/cmake/Modules/Platform/Emscripten.cmake")

@@ -1,0 +1,254 @@
+// The page (build-web/, from ./orvex web) in real headless Chromium: it loads cleanly, a script
+// drives a robot that is drawn where the simulator has it, Stop interrupts a busy script, the
+// page's limits and refusals, and the test hook's lockstep run writes the record the native
+// programs write.
+import {after, before, test} from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {launch, nativeRun, openPage, serve, sha256, sourceDir, webDir} from './browser.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+    assert.ok(fs.existsSync(path.join(webDir, 'OrvexSimulator.wasm')),
+              `${webDir} holds no page: build it with ./orvex web`);
+    server = await serve(webDir);
+    browser = await launch();
+});
+
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+// The page, ready to run scripts.
+async function readyPage() {
+    const opened = await openPage(browser.context, server.url);
+    await opened.page.waitForSelector('body[data-ready]', {timeout: 30000});
+    return opened;
+}
+
+async function runScript(page, text) {
+    await page.fill('#editor', text);
+    await page.click('#run');
+    await page.waitForSelector('#stop:not([disabled])');
+}
+
+// The canvas's pixels now, kept in the page as `name`.
+function keepPixels(page, name) {
+    return page.evaluate((name) => {
+        const scene = document.getElementById('scene');
+        const copy = document.createElement('canvas');
+        copy.width = scene.width;
+        copy.height = scene.height;
+        const context = copy.getContext('2d');
+        context.drawImage(scene, 0, 0);
+        window[name] = context.getImageData(0, 0, copy.width, copy.height);
+    }, name);
+}
+
+// How many pixels in the square of `half` pixels around (x, y) are not black in the kept
+// pixels `name`, or, with `since`, differ between the kept pixels `since` and `name`.
+function countPixels(page, name, x, y, half, since = null) {
+    return page.evaluate(([name, since, x, y, half]) => {
+        const image = window[name];
+        const earlier = since ? window[since] : null;
+        let count = 0;
+        for (let row = y - half; row < y + half; ++row) {
+            for (let column = x - half; column < x + half; ++column) {
+                const i = (row * image.width + column) * 4;
+                const d = image.data;
+                if (earlier) {
+                    const e = earlier.data;
+                    count += Math.abs(d[i] - e[i]) + Math.abs(d[i + 1] - e[i + 1]) +
+                             Math.abs(d[i + 2] - e[i + 2]) > 60 ? 1 : 0;
+                } else {
+                    count += d[i] + d[i + 1] + d[i + 2] > 60 ? 1 : 0;
+                }
+            }
+        }
+        return count;
+    }, [name, since, Math.round(x), Math.round(y), half]);
+}
+
+// Where the plane point (x, y) is on the 640 x 480 canvas with the start camera: 5 units away,
+// a vertical field of view of 45 degrees.
+function canvasPoint(x, y) {
+    const halfHeight = 5 * Math.tan(Math.PI / 8);
+    const halfWidth = halfHeight * 640 / 480;
+    return [320 + x / halfWidth * 320, 240 - y / halfHeight * 240];
+}
+
+test('the page loads without console errors and draws the track', async () => {
+    const {page, errors} = await readyPage();
+    assert.deepEqual(errors, []);
+    // The outer wall of the shipped track crosses the middle of the top edge; the middle of
+    // the top left quarter is empty.
+    await keepPixels(page, 'loaded');
+    assert.ok(await countPixels(page, 'loaded', 320, 20, 6) > 0);
+    assert.equal(await countPixels(page, 'loaded', 240, 60, 6), 0);
+    assert.equal(await page.$eval('#examples', (select) => select.value), 'square.txt');
+    assert.match(await page.inputValue('#editor'), /orvex::set_drive pen/);
+    // Every exercise is listed, and the first one's task is shown.
+    const exercisesDir = path.join(sourceDir, 'exercises');
+    const exercises = fs.readdirSync(exercisesDir)
+        .filter((name) => fs.statSync(path.join(exercisesDir, name)).isDirectory()).sort();
+    assert.deepEqual(await page.$$eval('#exercises option', (options) => options.map((o) => o.value)), exercises);
+    // Headings one level down: the page's own title is the h1.
+    const firstHeading = fs.readFileSync(path.join(exercisesDir, exercises[0], 'task.md'), 'utf8')
+        .split('\n')[0].replace(/^# /, '');
+    assert.ok((await page.innerHTML('#task')).startsWith(`<h2>${firstHeading}</h2>\n`));
+    await page.close();
+});
+
+test('the canvas takes the simulator\'s keys, the editor keeps its own', async () => {
+    const {page, errors} = await readyPage();
+    // The paused line "Press SPACE to run simulation" is written at the top left, above the
+    // track's outer wall.
+    const pausedLine = async () => {
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        await keepPixels(page, 'now');
+        return countPixels(page, 'now', 60, 12, 4);
+    };
+    await page.click('#editor');
+    await page.keyboard.press('End');
+    await page.keyboard.type(' ');
+    assert.equal(await pausedLine(), 0, 'a space typed into the editor paused the simulator');
+    await page.click('#scene');
+    await page.keyboard.press('Space');
+    assert.ok(await pausedLine() > 5, 'Space on the canvas did not pause the simulator');
+    await page.keyboard.press('Space');
+    assert.equal(await pausedLine(), 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('examples/square.txt drives a robot, drawn where the simulator says it is', async () => {
+    const {page, errors} = await readyPage();
+    await keepPixels(page, 'before');
+    await page.click('#run');
+    const line = await page.waitForFunction(() => {
+        const found = /side 1 ends at x = (\S+), y = (\S+)/.exec(document.getElementById('output').textContent);
+        return found && [Number(found[1]), Number(found[2])];
+    }, null, {timeout: 30000});
+    const [x, y] = await line.jsonValue();
+    // The robot turns on the spot for the next three seconds: its outline (radius 0.125, about
+    // 15 pixels) is around that point now.
+    await keepPixels(page, 'turning');
+    const [px, py] = canvasPoint(x, y);
+    const changed = await countPixels(page, 'turning', px, py, 20, 'before');
+    assert.ok(changed > 40, `${changed} pixels changed around (${px}, ${py})`);
+    const output = await page.textContent('#output');
+    assert.match(output, /^square: pen is on the track\n/);
+    await page.click('#stop');
+    await page.waitForSelector('#run:not([disabled])', {timeout: 10000});
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('Stop interrupts a script that never waits, as Ctrl-C does', async () => {
+    const {page} = await readyPage();
+    await runScript(page, 'while 1 (nop)');
+    await page.waitForTimeout(1000);
+    assert.equal(await page.isEnabled('#stop'), true, 'the loop still runs');
+    await page.click('#stop');
+    await page.waitForSelector('#run:not([disabled])', {timeout: 2500});
+    assert.match(await page.textContent('#output'), /^Interrupted\.$/m);
+    assert.doesNotMatch(await page.textContent('#output'), /did not answer/);
+    await page.close();
+});
+
+test('what a page cannot do fails with a line that says why', async () => {
+    const {page} = await readyPage();
+    await runScript(page, 'begin (load_module OrvexModule) (print (orvex::connect 127.0.0.1 50020))');
+    await page.waitForSelector('#run:not([disabled])', {timeout: 10000});
+    const output = await page.textContent('#output');
+    assert.match(output, /a web page cannot load native libraries/);
+    assert.match(output, /Cannot load module 'OrvexModule'/);
+    assert.match(output, /Nothing listens on port 50020 in this page/);
+    await page.close();
+});
+
+test('the simulator in the page keeps its limits: ten slots, and a reader that stops is dropped', async () => {
+    const {page} = await readyPage();
+    const log = () => page.textContent('#simulator-log');
+    // Eleven controllers, one after the other: the eleventh is closed at once.
+    const ends = await page.evaluate(async () => {
+        const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
+        const fds = [];
+        for (let i = 0; i < 11; ++i) {
+            const fd = orvexNet.open();
+            orvexNet.startConnect(fd, 50010);
+            fds.push(fd);
+            await frame();
+            await frame();
+        }
+        return fds.map((fd) => ({fd, ended: orvexNet.readable(fd) && orvexNet.receive(fd, 64)?.length === 0}));
+    });
+    assert.deepEqual(ends.map((end) => end.ended), [...Array(10).fill(false), true]);
+    assert.match(await log(), /Client connected, ID = 9\n/);
+    assert.doesNotMatch(await log(), /ID = 10/);
+
+    // Slot 0 asks for the clock without reading an answer, with a receive buffer of 16 bytes:
+    // once the answers fill what the simulator may have in flight, it drops the slot.
+    const first = ends[0].fd;
+    await page.evaluate((fd) => {
+        orvexNet.limitBuffers(fd, 16);
+        const request = new Uint8Array([0x3c, 0, 0, 0, 0x0a, 0, 0, 0, 9, 2]);
+        for (let i = 0; i < 400; ++i) {
+            orvexNet.sendNow(fd, request);
+        }
+    }, first);
+    await page.waitForFunction(() => /Client disconnected, ID = 0\n/.test(
+        document.getElementById('simulator-log').textContent), null, {timeout: 30000});
+    assert.doesNotMatch(await log(), /Client disconnected, ID = [1-9]/);
+    await page.evaluate((fds) => fds.forEach((fd) => orvexNet.close(fd)), ends.map((end) => end.fd));
+    await page.close();
+});
+
+// The hook's lockstep run against the native programs' run of the same script.
+const hookCases = [
+    {exercise: 'square', script: 'exercises/square/solution.txt', passed: true, met: 3},
+    {exercise: 'square', script: 'exercises/square/wrong/one-side.txt', passed: false},
+    {exercise: 'square', script: 'exercises/square/solution.txt', seed: 3},
+];
+
+test('the hook gives up on a script that never connects', async () => {
+    const {page} = await openPage(browser.context,
+        `${server.url}index.html?exercise=square&script=fixtures/never-connects.txt`);
+    await page.waitForSelector('body[data-hook]', {timeout: 30000});
+    assert.equal(await page.getAttribute('body', 'data-hook'), 'failed');
+    assert.match(await page.textContent('#output'), /no robots here[^]*did the script connect/);
+    assert.equal(await page.textContent('#record-sha256'), '');
+    await page.close();
+});
+
+for (const c of hookCases) {
+    const name = `${c.script}${c.seed === undefined ? '' : ` with seed ${c.seed}`}`;
+    test(`the hook's record of ${name} is the native run's, with the grader's verdict`, async () => {
+        const exerciseFile = fs.readFileSync(path.join(sourceDir, 'exercises', c.exercise, 'exercise.txt'), 'utf8');
+        const timeLimit = /^time\s*=\s*(\S+)/m.exec(exerciseFile)[1];
+        const seed = c.seed === undefined ? [] : ['--seed', String(c.seed)];
+        const record = await nativeRun(c.exercise, c.script, timeLimit, seed);
+        const {page, errors} = await openPage(browser.context,
+            `${server.url}index.html?exercise=${c.exercise}&script=${c.script}` +
+            (c.seed === undefined ? '' : `&seed=${c.seed}`));
+        await page.waitForSelector('body[data-hook]', {timeout: 120000});
+        assert.equal(await page.getAttribute('body', 'data-hook'), 'done');
+        assert.equal(await page.textContent('#record-sha256'), sha256(record));
+        const verdict = JSON.parse(await page.textContent('#verdict'));
+        assert.equal(verdict.exercise, c.exercise);
+        if (c.passed !== undefined) {
+            assert.equal(verdict.passed, c.passed);
+        }
+        assert.equal(verdict.problem, '');
+        assert.equal(verdict.end, 'disconnect');
+        if (c.met !== undefined) {
+            assert.equal(verdict.goals_met, c.met);
+        }
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+}
