@@ -4,7 +4,7 @@
 
 namespace ORVEX::engine {
 
-StepPool::StepPool(int threads) : scratch_(static_cast<size_t>(std::max(1, threads))) {
+StepPool::StepPool(int threads) : slots_(static_cast<size_t>(std::max(1, threads))) {
     for (int slot = 1; slot < this->threads(); ++slot) {
         workers_.emplace_back([this, slot] { workerLoop(slot); });
     }
@@ -33,7 +33,7 @@ void StepPool::run(size_t count, const Work& work) {
         work_ = &work;
         count_ = count;
         // About four chunks per thread at least, so that a slow thread holds up little.
-        chunk_ = std::clamp<size_t>(count / (4 * scratch_.size()), 1, kMaxChunk);
+        chunk_ = std::clamp<size_t>(count / (4 * slots_.size()), 1, kMaxChunk);
         next_.store(0, std::memory_order_relaxed);
         pending_ = workers_.size();
         ++generation_;

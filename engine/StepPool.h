@@ -30,7 +30,7 @@ class StepPool {
     StepPool(const StepPool&) = delete;
     StepPool& operator=(const StepPool&) = delete;
 
-    int threads() const { return static_cast<int>(scratch_.size()); }
+    int threads() const { return static_cast<int>(slots_.size()); }
 
     // Calls work(i, slot) once for every i in [0, count), in chunks taken in turn by the
     // caller and the workers, and returns when every call has returned. Calls in the same
@@ -38,7 +38,7 @@ class StepPool {
     void run(size_t count, const Work& work);
 
     // The track index scratch of a slot.
-    TrackIndex::Scratch& trackScratch(int slot) { return scratch_[static_cast<size_t>(slot)]; }
+    TrackIndex::Scratch& trackScratch(int slot) { return slots_[static_cast<size_t>(slot)].track; }
     // Per entity of the world being stepped: the place of the robot that collected it in the
     // current step, or -1 (kept by the step).
     std::vector<int>& collectedBy() { return collectedBy_; }
@@ -54,7 +54,12 @@ class StepPool {
 
     static constexpr size_t kMaxChunk = 32;
 
-    std::vector<TrackIndex::Scratch> scratch_;
+    // One thread's scratch, on cache lines of its own: the queries write to it all the time.
+    struct alignas(64) Slot {
+        TrackIndex::Scratch track;
+    };
+
+    std::vector<Slot> slots_;
     std::vector<int> collectedBy_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
