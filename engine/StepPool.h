@@ -44,8 +44,9 @@ class StepPool {
     std::vector<int>& collectedBy() { return collectedBy_; }
 
     // Worlds with fewer robots than this take the plain step: the threads would cost more than
-    // they save. The result is the same either way.
-    size_t parallelFrom = 64;
+    // they save (100 robots with every kind: no gain at 4 threads, a loss at 15). The result is
+    // the same either way.
+    size_t parallelFrom = 256;
 
   private:
     // Takes chunks of the current run until none is left.
