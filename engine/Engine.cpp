@@ -259,8 +259,8 @@ Outcome Engine::scanCells(int robotId, ScanCells& out) const {
     return Outcome::Done;
 }
 
-void Engine::step(const FrameTime& frame, bool robotsHeld) {
-    advanceWorld(world_, display_, frame, robotsHeld);
+void Engine::step(const FrameTime& frame, bool robotsHeld, StepPool* pool) {
+    advanceWorld(world_, display_, frame, robotsHeld, pool);
 }
 
 void Engine::trackLoaded() {

@@ -14,6 +14,8 @@
 
 namespace ORVEX::engine {
 
+class StepPool;
+
 // How a call that names a robot came out. Whatever is not Done changed nothing.
 enum class Outcome {
     Done,
@@ -170,8 +172,9 @@ class Engine {
     double simulatedSeconds() const { return world_.simulatedSeconds; }
     int64_t frameCount() const { return world_.frameCount; }
     // One frame of the whole world (advanceWorld): robots held still when `robotsHeld` (the
-    // window's pause). The world's clock must already show this frame's time.
-    void step(const FrameTime& frame, bool robotsHeld = false);
+    // window's pause), the sensors measuring on `pool`'s threads when one is given (the same
+    // result for any thread count). The world's clock must already show this frame's time.
+    void step(const FrameTime& frame, bool robotsHeld = false, StepPool* pool = nullptr);
     // Sets the simulated time: a fixed-step host counts it as frames / rate, so that summing
     // the frames' seconds does not drift.
     void setSimulatedSeconds(double seconds) { world_.simulatedSeconds = seconds; }

@@ -5,6 +5,7 @@
 
 #include "engine/Bearing.h"
 #include "engine/Scanner.h"
+#include "engine/StepPool.h"
 #include "engine/contact/Contacts.h"
 #include "util/Angles.h"
 
@@ -16,13 +17,27 @@ namespace {
 // the robot grid does not hold).
 void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame);
 
+// The first half of a robot's frame: turn, try the move, collect an entity. With `record`
+// (the parallel step) the move keeps the robot's old position in the robot grid and the
+// collection is noted in record->collectedBy() at place `index`.
+void moveIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame,
+                      StepPool* record);
+
+// The second half: the sensors and the scanner, measuring as `view` sees the world. Writes
+// only to the robot and its sensors (and the view's scratch).
+void senseRobot(const World& world, Robot& robot, const StepView& view, const FrameTime& frame);
+
+// advanceAllRobots on `pool`: every move in order, then the sensors of all robots at once.
+void advanceAllRobotsOn(World& world, const FrameTime& frame, StepPool& pool);
+
 }  // namespace
 
-void advanceWorld(World& world, InfoDisplay& display, const FrameTime& frame, bool robotsHeld) {
+void advanceWorld(World& world, InfoDisplay& display, const FrameTime& frame, bool robotsHeld,
+                  StepPool* pool) {
     advanceEntities(world);
     advancePulses(world);
     if (!robotsHeld) {
-        advanceAllRobots(world, frame);
+        advanceAllRobots(world, frame, pool);
     }
     display.advanceMessages(world.clock().nowMs());
     ++world.frameCount;
@@ -54,10 +69,14 @@ void advancePulses(World& world) {
     }
 }
 
-void advanceAllRobots(World& world, const FrameTime& frame) {
+void advanceAllRobots(World& world, const FrameTime& frame, StepPool* pool) {
     // Whatever changed since the last step is taken in here; during the step the robot list
     // stays as it is and every move is reported to the index.
     world.mutableContacts().update(world);
+    if (pool != nullptr && world.robots.size() >= pool->parallelFrom) {
+        advanceAllRobotsOn(world, frame, *pool);
+        return;
+    }
     for (size_t i = 0; i < world.robots.size(); ++i) {
         if (world.robots[i]) {
             advanceIndexedRobot(world, *world.robots[i], static_cast<int>(i), frame);
@@ -73,6 +92,12 @@ void advanceRobot(World& world, Robot& robot, const FrameTime& frame) {
 namespace {
 
 void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame) {
+    moveIndexedRobot(world, robot, index, frame, nullptr);
+    senseRobot(world, robot, StepView(), frame);
+}
+
+void moveIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame,
+                      StepPool* record) {
     const float fps = frame.rate;
 
     robot.heading += robot.turn * frame.speedFactor * 250.0f / fps * 0.2f;
@@ -92,7 +117,11 @@ void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime&
     robot.robotContact = robot.robotCollision;
 
     Entity collected;
-    if (collectWorldEntity(world, robot.x, robot.y, robot.radius, collected)) {
+    size_t collectedIndex = 0;
+    if (collectWorldEntity(world, robot.x, robot.y, robot.radius, collected, &collectedIndex)) {
+        if (record != nullptr) {
+            record->collectedBy()[collectedIndex] = index;
+        }
         addEvent(robot, robot.x, robot.y, collected.value, 1);
         if (world.keepHappenings) {
             world.happenings.push_back({Happening::Kind::Collected, robot.id, collected.value,
@@ -101,25 +130,53 @@ void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime&
     }
 
     if (!wall && !robot.robotCollision) {
+        const float oldX = robot.x, oldY = robot.y;
         robot.x += dx;
         robot.y += dy;
-        if (index >= 0) {
+        if (index >= 0 && record != nullptr) {
+            world.mutableContacts().robots.movedInStep(static_cast<size_t>(index), oldX, oldY);
+        } else if (index >= 0) {
             world.mutableContacts().robotMoved(static_cast<size_t>(index));
         }
     }
+}
 
+void senseRobot(const World& world, Robot& robot, const StepView& view, const FrameTime& frame) {
     for (const auto& sensor : robot.sensors) {
         if (sensor) {
-            sensor->advance(world, robot.x, robot.y, robot.heading, robot.id, frame);
+            sensor->advanceIn(world, view, robot.x, robot.y, robot.heading, robot.id, frame);
         }
     }
 
     robot.measuredHeading = robot.heading;
     if (robot.scannerEnabled) {
         scannerStep(robot);
-        robot.scanSensor.advance(world, robot.x, robot.y, robot.heading, robot.id, frame);
+        robot.scanSensor.advanceIn(world, view, robot.x, robot.y, robot.heading, robot.id, frame);
     }
     robot.advancedHeading = robot.heading;
+}
+
+void advanceAllRobotsOn(World& world, const FrameTime& frame, StepPool& pool) {
+    // The moves stay in order, each seeing the robots before it where they moved to; the grid
+    // keeps the old positions and the pool the collections, so that each robot's sensors can
+    // then see the world as they would have right after its move.
+    pool.collectedBy().assign(world.entities.size(), -1);
+    for (size_t i = 0; i < world.robots.size(); ++i) {
+        if (world.robots[i]) {
+            moveIndexedRobot(world, *world.robots[i], static_cast<int>(i), frame, &pool);
+        }
+    }
+    const World& seen = world;
+    pool.run(world.robots.size(), [&](size_t i, int slot) {
+        if (Robot* robot = world.robots[i].get()) {
+            StepView view;
+            view.order = static_cast<int>(i);
+            view.collectedBy = &pool.collectedBy();
+            view.trackScratch = &pool.trackScratch(slot);
+            senseRobot(seen, *robot, view, frame);
+        }
+    });
+    world.mutableContacts().robots.endStep();
 }
 
 }  // namespace

@@ -7,15 +7,18 @@
 
 namespace ORVEX::engine {
 
+class StepPool;
+
 // Move command codes.
 enum MoveCode { kMoveStop = 0, kMoveForward = 1, kMoveBackward = 2, kTurnLeft = 3, kTurnRight = 4 };
 
 // One frame of the whole world, drawing nothing: entity life cycles, then pulses, then (unless
 // `robotsHeld`, the window's pause) every robot, then the display's messages; then frameCount
 // and simulatedSeconds count the frame. Timers read world.clock(), which the host has set to
-// this frame's time before the call.
+// this frame's time before the call. The robots' sensors run on `pool` when one is given
+// (see advanceAllRobots).
 void advanceWorld(World& world, InfoDisplay& display, const FrameTime& frame,
-                  bool robotsHeld = false);
+                  bool robotsHeld = false, StepPool* pool = nullptr);
 
 // Entity life cycles, in array order (see advanceEntity).
 void advanceEntities(World& world);
@@ -29,7 +32,11 @@ void advancePulses(World& world);
 // One frame of every robot, in array order (a robot sees where earlier robots already got to
 // in this frame). Motion is scaled by frame.speedFactor / frame.rate. Brings the world's
 // contact indexes up to date first and keeps them so: they are current when it returns.
-void advanceAllRobots(World& world, const FrameTime& frame);
+// With a pool (and at least pool->parallelFrom robots) every robot moves first, in order,
+// and then the sensors of all robots measure on the pool's threads, each seeing the world
+// as it stood right after its robot's move (StepView.h): the result is the same, bit for
+// bit, as without a pool, for any number of threads.
+void advanceAllRobots(World& world, const FrameTime& frame, StepPool* pool = nullptr);
 
 // One frame of one robot: turn, try the move (refused when the new position would touch a
 // wall or another robot), collect an entity, advance the sensors, and run the scanner when

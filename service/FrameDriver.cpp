@@ -41,6 +41,9 @@ FrameDriver::FrameDriver(engine::World& world, engine::InfoDisplay& display,
     if (status_ != nullptr) {
         server_.slotListener = status_;
     }
+    if (options_.stepThreads() > 1) {
+        pool_ = std::make_unique<engine::StepPool>(options_.stepThreads());
+    }
 }
 
 FrameDriver::~FrameDriver() {
@@ -206,7 +209,7 @@ void FrameDriver::advanceFrame(bool robotsHeld) {
         frame.rate = static_cast<float>(1.0 / frame.seconds);
     }
     lastFrame_ = now;
-    engine_.step(frame, robotsHeld);
+    engine_.step(frame, robotsHeld, pool_.get());
     if (options_.fixedStep()) {
         engine_.setSimulatedSeconds(static_cast<double>(engine_.frameCount()) / options_.rate);
     }

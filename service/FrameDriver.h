@@ -3,11 +3,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/Engine.h"
 #include "engine/FrameTime.h"
 #include "engine/InfoDisplay.h"
+#include "engine/StepPool.h"
 #include "engine/World.h"
 #include "formats/RunRecorder.h"
 #include "service/SimulatorOptions.h"
@@ -55,7 +57,7 @@ class FrameDriver {
     void waitForTraffic();
     // Advances the world by one frame (robots held still when `robotsHeld`, the window's
     // pause) at this frame's time: 1 / rate with a fixed step, else the measured time since
-    // the previous frame, capped at kMaxFrameSeconds.
+    // the previous frame, capped at kMaxFrameSeconds; on the --threads pool when there is one.
     void advanceFrame(bool robotsHeld);
     // Serves at most one request per controller (polling the server first, except under
     // --lockstep where frameMayAdvance has polled), then records the frame.
@@ -115,6 +117,7 @@ class FrameDriver {
     WallClock::time_point paceDeadline_;
     bool paceStarted_ = false;
     formats::RunRecorder recorder_;
+    std::unique_ptr<engine::StepPool> pool_;  // with --threads above 1
 };
 
 }  // namespace ORVEX::service

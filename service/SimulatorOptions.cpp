@@ -1,8 +1,10 @@
 #include "service/SimulatorOptions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "formats/Exercise.h"
 
@@ -149,21 +151,40 @@ OptionTable simulatorOptionTable(SimulatorOptions& o) {
                 "play the record FILE in the window: Space pauses, + and - change the speed, "
                 "Left and Right step a frame while paused",
                 fileName(o.replayFile));
-    table.value("--status", "FD", "",
-                "write one JSON line per event of the run (listening, ready, connected, "
-                "disconnected, end) to the open file descriptor FD (see docs/robots.md)",
-                [&o](const std::string& value) -> std::string {
-                    long long number = 0;
-                    if (!OptionTable::wholeNumber(value, 0, std::numeric_limits<int>::max(),
-                                                  number)) {
-                        return "a file descriptor number";
-                    }
-                    o.statusFd = static_cast<int>(number);
-                    return "";
-                });
+    table.value(
+        "--status", "FD", "",
+        "write one JSON line per event of the run (listening, ready, connected, "
+        "disconnected, end) to the open file descriptor FD (see docs/robots.md)",
+        [&o](const std::string& value) -> std::string {
+            long long number = 0;
+            if (!OptionTable::wholeNumber(value, 0, std::numeric_limits<int>::max(), number)) {
+                return "a file descriptor number";
+            }
+            o.statusFd = static_cast<int>(number);
+            return "";
+        });
     table.flag("--labels", "write each robot's id beside it in the window",
                [&o] { o.labels = true; });
+    table.value("--threads", "N", "1",
+                "measure the robots' sensors on N threads (0: one per core); worth it for "
+                "crowds of thousands of robots, and the run is the same for every N",
+                [&o](const std::string& value) -> std::string {
+                    long long number = 0;
+                    if (!OptionTable::wholeNumber(value, 0, Options::kMaxThreads, number)) {
+                        return "a thread count from 0 to " + std::to_string(Options::kMaxThreads);
+                    }
+                    o.threads = static_cast<int>(number);
+                    return "";
+                });
     return table;
+}
+
+int SimulatorOptions::stepThreads() const {
+    if (threads > 0) {
+        return threads;
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
 }
 
 ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorOptions& options,

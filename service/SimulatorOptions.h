@@ -40,9 +40,15 @@ struct SimulatorOptions {
     bool robotsGiven = false;
     std::string replayFile;  // a run record played in the window instead of a simulation
     int statusFd = -1;       // the descriptor the status lines go to; -1: none
+    // Threads of the step's sensors, the frame loop's included; 0: one per core. The run is
+    // the same, bit for bit, for every count.
+    int threads = 1;
+    static constexpr int kMaxThreads = 256;
 
     // True when the frames follow a fixed simulated step (headless or --rate).
     bool fixedStep() const { return rate > 0; }
+    // The thread count --threads asks for, 0 resolved to the number of cores.
+    int stepThreads() const;
     // True when the first line of standard output names the port.
     bool announcesPort() const { return headless || portGiven; }
 };

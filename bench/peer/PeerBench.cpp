@@ -46,11 +46,11 @@ double peerStepsPerSecond(int robots, int steps, double seconds) {
             world.addObject(robot);                      // the world owns it
         }
         for (int run = 0; run < 5; ++run) {
-            const double start = ORVEX::bench::cpuSeconds();
+            const double start = ORVEX::bench::wallSeconds();
             for (int i = 0; i < steps; ++i) {
                 world.step(1.0 / 50);
             }
-            const double elapsed = ORVEX::bench::cpuSeconds() - start;
+            const double elapsed = ORVEX::bench::wallSeconds() - start;
             spent += elapsed;
             rates.push_back(steps / elapsed);
         }
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     for (const int robots : {1, 10, 100, 1000, 3000}) {
         // Runs of 10 steps for the large crowds keep the slow side within a minute.
         const int steps = robots >= 1000 ? 10 : 50;
-        const double ours = ORVEX::bench::stepsPerSecond({robots, false, 10, 1}, steps, seconds);
+        const double ours =
+            ORVEX::bench::stepsPerSecond({robots, false, 10, 1}, steps, seconds).stepsPerSecond;
         const double peer = peerStepsPerSecond(robots, steps, seconds);
         std::printf("%8d %14.1f %14.1f %10.1f\n", robots, ours, peer, ours / peer);
         std::printf("peer: robots=%d ratio=%.1f\n", robots, ours / peer);

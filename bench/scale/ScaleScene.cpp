@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "engine/InfoDisplay.h"
 #include "engine/Simulation.h"
+#include "engine/StepPool.h"
 #include "engine/contact/TrackIndex.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
@@ -140,31 +143,94 @@ double cpuSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+double wallSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+namespace {
+
+// FNV-1a over the bytes of values.
+class Hasher {
+  public:
+    template <class T>
+    void add(const T& value) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char byte : bytes) {
+            hash_ = (hash_ ^ byte) * 1099511628211ull;
+        }
+    }
+    uint64_t value() const { return hash_; }
+
+  private:
+    uint64_t hash_ = 14695981039346656037ull;
+};
+
+}  // namespace
+
+uint64_t worldHash(const engine::World& world) {
+    Hasher h;
+    for (const auto& robot : world.robots) {
+        if (!robot) {
+            h.add(-1);
+            continue;
+        }
+        h.add(robot->x);
+        h.add(robot->y);
+        h.add(robot->heading);
+        h.add(robot->trackCollision);
+        h.add(robot->robotCollision);
+        h.add(robot->events.size());
+        for (const auto& sensor : robot->sensors) {
+            h.add(sensor->reading);
+            h.add(sensor->angle);
+        }
+    }
+    for (const engine::Entity& entity : world.entities) {
+        h.add(entity.alive);
+    }
+    return h.value();
+}
+
 constexpr int kRuns = 5;
 
-double stepsPerSecond(const ScaleOptions& options, int steps, double seconds) {
+StepRate stepsPerSecond(const ScaleOptions& options, int steps, double seconds) {
     std::vector<double> rates;
     double spent = 0;
+    StepRate result;
+    std::unique_ptr<engine::StepPool> pool;
+    if (options.threads > 1) {
+        pool = std::make_unique<engine::StepPool>(options.threads);
+    }
     do {
         Random random(7);
+        // The simulated clock of a fixed-step run, so that entities respawn after the same
+        // steps in every run.
+        ManualClock clock;
         engine::World world(random);
+        world.setClock(clock);
         world.dataDirectory = std::string(ORVEX_SOURCE_DIR) + "/assets/";
         formats::readRobotFiles(world);
         buildScaleScene(world, options);
         engine::InfoDisplay display;
         const engine::FrameTime frame = engine::FrameTime::fixed(50);
         for (int run = 0; run < kRuns; ++run) {
-            const double start = cpuSeconds();
+            const double start = wallSeconds();
             for (int i = 0; i < steps; ++i) {
-                engine::advanceWorld(world, display, frame);
+                clock.advance(20);  // the 50 frames per second of `frame`
+                engine::advanceWorld(world, display, frame, false, pool.get());
             }
-            const double elapsed = cpuSeconds() - start;
+            const double elapsed = wallSeconds() - start;
             spent += elapsed;
             rates.push_back(steps / elapsed);
         }
+        result.hash = worldHash(world);
     } while (spent < seconds);
     std::sort(rates.begin(), rates.end());
-    return rates[rates.size() / 2];
+    result.stepsPerSecond = rates[rates.size() / 2];
+    return result;
 }
 
 }  // namespace ORVEX::bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/World.h"
 
 namespace ORVEX::bench {
@@ -13,6 +15,7 @@ struct ScaleOptions {
     bool allSensors = false;  // two infra-red rays only, or every sensor kind
     int walls = 10;           // solid lines, the four outer walls included
     unsigned seed = 1;
+    int threads = 1;  // of the step (1: the sequential step, else a StepPool of that many)
 };
 
 // Side of the arena of a scene with `robots` robots, world units.
@@ -29,11 +32,26 @@ void buildScaleScene(engine::World& world, const ScaleOptions& options);
 // The calling thread's CPU time, seconds.
 double cpuSeconds();
 
+// Wall-clock seconds since some fixed point: what a step on several threads is timed by.
+double wallSeconds();
+
+// A hash (64-bit FNV-1a) of the world's state a step changes: every robot's pose, flags and
+// sensor readings and angles, and which entities are alive; equal worlds give equal hashes.
+uint64_t worldHash(const engine::World& world);
+
+// What stepsPerSecond measured.
+struct StepRate {
+    double stepsPerSecond = 0;
+    uint64_t hash = 0;  // worldHash after the runs of one scene, the same for every scene
+};
+
 // Median steps per second of the headless world (advanceWorld, no drawing) over runs of
-// `steps` steps: five runs one after the other from a freshly built scene, over again until
-// `seconds` of runs have passed. Every figure so covers the same simulated seconds of the
-// scene (robots drive into walls and each other as time goes on, which changes the cost of a
-// step). The robot definition files come from the shipped assets.
-double stepsPerSecond(const ScaleOptions& options, int steps, double seconds);
+// `steps` steps, on options.threads threads, timed by the wall clock: five runs one after the
+// other from a freshly built scene, over again until `seconds` of runs have passed. Every
+// figure so covers the same simulated seconds of the scene (robots drive into walls and each
+// other as time goes on, which changes the cost of a step). The world's clock is a simulated
+// one, 20 ms a step, so the run is the same every time. The robot definition files come
+// from the shipped assets.
+StepRate stepsPerSecond(const ScaleOptions& options, int steps, double seconds);
 
 }  // namespace ORVEX::bench

@@ -68,16 +68,18 @@ bool touchesWall(const World& world, const engine::Disc& disc) {
     return world.contacts().track.touches(disc, true);
 }
 
-bool touchesFloorMarking(const World& world, const engine::Disc& disc) {
-    return world.contacts().track.touches(disc, false);
+bool touchesFloorMarking(const World& world, const engine::Disc& disc, const StepView& view) {
+    return world.contacts().track.touches(disc, false, view.trackScratch);
 }
 
-bool touchesOtherRobot(const World& world, const engine::Disc& disc, int ownId) {
-    return world.contacts().robots.touches(disc, ownId);
+bool touchesOtherRobot(const World& world, const engine::Disc& disc, int ownId,
+                       const StepView& view) {
+    return world.contacts().robots.touches(disc, ownId, view.order);
 }
 
-bool blocksRay(const World& world, const engine::Disc& probe, int ownId) {
-    return touchesWall(world, probe) || touchesOtherRobot(world, probe, ownId);
+bool blocksRay(const World& world, const engine::Disc& probe, int ownId, const StepView& view) {
+    return world.contacts().track.touches(probe, true, view.trackScratch) ||
+           touchesOtherRobot(world, probe, ownId, view);
 }
 
 bool isLit(const World& world, float x, float y) {
@@ -94,12 +96,12 @@ bool isLit(const World& world, float x, float y) {
     return inLight(x, y, world.lights);
 }
 
-bool collectWorldEntity(World& world, float x, float y, float radius, Entity& out) {
-    const ContactIndex& index = world.contacts();
+bool collectWorldEntity(World& world, float x, float y, float radius, Entity& out, size_t* index) {
+    const ContactIndex& contacts = world.contacts();
     const float reach = collectingReach(radius);
     // The first in array order of those in reach is the one collected.
     size_t first = world.entities.size();
-    if (index.entities.visitNear(x, y, reach, [&](uint32_t i) {
+    if (contacts.entities.visitNear(x, y, reach, [&](uint32_t i) {
             if (i < first && collects(world.entities[i], x, y, reach)) {
                 first = i;
             }
@@ -109,9 +111,21 @@ bool collectWorldEntity(World& world, float x, float y, float radius, Entity& ou
             return false;
         }
         collect(world.entities[first], out, world.clock());
+        if (index) {
+            *index = first;
+        }
         return true;
     }
-    return collectEntity(world.entities, x, y, radius, out, world.clock());
+    for (size_t i = 0; i < world.entities.size(); ++i) {
+        if (collects(world.entities[i], x, y, reach)) {
+            collect(world.entities[i], out, world.clock());
+            if (index) {
+                *index = i;
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace ORVEX::engine

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Entity.h"
+#include "engine/contact/StepView.h"
 #include "engine/shapes/Shape.h"
 
 namespace ORVEX::engine {
@@ -36,15 +37,20 @@ bool collectEntity(std::vector<Entity>& entities, float x, float y, float radius
 // True when the disc touches a solid track shape: what stops a robot.
 bool touchesWall(const World& world, const engine::Disc& disc);
 // True when the disc touches a shape that is not solid: what a line sensor sees.
-bool touchesFloorMarking(const World& world, const engine::Disc& disc);
-// touchesRobot over world.robots.
-bool touchesOtherRobot(const World& world, const engine::Disc& disc, int ownId);
+bool touchesFloorMarking(const World& world, const engine::Disc& disc,
+                         const StepView& view = StepView());
+// touchesRobot over world.robots, as `view` sees them.
+bool touchesOtherRobot(const World& world, const engine::Disc& disc, int ownId,
+                       const StepView& view = StepView());
 // True when the probe touches a solid track shape of `world` or a robot other than `ownId`:
 // what stops an infra-red ray.
-bool blocksRay(const World& world, const engine::Disc& probe, int ownId);
+bool blocksRay(const World& world, const engine::Disc& probe, int ownId,
+               const StepView& view = StepView());
 // inLight over world.lights.
 bool isLit(const World& world, float x, float y);
-// collectEntity over world.entities, on the world's clock.
-bool collectWorldEntity(World& world, float x, float y, float radius, Entity& out);
+// collectEntity over world.entities, on the world's clock; `index`, when given, is set to
+// the collected entity's index in world.entities.
+bool collectWorldEntity(World& world, float x, float y, float radius, Entity& out,
+                        size_t* index = nullptr);
 
 }  // namespace ORVEX::engine

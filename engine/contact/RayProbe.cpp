@@ -13,9 +13,9 @@ namespace {
 constexpr double kUnitRoundoff = 5.9604644775390625e-08;  // 2^-24
 
 // Probe by probe, as the plain test does.
-int walkProbes(const World& world, const RayProbes& ray, int ownId) {
+int walkProbes(const World& world, const RayProbes& ray, int ownId, const StepView& view) {
     for (int i = 0; i < ray.count; ++i) {
-        if (blocksRay(world, ray.probe(i), ownId)) {
+        if (blocksRay(world, ray.probe(i), ownId, view)) {
             return i;
         }
     }
@@ -24,7 +24,8 @@ int walkProbes(const World& world, const RayProbes& ray, int ownId) {
 
 }  // namespace
 
-void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out) {
+void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out,
+                        const StepView& view) {
     out.complete = false;
     out.wallCount = out.robotCount = 0;
     if (ray.count <= 0) {
@@ -45,31 +46,31 @@ void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, Ray
         return;
     }
     out.spread = spread;
-    out.wallReach = index.track.solidFindingReach(ray.radius);
+    out.wallReach = index.track.solidFindingReach(ray.radius, view.trackScratch);
     out.wallCount = index.track.gatherSolid(first.x, first.y, last.x, last.y, spread, ray.radius,
-                                            out.walls, RayObstacles::kCapacity);
+                                            out.walls, RayObstacles::kCapacity, view.trackScratch);
     if (out.wallCount < 0) {
         return;
     }
     out.robotCount =
         RobotGrid::gather(&index.robots, world.robots, first.x, first.y, last.x, last.y, spread,
-                          ray.radius, ownId, out.robots, RayObstacles::kCapacity);
+                          ray.radius, ownId, out.robots, RayObstacles::kCapacity, view.order);
     out.complete = out.robotCount >= 0;
 }
 
-int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId) {
+int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId, const StepView& view) {
     RayObstacles obstacles;
-    gatherRayObstacles(world, ray, ownId, obstacles);
-    return firstBlockedProbe(world, ray, ownId, obstacles);
+    gatherRayObstacles(world, ray, ownId, obstacles, view);
+    return firstBlockedProbe(world, ray, ownId, obstacles, view);
 }
 
 int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
-                      const RayObstacles& obstacles) {
+                      const RayObstacles& obstacles, const StepView& view) {
     if (ray.count <= 0) {
         return ray.count;
     }
     if (!obstacles.complete) {
-        return walkProbes(world, ray, ownId);
+        return walkProbes(world, ray, ownId, view);
     }
     if (obstacles.wallCount == 0 && obstacles.robotCount == 0) {
         return ray.count;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/contact/RobotGrid.h"
+#include "engine/contact/StepView.h"
 #include "engine/contact/TrackIndex.h"
 #include "engine/shapes/Shape.h"
 
@@ -42,17 +43,20 @@ struct RayObstacles {
     RobotDisc robots[kCapacity];
 };
 
-// Fills `out` for `ray` seen by robot `ownId` from the world's contact indexes; nothing may
-// move until the obstacles are no longer used.
-void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out);
+// Fills `out` for `ray` seen by robot `ownId` from the world's contact indexes, as `view`
+// sees the world; nothing may move until the obstacles are no longer used.
+void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out,
+                        const StepView& view = StepView());
 
-// The index of the first probe of the ray for which blocksRay(world, probe, ownId) is true,
-// or ray.count when there is none. The walls and robots that can touch some probe of the
-// ray are picked out once, so a ray through open space costs one look at the indexes.
-int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId);
-
-// The same with obstacles gathered beforehand for this ray or a longer one (see RayObstacles).
+// The index of the first probe of the ray for which blocksRay(world, probe, ownId, view) is
+// true, or ray.count when there is none. The walls and robots that can touch some probe of
+// the ray are picked out once, so a ray through open space costs one look at the indexes.
 int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
-                      const RayObstacles& obstacles);
+                      const StepView& view = StepView());
+
+// The same with obstacles gathered beforehand for this ray or a longer one (see RayObstacles)
+// in the same view.
+int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
+                      const RayObstacles& obstacles, const StepView& view = StepView());
 
 }  // namespace ORVEX::engine

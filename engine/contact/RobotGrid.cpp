@@ -59,13 +59,13 @@ long long RobotGrid::rowOf(double y) const {
     return static_cast<long long>(std::floor((y - originY_) / cellSize_));
 }
 
-int RobotGrid::cellOf(const Robot& robot) const {
-    if (!(std::fabs(robot.x) <= kCoordinateLimit) || !(std::fabs(robot.y) <= kCoordinateLimit) ||
-        !std::isfinite(robot.radius)) {
+int RobotGrid::cellOf(float x, float y, float radius) const {
+    if (!(std::fabs(x) <= kCoordinateLimit) || !(std::fabs(y) <= kCoordinateLimit) ||
+        !std::isfinite(radius)) {
         return -1;
     }
-    const long long column = columnOf(robot.x);
-    const long long row = rowOf(robot.y);
+    const long long column = columnOf(x);
+    const long long row = rowOf(y);
     if (column < 0 || row < 0 || column >= columns_ || row >= rows_) {
         return -1;
     }
@@ -121,6 +121,9 @@ void RobotGrid::build(const RobotList& robots) {
     y_.assign(n, 0);
     radius_.assign(n, 0);
     id_.assign(n, 0);
+    from_.assign(n, INT_MIN);
+    until_.assign(n, INT_MAX);
+    listed_ = n;
     outliers_.clear();
     outliers_.reserve(n);
     for (size_t i = 0; i < n; ++i) {
@@ -137,7 +140,11 @@ void RobotGrid::insert(size_t index) {
     radius_[index] = robot->radius;
     x_[index] = robot->x;
     y_[index] = robot->y;
-    const int cell = cellOf(*robot);
+    link(index);
+}
+
+void RobotGrid::link(size_t index) {
+    const int cell = cellOf(x_[index], y_[index], radius_[index]);
     cell_[index] = cell;
     if (cell < 0) {
         outliers_.push_back(static_cast<int>(index));
@@ -173,13 +180,45 @@ void RobotGrid::moved(size_t index) {
     if (robot == nullptr) {
         return;
     }
-    if (cell_[index] >= 0 && cellOf(*robot) == cell_[index]) {
+    if (cell_[index] >= 0 && cellOf(robot->x, robot->y, robot->radius) == cell_[index]) {
         x_[index] = robot->x;
         y_[index] = robot->y;
         return;  // still in its cell
     }
     unlink(index);
     insert(index);
+}
+
+void RobotGrid::movedInStep(size_t index, float oldX, float oldY) {
+    if ((*robots_)[index] == nullptr) {
+        return;
+    }
+    // The old position becomes an entry of its own, seen from the places before the robot's.
+    const size_t ghost = next_.size();
+    next_.push_back(-1);
+    cell_.push_back(-1);
+    x_.push_back(oldX);
+    y_.push_back(oldY);
+    radius_.push_back(radius_[index]);
+    id_.push_back(id_[index]);
+    from_.push_back(INT_MIN);
+    until_.push_back(static_cast<int>(index));
+    link(ghost);
+    from_[index] = static_cast<int>(index);
+    moved(index);
+}
+
+void RobotGrid::endStep() {
+    for (size_t ghost = listed_; ghost < next_.size(); ++ghost) {
+        unlink(ghost);
+        from_[static_cast<size_t>(until_[ghost])] = INT_MIN;
+    }
+    for (std::vector<int>* v : {&next_, &cell_, &id_, &from_, &until_}) {
+        v->resize(listed_);
+    }
+    for (std::vector<float>* v : {&x_, &y_, &radius_}) {
+        v->resize(listed_);
+    }
 }
 
 int RobotGrid::indexOf(const Robot* robot) const {
@@ -193,7 +232,7 @@ int RobotGrid::indexOf(const Robot* robot) const {
 
 int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax, double ay,
                       double bx, double by, double spread, float radius, int ownId, RobotDisc* out,
-                      int capacity) {
+                      int capacity, int order) {
     int count = 0;
     // The test of one robot, from its centre and radius; false when `out` is full.
     auto consider = [&](float x, float y, float robotRadius) {
@@ -222,6 +261,15 @@ int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax,
         local ? (std::fabs(bx - ax) + std::fabs(by - ay) + 2 * widest) / grid->cellSize_ : 0;
     if (!local || (cellsAcross + 1) * (2 * widest / grid->cellSize_ + 2) >
                       static_cast<double>(grid->cellBudget())) {
+        if (order != kAfterStep) {
+            // Mid-step places see some robots where they were: only the copies know that.
+            bool full = false;
+            grid->visitAllEntries(ownId, order, [&](int j) {
+                full = !consider(grid->x_[j], grid->y_[j], grid->radius_[j]);
+                return !full;
+            });
+            return full ? -1 : count;
+        }
         for (const auto& robot : robots) {
             if (candidate(robot.get(), ownId) && !consider(robot->x, robot->y, robot->radius)) {
                 return -1;
@@ -235,7 +283,7 @@ int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax,
         grid->columns_ - 1, 0, grid->rows_ - 1, [&](long long column, long long row) {
             for (int j = grid->head_[static_cast<size_t>(row * grid->columns_ + column)]; j != -1;
                  j = grid->next_[j]) {
-                if (grid->id_[j] != ownId &&
+                if (grid->id_[j] != ownId && grid->seen(j, order) &&
                     !consider(grid->x_[j], grid->y_[j], grid->radius_[j])) {
                     full = true;
                     return false;
@@ -247,28 +295,24 @@ int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax,
         return -1;
     }
     for (int j : grid->outliers_) {
-        if (grid->id_[j] != ownId && !consider(grid->x_[j], grid->y_[j], grid->radius_[j])) {
+        if (grid->id_[j] != ownId && grid->seen(j, order) &&
+            !consider(grid->x_[j], grid->y_[j], grid->radius_[j])) {
             return -1;
         }
     }
     return count;
 }
 
-bool RobotGrid::touchesAnyCopy(const engine::Disc& disc, int ownId) const {
-    for (size_t j = 0; j < cell_.size(); ++j) {
-        if (cell_[j] >= 0 && id_[j] != ownId && discTouchesDisc(disc, {x_[j], y_[j], radius_[j]})) {
-            return true;
-        }
-    }
-    for (int j : outliers_) {
-        if (id_[j] != ownId && discTouchesDisc(disc, {x_[j], y_[j], radius_[j]})) {
-            return true;
-        }
-    }
-    return false;
+bool RobotGrid::touchesAnyCopy(const engine::Disc& disc, int ownId, int order) const {
+    bool touched = false;
+    visitAllEntries(ownId, order, [&](int j) {
+        touched = discTouchesDisc(disc, {x_[j], y_[j], radius_[j]});
+        return !touched;
+    });
+    return touched;
 }
 
-bool RobotGrid::touches(const engine::Disc& disc, int ownId) const {
+bool RobotGrid::touches(const engine::Disc& disc, int ownId, int order) const {
     const double reach = (maxRadius_ + disc.radius) * (1 + kRelativeWidening) + kAbsoluteWidening;
     const bool local = std::fabs(disc.x) <= kCoordinateLimit &&
                        std::fabs(disc.y) <= kCoordinateLimit && reach >= 0 &&
@@ -282,11 +326,11 @@ bool RobotGrid::touches(const engine::Disc& disc, int ownId) const {
     }
     // The copies are the robots' own values (outliers' too).
     if (!local || std::max(0LL, c1 - c0 + 1) * std::max(0LL, r1 - r0 + 1) > cellBudget()) {
-        return touchesAnyCopy(disc, ownId);
+        return touchesAnyCopy(disc, ownId, order);
     }
     bool touched = false;
     visitBox(c0, c1, r0, r1, [&](int j) {
-        if (id_[j] == ownId) {
+        if (id_[j] == ownId || !seen(j, order)) {
             return true;
         }
         const bool touching = discTouchesDisc(disc, {x_[j], y_[j], radius_[j]});

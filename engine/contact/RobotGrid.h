@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -28,9 +29,18 @@ bool discTouchesDisc(const engine::Disc& disc, const RobotDisc& robot);
 // query. It keeps a copy of each robot's centre, radius and id, so a query reads the robots
 // themselves only for the ones it returns. The robots keep their places in the vector they
 // were indexed from; a robot that moves must be reported with moved() before the next query.
+//
+// A step whose sensors run after all the moves reports each move with movedInStep(), which
+// keeps the robot's old position as well: a query made for the robot at place `order` of the
+// list then sees every robot before it and itself where it moved to and every robot after it
+// where it stood, as in a step that moves and measures robot by robot. endStep() forgets the
+// old positions. Queries for no place (kAfterStep) see where every robot is now.
 class RobotGrid {
   public:
     using RobotList = std::vector<std::unique_ptr<Robot>>;
+
+    // The place of a query that sees every robot where it is now.
+    static constexpr int kAfterStep = INT_MAX - 1;
 
     // Indexes the robots of `robots` at their current positions. The list itself must not
     // change (no robot added, removed or replaced) until the next build; moved() reads it.
@@ -42,21 +52,28 @@ class RobotGrid {
 
     // The robot at `index` of the list has a new position.
     void moved(size_t index);
+    // The robot at `index` of the list has moved from (oldX, oldY) in a step whose sensors run
+    // after every move (see above); at most once per robot until endStep().
+    void movedInStep(size_t index, float oldX, float oldY);
+    // Forgets the old positions movedInStep kept: every query sees the robots where they are.
+    void endStep();
     // The index of `robot` in the list, or -1.
     int indexOf(const Robot* robot) const;
 
-    // Same answer as touchesRobot(disc, robots, ownId) over the indexed list.
-    bool touches(const engine::Disc& disc, int ownId) const;
+    // Same answer as touchesRobot(disc, robots, ownId) over the indexed list, as seen from
+    // place `order` (see above).
+    bool touches(const engine::Disc& disc, int ownId, int order = kAfterStep) const;
 
     // Collects into `out` (at most `capacity`) the centre and radius of every robot but
     // `ownId` that can touch a disc
     // of `radius` whose centre lies within `spread` of the segment (ax, ay)-(bx, by), looking
     // only at the cells along the segment. Returns how many, or -1 when there are more than
     // `capacity`. Without an active grid, or for a segment the cells do not cover, it walks
-    // `robots` itself.
+    // `robots` itself (the grid's copies, when a place other than kAfterStep is asked for;
+    // the grid must then be active). Robots are seen as from place `order` (see above).
     static int gather(const RobotGrid* grid, const RobotList& robots, double ax, double ay,
                       double bx, double by, double spread, float radius, int ownId, RobotDisc* out,
-                      int capacity);
+                      int capacity, int order = kAfterStep);
 
     // Calls visit(robot) for every robot of the list but `ownId` whose centre may lie within
     // `reach` of (x, y) (every one that does, and a few that do not), in no particular
@@ -71,10 +88,19 @@ class RobotGrid {
     // the robot's own), so the robots themselves are not read, and skips the cells for which
     // mayHold(x0, y0, x1, y1) is false: mayHold gets each cell's box widened so that every
     // robot placed in the cell lies inside it, and must be true for a box that holds a point
-    // the caller wants visited. Outliers are always visited.
+    // the caller wants visited. Outliers are always visited. Robots are seen as from place
+    // `order` (see above).
     template <class MayHold, class Visit>
     bool visitCentresNear(float x, float y, double reach, int ownId, MayHold&& mayHold,
-                          Visit&& visit) const;
+                          Visit&& visit, int order = kAfterStep) const;
+
+    // Calls visit(cx, cy) for every robot but `ownId` as seen from place `order`, walking the
+    // copies in no particular order; stops early when visit returns false. For the queries
+    // whose reach the cells do not cover.
+    template <class Visit>
+    void visitAllCentres(int ownId, int order, Visit&& visit) const {
+        visitAllEntries(ownId, order, [&](int j) { return visit(x_[j], y_[j]); });
+    }
 
     // The finest cell size, world units.
     static constexpr double kCellSize = 0.5;
@@ -91,7 +117,11 @@ class RobotGrid {
 
     // The grid cell of a robot centre, or -1 when the robot goes to the always-checked list
     // (outside the grid, coordinates or radius not finite).
-    int cellOf(const Robot& robot) const;
+    int cellOf(float x, float y, float radius) const;
+    // True when entry `j` (a robot, or a kept old position) is seen from place `order`.
+    bool seen(int j, int order) const { return from_[j] <= order && order < until_[j]; }
+    // Puts entry `index`, whose copies are set, into its cell or the outliers.
+    void link(size_t index);
     long long columnOf(double x) const;
     long long rowOf(double y) const;
     void insert(size_t index);
@@ -99,7 +129,11 @@ class RobotGrid {
     // How many cells a query may visit before walking the list is cheaper.
     long long cellBudget() const;
     // touches() by walking every indexed robot's copy, for probes the cells do not cover.
-    bool touchesAnyCopy(const engine::Disc& disc, int ownId) const;
+    bool touchesAnyCopy(const engine::Disc& disc, int ownId, int order) const;
+    // Calls visit(j) for every entry but `ownId`'s seen from `order`, placed or outlier, until
+    // it returns false.
+    template <class Visit>
+    void visitAllEntries(int ownId, int order, Visit&& visit) const;
     // Calls visit(index) for the placed robots in the cells from (c0, r0) to (c1, r1) (grid
     // coordinates, clamped to the grid), then for the outliers; false when visit returned
     // false.
@@ -119,6 +153,11 @@ class RobotGrid {
     std::vector<float> y_;
     std::vector<float> radius_;
     std::vector<int> id_;
+    // Per entry: the places that see it, from_ <= order < until_. Entries past the list's
+    // size are the old positions movedInStep kept.
+    std::vector<int> from_;
+    std::vector<int> until_;
+    size_t listed_ = 0;  // the list's size at the latest build
     std::vector<int> outliers_;
     double maxRadius_ = 0;  // over the placed robots
 };
@@ -166,7 +205,7 @@ bool RobotGrid::visitNear(float x, float y, double reach, int ownId, Visit&& vis
     }
     const RobotList& robots = *robots_;
     visitBox(c0, c1, r0, r1, [&](int j) {
-        if (id_[j] == ownId) {
+        if (id_[j] == ownId || !seen(j, kAfterStep)) {
             return true;
         }
         if (cell_[j] >= 0 && (x_[j] < lowX || x_[j] > highX || y_[j] < lowY || y_[j] > highY)) {
@@ -179,7 +218,7 @@ bool RobotGrid::visitNear(float x, float y, double reach, int ownId, Visit&& vis
 
 template <class MayHold, class Visit>
 bool RobotGrid::visitCentresNear(float x, float y, double reach, int ownId, MayHold&& mayHold,
-                                 Visit&& visit) const {
+                                 Visit&& visit, int order) const {
     if (!active() || !(reach >= 0) || !(reach <= kCoordinateLimit) ||
         !(std::fabs(x) <= kCoordinateLimit) || !(std::fabs(y) <= kCoordinateLimit)) {
         return false;
@@ -210,18 +249,33 @@ bool RobotGrid::visitCentresNear(float x, float y, double reach, int ownId, MayH
             }
             for (int j = head; j != -1; j = next_[j]) {
                 if (id_[j] != ownId && x_[j] >= lowX && x_[j] <= highX && y_[j] >= lowY &&
-                    y_[j] <= highY && !visit(x_[j], y_[j])) {
+                    y_[j] <= highY && seen(j, order) && !visit(x_[j], y_[j])) {
                     return true;
                 }
             }
         }
     }
     for (int j : outliers_) {
-        if (id_[j] != ownId && !visit(x_[j], y_[j])) {
+        if (id_[j] != ownId && seen(j, order) && !visit(x_[j], y_[j])) {
             return true;
         }
     }
     return true;
+}
+
+template <class Visit>
+void RobotGrid::visitAllEntries(int ownId, int order, Visit&& visit) const {
+    for (size_t k = 0; k < cell_.size(); ++k) {
+        const int j = static_cast<int>(k);
+        if (cell_[k] >= 0 && id_[k] != ownId && seen(j, order) && !visit(j)) {
+            return;
+        }
+    }
+    for (int j : outliers_) {
+        if (id_[j] != ownId && seen(j, order) && !visit(j)) {
+            return;
+        }
+    }
 }
 
 }  // namespace ORVEX::engine

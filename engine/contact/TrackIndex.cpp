@@ -197,9 +197,19 @@ void TrackIndex::build(const ShapeList& shapes) {
             buildCells(layer, kNarrowReach, layer.narrow);
         }
     }
-    for (Layer& layer : layers_) {
-        layer.seen.assign(layer.segments.size(), 0);
+    ++build_;
+}
+
+TrackIndex::Scratch& TrackIndex::scratchFor(Scratch* scratch) const {
+    Scratch& s = scratch ? *scratch : own_;
+    if (s.build != build_) {
+        s.seen.assign(layers_[1].segments.size(), 0);
+        s.query = 0;
+        s.covering[0] = s.covering[1] = nullptr;
+        s.hasFound = false;
+        s.build = build_;
     }
+    return s;
 }
 
 void TrackIndex::buildCells(const Layer& layer, double cellReach, CellLists& lists) const {
@@ -262,14 +272,15 @@ double findingReach(double maxLength, double maxMagnitude, float radius) {
 
 }  // namespace
 
-double TrackIndex::solidFindingReach(float radius) const {
+double TrackIndex::solidFindingReach(float radius, Scratch* scratch) const {
     const Layer& layer = layers_[1];
-    if (!layer.hasFound || radius != layer.foundRadius) {
-        layer.found = findingReach(layer.maxLength, layer.maxMagnitude, radius);
-        layer.foundRadius = radius;
-        layer.hasFound = true;
+    Scratch& s = scratchFor(scratch);
+    if (!s.hasFound || radius != s.foundRadius) {
+        s.found = findingReach(layer.maxLength, layer.maxMagnitude, radius);
+        s.foundRadius = radius;
+        s.hasFound = true;
     }
-    return layer.found;
+    return s.found;
 }
 
 const TrackIndex::CellLists* TrackIndex::cellsWithin(const Layer& layer, double reach) const {
@@ -279,35 +290,38 @@ const TrackIndex::CellLists* TrackIndex::cellsWithin(const Layer& layer, double 
     return reach <= kNarrowReach ? &layer.narrow : reach <= kCellReach ? &layer.wide : nullptr;
 }
 
-const TrackIndex::CellLists* TrackIndex::cellsFor(const Layer& layer, float radius) const {
+const TrackIndex::CellLists* TrackIndex::cellsFor(int solid, float radius, Scratch& s) const {
     // A segment can only be found when its exact distance from the centre is at most the
     // radius plus the samples' deviation; the cell must list every such segment.
-    if (radius != layer.coveredRadius || layer.covering == nullptr) {
-        layer.covering =
+    const Layer& layer = layers_[solid];
+    if (radius != s.coveredRadius[solid] || s.covering[solid] == nullptr) {
+        s.covering[solid] =
             cellsWithin(layer, findingReach(layer.maxLength, layer.maxMagnitude, radius));
-        layer.coveredRadius = radius;
+        s.coveredRadius[solid] = radius;
     }
-    return layer.covering;
+    return s.covering[solid];
 }
 
 int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double spread, float radius,
-                            const Segment** out, int capacity) const {
+                            const Segment** out, int capacity, Scratch* scratch) const {
     const Layer& layer = layers_[1];
     if (!layer.others.empty()) {
         return -1;
     }
-    const double found = solidFindingReach(radius);
+    Scratch& state = scratchFor(scratch);
+    const double found = solidFindingReach(radius, &state);
     if (found < 0 || !(spread >= 0)) {
         return -1;
     }
     const double reach = found + spread;
     int count = 0;
     // A segment listed in several cells is looked at once per query.
-    if (++layer.query == 0) {
-        std::fill(layer.seen.begin(), layer.seen.end(), 0);
-        layer.query = 1;
+    if (++state.query == 0) {
+        std::fill(state.seen.begin(), state.seen.end(), 0);
+        state.query = 1;
     }
-    const uint32_t query = layer.query;
+    const uint32_t query = state.query;
+    std::vector<uint32_t>& seen = state.seen;
     const double limit = kGridCoordinateLimit;
     const bool inside = std::fabs(ax) <= limit && std::fabs(ay) <= limit &&
                         std::fabs(bx) <= limit && std::fabs(by) <= limit;
@@ -325,10 +339,10 @@ int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double s
         (reach + 1e-8) * std::sqrt(lengthSquared) + 1e-8 * (std::fabs(ux) + std::fabs(uy));
     const bool firstLook = lists != nullptr && std::isfinite(band);
     auto consider = [&](uint32_t k) {
-        if (layer.seen[k] == query) {
+        if (seen[k] == query) {
             return true;
         }
-        layer.seen[k] = query;
+        seen[k] = query;
         const Segment& s = layer.segments[k];
         if (std::min(s.x1, s.x2) > std::max(ax, bx) + reach ||
             std::max(s.x1, s.x2) < std::min(ax, bx) - reach ||
@@ -382,7 +396,7 @@ int TrackIndex::gatherSolid(double ax, double ay, double bx, double by, double s
     return count;
 }
 
-bool TrackIndex::touches(const engine::Disc& disc, bool solid) const {
+bool TrackIndex::touches(const engine::Disc& disc, bool solid, Scratch* scratch) const {
     const Layer& layer = layers_[solid ? 1 : 0];
     for (const engine::Shape* shape : layer.others) {
         if (shape->intersects(disc)) {
@@ -392,7 +406,7 @@ bool TrackIndex::touches(const engine::Disc& disc, bool solid) const {
     if (layer.segments.empty() || !(disc.radius > 0)) {
         return false;  // a radius of 0 or less touches no segment
     }
-    const CellLists* lists = cellsFor(layer, disc.radius);
+    const CellLists* lists = cellsFor(solid ? 1 : 0, disc.radius, scratchFor(scratch));
     if (lists && std::fabs(disc.x) <= kGridCoordinateLimit &&
         std::fabs(disc.y) <= kGridCoordinateLimit) {
         const double fx = std::floor((disc.x - originX_) / cellSize_);

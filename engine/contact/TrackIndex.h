@@ -15,8 +15,35 @@ namespace ORVEX::engine {
 // it, so a probe asks only the segments of the one cell its centre lies in, each through the
 // windowed test of SegmentContact.h. Circles and triangles never touch and are left out;
 // shapes of any other kind are asked through their own intersects on every query.
+//
+// A query writes only to a Scratch (which segments it looked at, a cache of the latest radius
+// asked): the index keeps one for callers that pass none, and threads that query one index at
+// once each pass their own.
 class TrackIndex {
+  private:
+    // Per cell, the segments within some distance of it.
+    struct CellLists {
+        std::vector<uint32_t> start;  // cells + 1 offsets into items
+        std::vector<uint32_t> items;  // segment indices, in list order per cell
+    };
+
   public:
+    // What queries write as they go; valid for any build of any index (it is reset when it
+    // meets a build it was not made for).
+    struct Scratch {
+        // Per solid segment: the latest gatherSolid query that looked at it.
+        std::vector<uint32_t> seen;
+        uint32_t query = 0;
+        // cellsFor of the latest radius asked, per layer, which hardly ever changes.
+        float coveredRadius[2] = {0, 0};
+        const CellLists* covering[2] = {nullptr, nullptr};
+        // solidFindingReach of the latest radius asked.
+        bool hasFound = false;
+        float foundRadius = 0;
+        double found = 0;
+        uint64_t build = 0;  // the build it holds values for; 0: none
+    };
+
     using ShapeList = std::vector<std::unique_ptr<engine::Shape>>;
 
     // Makes the index describe `shapes`. When the list still holds the same shapes with the
@@ -25,8 +52,9 @@ class TrackIndex {
     // so `shapes` must outlive its use until the next refresh.
     void refresh(const ShapeList& shapes);
 
-    // True when some shape whose `solid` flag equals `solid` intersects the disc.
-    bool touches(const engine::Disc& disc, bool solid) const;
+    // True when some shape whose `solid` flag equals `solid` intersects the disc. `scratch`
+    // (null: the index's own) takes what the query writes.
+    bool touches(const engine::Disc& disc, bool solid, Scratch* scratch = nullptr) const;
 
     // A Line or BoldLine of the list.
     struct Segment {
@@ -44,11 +72,11 @@ class TrackIndex {
     // say (solid shapes of unknown kinds, more than `capacity` candidates, inputs it does not
     // cover): the caller then asks touches() disc by disc.
     int gatherSolid(double ax, double ay, double bx, double by, double spread, float radius,
-                    const Segment** out, int capacity) const;
+                    const Segment** out, int capacity, Scratch* scratch = nullptr) const;
 
     // How far from the centre of a disc of `radius` a solid segment may lie and still be
     // found by Segment::touches, world units; negative when no bound applies.
-    double solidFindingReach(float radius) const;
+    double solidFindingReach(float radius, Scratch* scratch = nullptr) const;
 
     // Cells hold the segments within this distance of them (world units), and in a second
     // list the segments within kNarrowReach, for the small probes of rays and line sensors.
@@ -56,11 +84,6 @@ class TrackIndex {
     static constexpr double kNarrowReach = 0.08;
 
   private:
-    // Per cell, the segments within some distance of it.
-    struct CellLists {
-        std::vector<uint32_t> start;  // cells + 1 offsets into items
-        std::vector<uint32_t> items;  // segment indices, in list order per cell
-    };
     // The shapes of one solid flag, with the grid cells' lists of their segments.
     struct Layer {
         std::vector<Segment> segments;
@@ -69,16 +92,6 @@ class TrackIndex {
         CellLists narrow;                          // within kNarrowReach
         double maxLength = 0;
         double maxMagnitude = 0;  // of |x1| + |x2 - x1| + |y1| + |y2 - y1|
-        // Per segment: the latest gatherSolid query that looked at it (a cache of the query).
-        mutable std::vector<uint32_t> seen;
-        mutable uint32_t query = 0;
-        // cellsFor of the latest radius asked, which hardly ever changes.
-        mutable float coveredRadius = 0;
-        // solidFindingReach of the latest radius asked.
-        mutable bool hasFound = false;
-        mutable float foundRadius = 0;
-        mutable double found = 0;
-        mutable const CellLists* covering = nullptr;
     };
     // What refresh compares to decide whether the list changed.
     struct Snapshot {
@@ -91,8 +104,11 @@ class TrackIndex {
     bool matches(const ShapeList& shapes) const;
     void build(const ShapeList& shapes);
     void buildCells(const Layer& layer, double reach, CellLists& lists) const;
-    // The cell lists that answer for discs of this radius (see the .cpp), or nullptr.
-    const CellLists* cellsFor(const Layer& layer, float radius) const;
+    // `scratch`, or the index's own when null, made ready for this build.
+    Scratch& scratchFor(Scratch* scratch) const;
+    // The cell lists that answer for discs of this radius in layer `solid` (see the .cpp),
+    // or nullptr.
+    const CellLists* cellsFor(int solid, float radius, Scratch& scratch) const;
     // The cell lists that hold every segment within `reach` of a cell, or nullptr.
     const CellLists* cellsWithin(const Layer& layer, double reach) const;
 
@@ -105,6 +121,8 @@ class TrackIndex {
     double cellSize_ = 0.25;
     int columns_ = 0;
     int rows_ = 0;
+    uint64_t build_ = 0;  // counts the builds, so that a scratch knows when it is stale
+    mutable Scratch own_;
 };
 
 }  // namespace ORVEX::engine

@@ -27,16 +27,17 @@ engine::RayProbes IR::probes(float x, float y, float heading) const {
     return ray;
 }
 
-int IR::update(const engine::World& world, float x, float y, float heading, int ownId) {
+int IR::measure(const engine::World& world, const engine::StepView& view, float x, float y,
+                float heading, int ownId) {
     const engine::RayProbes ray = probes(x, y, heading);
-    reading = engine::firstBlockedProbe(world, ray, ownId) < ray.count ? 1 : 0;
+    reading = engine::firstBlockedProbe(world, ray, ownId, view) < ray.count ? 1 : 0;
     return reading;
 }
 
-void IR::advance(const engine::World& world, float x, float y, float heading, int ownId,
-                 const engine::FrameTime&) {
+void IR::advanceIn(const engine::World& world, const engine::StepView& view, float x, float y,
+                   float heading, int ownId, const engine::FrameTime&) {
     const engine::RayProbes ray = probes(x, y, heading);
-    clearProbes_ = engine::firstBlockedProbe(world, ray, ownId);
+    clearProbes_ = engine::firstBlockedProbe(world, ray, ownId, view);
     reading = clearProbes_ < ray.count ? 1 : 0;
 }
 

@@ -12,10 +12,11 @@ class IR : public Sensor {
   public:
     IR(float sensorAngle, float sensorRange);
 
-    int update(const engine::World& world, float x, float y, float heading, int ownId) override;
+    int measure(const engine::World& world, const engine::StepView& view, float x, float y,
+                float heading, int ownId) override;
     // Measures once and keeps how many probes lie before the one that measured the hit.
-    void advance(const engine::World& world, float x, float y, float heading, int ownId,
-                 const engine::FrameTime& frame) override;
+    void advanceIn(const engine::World& world, const engine::StepView& view, float x, float y,
+                   float heading, int ownId, const engine::FrameTime& frame) override;
 
     // The measuring probes of the ray from the pose (x, y, heading in degrees), at the
     // sensor's current angle and range.

@@ -40,9 +40,10 @@ engine::RayProbes rayOf(float angle, float range, float x, float y, float headin
 
 }  // namespace
 
-int IR360::update(const engine::World& world, float x, float y, float heading, int ownId) {
-    return measured(
-        engine::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kMeasureSteps), ownId));
+int IR360::measure(const engine::World& world, const engine::StepView& view, float x, float y,
+                   float heading, int ownId) {
+    return measured(engine::firstBlockedProbe(
+        world, rayOf(angle, range, x, y, heading, kMeasureSteps), ownId, view));
 }
 
 int IR360::measured(int hit) {
@@ -55,17 +56,17 @@ int IR360::measured(int hit) {
     return reading;
 }
 
-void IR360::advance(const engine::World& world, float x, float y, float heading, int ownId,
-                    const engine::FrameTime& frame) {
+void IR360::advanceIn(const engine::World& world, const engine::StepView& view, float x, float y,
+                      float heading, int ownId, const engine::FrameTime& frame) {
     // The drawing's ray reaches a little farther than the measuring one (29/30 against 19/20
     // of the range) in the same direction, so the obstacles gathered for it serve both.
     const engine::RayProbes drawn = rayOf(angle, range, x, y, heading, kDrawSteps);
     engine::RayObstacles obstacles;
-    engine::gatherRayObstacles(world, drawn, ownId, obstacles);
+    engine::gatherRayObstacles(world, drawn, ownId, obstacles, view);
     measured(engine::firstBlockedProbe(world, rayOf(angle, range, x, y, heading, kMeasureSteps),
-                                       ownId, obstacles));
+                                       ownId, obstacles, view));
     shownAngle_ = angle;
-    clearShownProbes_ = engine::firstBlockedProbe(world, drawn, ownId, obstacles);
+    clearShownProbes_ = engine::firstBlockedProbe(world, drawn, ownId, obstacles, view);
     turn(frame.speedFactor, frame.rate);
 }
 

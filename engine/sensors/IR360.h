@@ -14,11 +14,12 @@ class IR360 : public Sensor {
     // Starts aiming at `sensorAngle`, or at 90 when sweeping.
     IR360(float sensorAngle, float sensorRange, bool isSweeping);
 
-    int update(const engine::World& world, float x, float y, float heading, int ownId) override;
-    // update, and the 30 probes the drawing shows at the same angle (both from one look at
+    int measure(const engine::World& world, const engine::StepView& view, float x, float y,
+                float heading, int ownId) override;
+    // measure, and the 30 probes the drawing shows at the same angle (both from one look at
     // the world's indexes), then one turning step at the frame's rate.
-    void advance(const engine::World& world, float x, float y, float heading, int ownId,
-                 const engine::FrameTime& frame) override;
+    void advanceIn(const engine::World& world, const engine::StepView& view, float x, float y,
+                   float heading, int ownId, const engine::FrameTime& frame) override;
     // The target angle becomes `a`; `b` is unused.
     void setTarget(float a, float b) override;
 

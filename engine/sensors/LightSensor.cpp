@@ -8,7 +8,8 @@ namespace ORVEX::engine {
 LightSensor::LightSensor(float sensorDistance, float sensorAngle)
     : Sensor(SensorKind::Light, sensorDistance, sensorAngle) {}
 
-int LightSensor::update(const engine::World& world, float x, float y, float heading, int) {
+int LightSensor::measure(const engine::World& world, const engine::StepView&, float x, float y,
+                         float heading, int) {
     float px, py;
     sensorPoint(x, y, heading, px, py);
     reading = engine::isLit(world, px, py) ? 1 : 0;

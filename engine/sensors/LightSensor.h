@@ -9,7 +9,8 @@ class LightSensor : public Sensor {
   public:
     LightSensor(float sensorDistance, float sensorAngle);
 
-    int update(const engine::World& world, float x, float y, float heading, int ownId) override;
+    int measure(const engine::World& world, const engine::StepView& view, float x, float y,
+                float heading, int ownId) override;
 };
 
 }  // namespace ORVEX::engine

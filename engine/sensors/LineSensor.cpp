@@ -8,11 +8,12 @@ namespace ORVEX::engine {
 LineSensor::LineSensor(float sensorDistance, float sensorAngle)
     : Sensor(SensorKind::Line, sensorDistance, sensorAngle) {}
 
-int LineSensor::update(const engine::World& world, float x, float y, float heading, int) {
+int LineSensor::measure(const engine::World& world, const engine::StepView& view, float x, float y,
+                        float heading, int) {
     engine::Disc probe;
     sensorPoint(x, y, heading, probe.x, probe.y);
     probe.radius = 0.07f;
-    if (engine::touchesFloorMarking(world, probe)) {
+    if (engine::touchesFloorMarking(world, probe, view)) {
         holdCount = 2;
         reading = 1;
         return reading;

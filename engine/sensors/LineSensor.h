@@ -10,7 +10,8 @@ class LineSensor : public Sensor {
   public:
     LineSensor(float sensorDistance, float sensorAngle);
 
-    int update(const engine::World& world, float x, float y, float heading, int ownId) override;
+    int measure(const engine::World& world, const engine::StepView& view, float x, float y,
+                float heading, int ownId) override;
 
     int holdCount = 0;  // updates the reading stays 1 after the marking was left
 };

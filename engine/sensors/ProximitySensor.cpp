@@ -6,6 +6,7 @@
 #include "engine/Bearing.h"
 #include "engine/World.h"
 #include "engine/contact/ContactIndex.h"
+#include "engine/contact/StepView.h"
 #include "util/Angles.h"
 
 namespace ORVEX::engine {
@@ -124,8 +125,8 @@ class Wedge {
 ProximitySensor::ProximitySensor(float sensorRange, int sensorSector)
     : Sensor(SensorKind::Proximity, 0, 0), range(sensorRange), sector(sensorSector) {}
 
-int ProximitySensor::update(const engine::World& world, float x, float y, float heading,
-                            int ownId) {
+int ProximitySensor::measure(const engine::World& world, const engine::StepView& view, float x,
+                             float y, float heading, int ownId) {
     if (sector < 0 || sector > 7) {
         reading = 0;
         return reading;
@@ -136,19 +137,19 @@ int ProximitySensor::update(const engine::World& world, float x, float y, float 
     // Both tests of a target are pure and any target in the sector gives the same bit, so the
     // cheap distance goes first, the first target found ends the search, and the indexes may
     // hand the targets over in any order.
-    const auto entityInSector = [&](const engine::Entity& entity) {
+    const auto entityInSector = [&](const engine::Entity& entity, size_t i) {
         const float dx = x - entity.x;
         const float dy = y - entity.y;
-        return entity.alive && dx * dx + dy * dy <= rangeSquared &&
+        return view.alive(entity, i) && dx * dx + dy * dy <= rangeSquared &&
                within(engine::relativeAngle(x, y, heading, entity.x, entity.y), s.entityLow1,
                       s.entityHigh1, s.entityLow2, s.entityHigh2);
     };
-    const auto robotInSector = [&](const engine::Robot& robot) {
-        const float dx = x - robot.x;
-        const float dy = y - robot.y;
+    const auto robotInSector = [&](float rx, float ry) {
+        const float dx = x - rx;
+        const float dy = y - ry;
         return dx * dx + dy * dy < rangeSquared &&
-               within(engine::relativeAngle(x, y, heading, robot.x, robot.y), s.robotLow1,
-                      s.robotHigh1, s.robotLow2, s.robotHigh2);
+               within(engine::relativeAngle(x, y, heading, rx, ry), s.robotLow1, s.robotHigh1,
+                      s.robotLow2, s.robotHigh2);
     };
     // The float square of the range is at least the exact one less its rounding; the indexes
     // widen `reach` for the float distance.
@@ -157,12 +158,12 @@ int ProximitySensor::update(const engine::World& world, float x, float y, float 
     // The indexes decline reaches and points they do not cover; the walks answer those.
     const bool entitiesIndexed =
         std::isfinite(rangeSquared) && index.entities.visitNear(x, y, reach, [&](uint32_t i) {
-            entitySeen = entityInSector(world.entities[i]);
+            entitySeen = entityInSector(world.entities[i], i);
             return !entitySeen;
         });
     if (!entitiesIndexed) {
-        for (const engine::Entity& entity : world.entities) {
-            if (entityInSector(entity)) {
+        for (size_t i = 0; i < world.entities.size(); ++i) {
+            if (entityInSector(world.entities[i], i)) {
                 entitySeen = true;
                 break;
             }
@@ -179,23 +180,25 @@ int ProximitySensor::update(const engine::World& world, float x, float y, float 
     }();
     const Wedge wedge(heading, kRobotWedges[sector]);
     const bool robotsIndexed =
-        std::isfinite(rangeSquared) &&
-        index.robots.visitCentresNear(
-            x, y, reach, ownId,
-            [&](double x0, double y0, double x1, double y1) {
-                return wedge.mayMeet(x0 - x, y0 - y, x1 - x, y1 - y);
-            },
-            [&](float rx, float ry) {
-                const float dx = x - rx;
-                const float dy = y - ry;
-                robotSeen = dx * dx + dy * dy < rangeSquared &&
-                            within(engine::relativeAngle(x, y, heading, rx, ry), s.robotLow1,
-                                   s.robotHigh1, s.robotLow2, s.robotHigh2);
-                return !robotSeen;
-            });
-    if (!robotsIndexed) {
+        std::isfinite(rangeSquared) && index.robots.visitCentresNear(
+                                           x, y, reach, ownId,
+                                           [&](double x0, double y0, double x1, double y1) {
+                                               return wedge.mayMeet(x0 - x, y0 - y, x1 - x, y1 - y);
+                                           },
+                                           [&](float rx, float ry) {
+                                               robotSeen = robotInSector(rx, ry);
+                                               return !robotSeen;
+                                           },
+                                           view.order);
+    if (!robotsIndexed && view.order != RobotGrid::kAfterStep) {
+        // Mid-step views see some robots where they were: only the grid's copies know that.
+        index.robots.visitAllCentres(ownId, view.order, [&](float rx, float ry) {
+            robotSeen = robotInSector(rx, ry);
+            return !robotSeen;
+        });
+    } else if (!robotsIndexed) {
         for (const auto& robot : world.robots) {
-            if (robot && robot->id != ownId && robotInSector(*robot)) {
+            if (robot && robot->id != ownId && robotInSector(robot->x, robot->y)) {
                 robotSeen = true;
                 break;
             }

@@ -12,7 +12,8 @@ class ProximitySensor : public Sensor {
   public:
     ProximitySensor(float sensorRange, int sensorSector);
 
-    int update(const engine::World& world, float x, float y, float heading, int ownId) override;
+    int measure(const engine::World& world, const engine::StepView& view, float x, float y,
+                float heading, int ownId) override;
 
     float range = 0;
     int sector = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/contact/StepView.h"
 #include "util/Angles.h"
 #include "util/NextId.h"
 
@@ -12,9 +13,18 @@ Sensor::Sensor(SensorKind kind, float sensorDistance, float sensorAngle)
 
 void Sensor::setTarget(float, float) {}
 
+int Sensor::update(const engine::World& world, float x, float y, float heading, int ownId) {
+    return measure(world, StepView(), x, y, heading, ownId);
+}
+
 void Sensor::advance(const engine::World& world, float x, float y, float heading, int ownId,
-                     const engine::FrameTime&) {
-    update(world, x, y, heading, ownId);
+                     const engine::FrameTime& frame) {
+    advanceIn(world, StepView(), x, y, heading, ownId, frame);
+}
+
+void Sensor::advanceIn(const engine::World& world, const engine::StepView& view, float x, float y,
+                       float heading, int ownId, const engine::FrameTime&) {
+    measure(world, view, x, y, heading, ownId);
 }
 
 void Sensor::sensorPoint(float x, float y, float heading, float& px, float& py) const {

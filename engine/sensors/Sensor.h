@@ -5,6 +5,7 @@
 namespace ORVEX::engine {
 class World;
 struct FrameTime;
+struct StepView;
 }  // namespace ORVEX::engine
 
 namespace ORVEX::engine {
@@ -21,15 +22,22 @@ class Sensor {
     // Virtual so that a robot's list of owning base pointers deletes each sensor correctly.
     virtual ~Sensor() = default;
 
-    // Measures afresh, stores the result in `reading` and returns it. Leaves what the drawing
-    // shows as the latest advance left it.
-    virtual int update(const engine::World& world, float x, float y, float heading, int ownId) = 0;
+    // Measures afresh in the world as it is, stores the result in `reading` and returns it.
+    // Leaves what the drawing shows as the latest advance left it.
+    int update(const engine::World& world, float x, float y, float heading, int ownId);
+    // The same as `view` sees the world (StepView.h): what each kind implements.
+    virtual int measure(const engine::World& world, const engine::StepView& view, float x, float y,
+                        float heading, int ownId) = 0;
     // The latest reading, without measuring.
     virtual int value() const { return reading; }
-    // One frame of the simulation step: measures as update does, keeps what the drawing
-    // shows, and turns a turnable sensor by one frame of `frame`.
-    virtual void advance(const engine::World& world, float x, float y, float heading, int ownId,
-                         const engine::FrameTime& frame);
+    // One frame of the simulation step in the world as it is: advanceIn with the plain view.
+    void advance(const engine::World& world, float x, float y, float heading, int ownId,
+                 const engine::FrameTime& frame);
+    // One frame of the simulation step: measures as measure does, keeps what the drawing
+    // shows, and turns a turnable sensor by one frame of `frame`. Writes only to the sensor
+    // (and view.trackScratch), so the sensors of different robots may advance at once.
+    virtual void advanceIn(const engine::World& world, const engine::StepView& view, float x,
+                           float y, float heading, int ownId, const engine::FrameTime& frame);
     // Aims a turnable sensor at angle `a` (degrees relative to the heading); `b` is unused.
     // Every other kind ignores it.
     virtual void setTarget(float a, float b);

@@ -4,6 +4,7 @@
 
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
+#include "engine/StepPool.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LineSensor.h"
@@ -185,6 +186,43 @@ TEST(Simulation, CollectsOneEntityPerStepFromThePositionBeforeTheMove) {
     EXPECT_EQ(e.sensorSnapshot[0].sensorId, robot.sensors[0]->id);
     EXPECT_FALSE(world.entities[0].alive);
     EXPECT_TRUE(world.entities[1].alive);
+}
+
+// The parallel step measures after every robot has moved, yet each robot must see the world
+// as the sequential step shows it right after its own move: a robot earlier in the list where
+// it moved to, a later one where it stood, an entity a later robot collects still there.
+TEST(Simulation, ParallelStepSeesEachRobotWhereTheSequentialStepDoes) {
+    // Robots in list order: D moves into C's ray, B moves out of A's ray, F collects the
+    // entity G's proximity sensor looks at.
+    auto build = [](World& world) {
+        Robot& d = placeRobot(world, 0.6f, 2.3f, -90);
+        setMoveCommand(d, kMoveForward, 0);
+        placeRobot(world, 0, 2, 0).addSensor(std::make_unique<engine::IR>(0, 1));               // C
+        placeRobot(world, 0, 4, 0).addSensor(std::make_unique<engine::ProximitySensor>(1, 4));  // G
+        placeRobot(world, 0, 0, 0).addSensor(std::make_unique<engine::IR>(0, 1));               // A
+        Robot& b = placeRobot(world, 0.6f, 0, 90);
+        setMoveCommand(b, kMoveForward, 0);
+        placeRobot(world, 0.5f, 4, 0);  // F
+        world.entities.push_back(testing::entityAt(0.5f, 4, 1));
+    };
+    const FrameTime frame = FrameTime::fixed(0.5f);  // moves of 0.3
+    for (const int threads : {0, 1, 2}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        World world;
+        build(world);
+        StepPool pool(std::max(threads, 1));
+        pool.parallelFrom = 0;
+        advanceAllRobots(world, frame, threads == 0 ? nullptr : &pool);
+        EXPECT_FLOAT_EQ(world.robots[0]->y, 2.0f);  // D moved
+        EXPECT_FLOAT_EQ(world.robots[4]->y, 0.3f);  // B moved
+        EXPECT_FALSE(world.entities[0].alive);
+        EXPECT_EQ(world.robots[1]->sensors[0]->reading, 1) << "C sees D where it moved to";
+        EXPECT_EQ(world.robots[3]->sensors[0]->reading, 1) << "A sees B where it stood";
+        EXPECT_EQ(world.robots[2]->sensors[0]->reading, 5) << "G sees F and the entity";
+        // After the step every query sees the robots where they are.
+        EXPECT_EQ(world.robots[3]->sensors[0]->update(world, 0, 0, 0, world.robots[3]->id), 0);
+        EXPECT_EQ(world.robots[2]->sensors[0]->update(world, 0, 4, 0, world.robots[2]->id), 1);
+    }
 }
 
 TEST(Simulation, EventBearings) {

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/Scanner.h"
 #include "engine/Simulation.h"
+#include "engine/StepPool.h"
 #include "engine/sensors/IR.h"
 #include "engine/sensors/IR360.h"
 #include "engine/sensors/LightSensor.h"
@@ -279,39 +282,81 @@ std::string firstDifference(const std::string& a, const std::string& b) {
     }
 }
 
+// The thread counts of the parallel step the indexed step is held to, 0 standing for the
+// sequential step without a pool.
+constexpr int kThreadCounts[] = {0, 1, 2, 8, 16};
+
+// A world stepped by the indexed step, sequentially or on a pool of `threads` threads that
+// takes even the smallest crowd.
+struct SteppedWorld {
+    SteppedWorld(int threads, uint32_t seed) : random(seed), world(random) {
+        if (threads > 0) {
+            pool = std::make_unique<StepPool>(threads);
+            pool->parallelFrom = 0;
+        }
+    }
+    std::string name() const {
+        return pool ? std::to_string(pool->threads()) + " threads" : "sequential";
+    }
+
+    Random random;
+    World world;
+    Random actions{3};
+    std::unique_ptr<StepPool> pool;
+};
+
+// One SteppedWorld per entry of kThreadCounts, each world drawing from Random(seed).
+std::vector<std::unique_ptr<SteppedWorld>> steppedWorlds(uint32_t seed) {
+    std::vector<std::unique_ptr<SteppedWorld>> worlds;
+    for (const int threads : kThreadCounts) {
+        worlds.push_back(std::make_unique<SteppedWorld>(threads, seed));
+    }
+    return worlds;
+}
+
 TEST(Determinism, IndexedStepMatchesTheReferenceFrameByFrame) {
     for (const int framesPerSecond : {50, 4}) {
         SCOPED_TRACE("frames per second " + std::to_string(framesPerSecond));
-        Random randomA(11), randomB(11);
-        World indexed(randomA), plain(randomB);
-        buildScene(indexed, 5);
+        Random randomB(11);
+        World plain(randomB);
         buildScene(plain, 5);
-        ASSERT_EQ(stateOf(indexed), stateOf(plain));
+        auto indexed = steppedWorlds(11);
+        for (auto& stepped : indexed) {
+            buildScene(stepped->world, 5);
+            ASSERT_EQ(stateOf(stepped->world), stateOf(plain));
+        }
         const FrameTime step = FrameTime::fixed(static_cast<float>(framesPerSecond));
-        Random actionsA(3), actionsB(3);
+        Random actionsB(3);
         int collisions = 0, hits = 0, events = 0;
         const int frames = framesPerSecond == 50 ? 300 : 150;
         for (int frame = 0; frame < frames; ++frame) {
-            script(indexed, frame, actionsA, false);
             script(plain, frame, actionsB, true);
-            RecordingCanvas canvasA, canvasB;
-            if (frame % 50 == 49) {
-                // Robot by robot through the public single-robot step.
-                for (const auto& robot : indexed.robots) {
-                    if (robot) {
-                        scene::testing::stepRobot(indexed, *robot, canvasA, step);
-                    }
-                }
-            } else {
-                scene::testing::stepAllRobots(indexed, canvasA, step);
-            }
+            RecordingCanvas canvasB;
             reference::stepAllRobots(plain, canvasB, step);
-            const std::string a = stateOf(indexed), b = stateOf(plain);
-            ASSERT_EQ(a, b) << "frame " << frame << ": " << firstDifference(a, b);
-            const size_t drawn = firstDrawingDifference(canvasA, canvasB);
-            ASSERT_EQ(drawn, std::string::npos) << "frame " << frame << ", indexed:\n"
-                                                << drawingOf(canvasA, drawn) << "reference:\n"
-                                                << drawingOf(canvasB, drawn);
+            const std::string b = stateOf(plain);
+            for (auto& stepped : indexed) {
+                World& world = stepped->world;
+                script(world, frame, stepped->actions, false);
+                RecordingCanvas canvasA;
+                if (frame % 50 == 49) {
+                    // Robot by robot through the public single-robot step.
+                    for (const auto& robot : world.robots) {
+                        if (robot) {
+                            scene::testing::stepRobot(world, *robot, canvasA, step);
+                        }
+                    }
+                } else {
+                    scene::testing::stepAllRobotsOn(world, canvasA, step, stepped->pool.get());
+                }
+                const std::string a = stateOf(world);
+                ASSERT_EQ(a, b) << stepped->name() << ", frame " << frame << ": "
+                                << firstDifference(a, b);
+                const size_t drawn = firstDrawingDifference(canvasA, canvasB);
+                ASSERT_EQ(drawn, std::string::npos)
+                    << stepped->name() << ", frame " << frame << ", indexed:\n"
+                    << drawingOf(canvasA, drawn) << "reference:\n"
+                    << drawingOf(canvasB, drawn);
+            }
             for (const auto& robot : plain.robots) {
                 if (robot) {
                     collisions += robot->trackCollision + robot->robotCollision;
@@ -383,6 +428,23 @@ void buildCrowd(World& world, int robots, uint32_t seed) {
 // frames only, with a sensor report between them: enough for robots to block each other,
 // move, collect, hit walls and see each other. A sanitizer build, ten times slower, checks a
 // crowd of a third the size at the same density (the full crowd takes minutes there).
+// A sensor report of every robot (between frames, as a controller's poll), and a signal to
+// the robots near the first.
+void reportAndSignal(World& world, bool reference) {
+    for (const auto& robot : world.robots) {
+        for (const auto& sensor : robot->sensors) {
+            if (reference) {
+                reference::updateSensor(*sensor, world, robot->x, robot->y, robot->heading,
+                                        robot->id);
+            } else {
+                sensor->update(world, robot->x, robot->y, robot->heading, robot->id);
+            }
+        }
+    }
+    const Robot& sender = *world.robots[0];
+    broadcastEvent(world, sender.x, sender.y, 7, 9, sender.id, 5);
+}
+
 TEST(Determinism, CrowdOnADenseTrackMatchesTheReference) {
 #ifdef ORVEX_SANITIZED_BUILD
     constexpr int kRobots = 1000;
@@ -390,39 +452,37 @@ TEST(Determinism, CrowdOnADenseTrackMatchesTheReference) {
     constexpr int kRobots = 3000;
 #endif
     constexpr int kScale = kRobots / 1000;  // the figures below are for every thousand robots
-    Random randomA(1), randomB(1);
-    World indexed(randomA), plain(randomB);
-    buildCrowd(indexed, kRobots, 9);
+    Random randomB(1);
+    World plain(randomB);
     buildCrowd(plain, kRobots, 9);
+    auto indexed = steppedWorlds(1);
+    for (auto& stepped : indexed) {
+        buildCrowd(stepped->world, kRobots, 9);
+    }
     const FrameTime step = FrameTime::fixed(2);  // long moves: many refused, many collisions
     int collisions = 0, irHits = 0, proximity = 0, lit = 0, lines = 0, collected = 0;
     for (int frame = 0; frame < 2; ++frame) {
         if (frame == 1) {
-            // A sensor report between frames, and a signal to the robots near the first.
-            for (World* world : {&indexed, &plain}) {
-                for (const auto& robot : world->robots) {
-                    for (const auto& sensor : robot->sensors) {
-                        if (world == &plain) {
-                            reference::updateSensor(*sensor, *world, robot->x, robot->y,
-                                                    robot->heading, robot->id);
-                        } else {
-                            sensor->update(*world, robot->x, robot->y, robot->heading, robot->id);
-                        }
-                    }
-                }
-                const Robot& sender = *world->robots[0];
-                broadcastEvent(*world, sender.x, sender.y, 7, 9, sender.id, 5);
+            reportAndSignal(plain, true);
+            for (auto& stepped : indexed) {
+                reportAndSignal(stepped->world, false);
             }
         }
-        RecordingCanvas canvasA, canvasB;
-        scene::testing::stepAllRobots(indexed, canvasA, step);
+        RecordingCanvas canvasB;
         reference::stepAllRobots(plain, canvasB, step);
-        const std::string a = stateOf(indexed), b = stateOf(plain);
-        ASSERT_EQ(a, b) << "frame " << frame << ": " << firstDifference(a, b);
-        const size_t drawn = firstDrawingDifference(canvasA, canvasB);
-        ASSERT_EQ(drawn, std::string::npos) << "frame " << frame << ", indexed:\n"
-                                            << drawingOf(canvasA, drawn) << "reference:\n"
-                                            << drawingOf(canvasB, drawn);
+        const std::string b = stateOf(plain);
+        for (auto& stepped : indexed) {
+            RecordingCanvas canvasA;
+            scene::testing::stepAllRobotsOn(stepped->world, canvasA, step, stepped->pool.get());
+            const std::string a = stateOf(stepped->world);
+            ASSERT_EQ(a, b) << stepped->name() << ", frame " << frame << ": "
+                            << firstDifference(a, b);
+            const size_t drawn = firstDrawingDifference(canvasA, canvasB);
+            ASSERT_EQ(drawn, std::string::npos)
+                << stepped->name() << ", frame " << frame << ", indexed:\n"
+                << drawingOf(canvasA, drawn) << "reference:\n"
+                << drawingOf(canvasB, drawn);
+        }
         for (const auto& robot : plain.robots) {
             collisions += robot->trackCollision + robot->robotCollision;
             irHits += robot->sensors[0]->reading + robot->sensors[1]->reading +
@@ -440,6 +500,56 @@ TEST(Determinism, CrowdOnADenseTrackMatchesTheReference) {
     EXPECT_GT(lit, 33 * kScale);
     EXPECT_GT(lines, 10 * kScale);
     EXPECT_GT(collected, 7 * kScale);
+}
+
+// The parallel step against the sequential one (which the tests above hold to the
+// reference) over many frames of the dense crowd, where the reference would take minutes:
+// robots keep moving into and out of each other's rays and sectors and collecting entities
+// the others look at, and every thread count must leave the same state and drawing.
+TEST(Determinism, ParallelCrowdMatchesTheSequentialStepOverManyFrames) {
+#ifdef ORVEX_SANITIZED_BUILD
+    constexpr int kRobots = 400;
+#else
+    constexpr int kRobots = 2000;
+#endif
+    auto worlds = steppedWorlds(1);
+    for (auto& stepped : worlds) {
+        buildCrowd(stepped->world, kRobots, 4);
+    }
+    const SteppedWorld& sequential = *worlds.front();
+    const FrameTime step = FrameTime::fixed(5);
+    int moved = 0;
+    for (int frame = 0; frame < 24; ++frame) {
+        std::vector<float> before;
+        for (const auto& robot : sequential.world.robots) {
+            before.push_back(robot->x);
+        }
+        RecordingCanvas canvasB;
+        for (auto& stepped : worlds) {
+            if (frame % 8 == 4) {
+                reportAndSignal(stepped->world, false);
+            }
+            RecordingCanvas canvasA;
+            scene::testing::stepAllRobotsOn(stepped->world, canvasA, step, stepped->pool.get());
+            if (stepped == worlds.front()) {
+                canvasB = canvasA;
+                continue;
+            }
+            const std::string a = stateOf(stepped->world), b = stateOf(sequential.world);
+            ASSERT_EQ(a, b) << stepped->name() << ", frame " << frame << ": "
+                            << firstDifference(a, b);
+            const size_t drawn = firstDrawingDifference(canvasA, canvasB);
+            ASSERT_EQ(drawn, std::string::npos)
+                << stepped->name() << ", frame " << frame << ", parallel:\n"
+                << drawingOf(canvasA, drawn) << "sequential:\n"
+                << drawingOf(canvasB, drawn);
+        }
+        for (size_t i = 0; i < before.size(); ++i) {
+            moved += before[i] != sequential.world.robots[i]->x;
+        }
+    }
+    // The crowd must keep moving: a good share of the robots move in every frame.
+    EXPECT_GT(moved, kRobots * 24 / 6);
 }
 
 }  // namespace

@@ -9,10 +9,17 @@
 namespace ORVEX::scene::testing {
 
 // What a simulator frame does to the robots: one frame of every robot at `frame` (the tests
-// use a fixed step, as a headless run at --rate does), then their drawing.
-inline void stepAllRobots(engine::World& world, Canvas& canvas, const engine::FrameTime& frame) {
-    engine::advanceAllRobots(world, frame);
+// use a fixed step, as a headless run at --rate does), on `pool` when one is given, then
+// their drawing.
+inline void stepAllRobotsOn(engine::World& world, Canvas& canvas, const engine::FrameTime& frame,
+                            engine::StepPool* pool) {
+    engine::advanceAllRobots(world, frame, pool);
     drawRobots(canvas, world);
+}
+
+// The same without a pool.
+inline void stepAllRobots(engine::World& world, Canvas& canvas, const engine::FrameTime& frame) {
+    stepAllRobotsOn(world, canvas, frame, nullptr);
 }
 
 // The same for one robot.

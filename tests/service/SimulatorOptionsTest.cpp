@@ -60,7 +60,9 @@ TEST(SimulatorOptions, ReadsEveryOption) {
                      "2.5",
                      "--end-on-disconnect",
                      "--state",
-                     "s.json"},
+                     "s.json",
+                     "--threads",
+                     "8"},
                     options, error),
               ParseOutcome::Run)
         << error;
@@ -78,6 +80,7 @@ TEST(SimulatorOptions, ReadsEveryOption) {
     EXPECT_EQ(options.seconds, 2.5);
     EXPECT_TRUE(options.endOnDisconnect);
     EXPECT_EQ(options.stateFile, "s.json");
+    EXPECT_EQ(options.stepThreads(), 8);
 
     SimulatorOptions windowed;
     ASSERT_EQ(parse({"--rate", "120", "--speed", "2", "--port", "6000"}, windowed, error),
@@ -85,6 +88,10 @@ TEST(SimulatorOptions, ReadsEveryOption) {
     EXPECT_TRUE(windowed.fixedStep());
     EXPECT_EQ(windowed.speed, 2);
     EXPECT_TRUE(windowed.announcesPort());
+    EXPECT_EQ(windowed.stepThreads(), 1);  // the default
+    SimulatorOptions perCore;
+    ASSERT_EQ(parse({"--threads", "0"}, perCore, error), ParseOutcome::Run);
+    EXPECT_GE(perCore.stepThreads(), 1);
 }
 
 TEST(SimulatorOptions, RefusesBadOptionsNamingThem) {
@@ -107,6 +114,8 @@ TEST(SimulatorOptions, RefusesBadOptionsNamingThem) {
         {{"--seed", "-3"}, "--seed"},
         {{"--grace", "-1"}, "--grace"},
         {{"--frames", "0"}, "--frames"},
+        {{"--threads", "257"}, "--threads"},
+        {{"--threads", "-1"}, "--threads"},
         {{"--seconds", "-2"}, "--seconds"},
         {{"--track", ""}, "--track"},
         {{"--headless", "--state"}, "--state needs a value"},
