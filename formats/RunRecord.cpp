@@ -1,8 +1,8 @@
 #include "formats/RunRecord.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "util/FileAccess.h"
 
 namespace ORVEX::formats {
 
@@ -221,12 +221,15 @@ bool parseRunRecord(const std::string& bytes, RunRecord& record, std::string& er
 }
 
 bool readRunRecord(const std::string& fileName, RunRecord& record, std::string& error) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    const FileStatus status = readRegularFile(fileName, kRecordFileLimit, bytes);
+    if (status != FileStatus::Read) {
         error = "cannot read '" + fileName + "'";
+        if (status != FileStatus::Missing) {
+            error += ": " + fileStatusText(status, kRecordFileLimit);
+        }
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!parseRunRecord(bytes, record, error)) {
         error = fileName + ": " + error;
         return false;

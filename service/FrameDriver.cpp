@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "formats/TrackFile.h"
@@ -12,6 +12,7 @@
 #include "service/ControllerService.h"
 #include "util/DataPaths.h"
 #include "util/DeadlineTimer.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::service {
 
@@ -104,8 +105,9 @@ bool FrameDriver::loadTrack(std::string& error) {
         world_.dataDirectory = found.directory;
         track = found.directory + SimulatorOptions::kDefaultTrackFile;
     }
-    if (!formats::loadTrack(world_, track)) {
-        error = "Cannot read track file '" + track + "'";
+    std::string why;
+    if (!formats::loadTrack(world_, track, &why)) {
+        error = "Cannot read track file '" + track + "'" + (why.empty() ? "" : ": " + why);
         return false;
     }
     engine_.trackLoaded();
@@ -265,12 +267,9 @@ bool FrameDriver::writeState(std::string& error) const {
     if (options_.stateFile.empty()) {
         return true;
     }
-    std::ofstream out(options_.stateFile, std::ios::binary | std::ios::trunc);
-    if (out) {
-        formats::writeWorldState(out, world_);
-        out.flush();
-    }
-    if (!out) {
+    std::ostringstream out;
+    formats::writeWorldState(out, world_);
+    if (!replaceFile(options_.stateFile, out.str())) {
         error = "Cannot write state file '" + options_.stateFile + "'";
         return false;
     }

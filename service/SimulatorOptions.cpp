@@ -1,10 +1,15 @@
 #include "service/SimulatorOptions.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "formats/Exercise.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::service {
 
@@ -31,6 +36,76 @@ std::string shortNumber(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+// True for a robot definition file's name: "Robot" digits ".txt".
+bool isRobotFileName(const std::string& name) {
+    if (name.size() <= 9 || name.compare(0, 5, "Robot") != 0 ||
+        name.compare(name.size() - 4, 4, ".txt") != 0) {
+        return false;
+    }
+    return name.find_first_not_of("0123456789", 5) == name.size() - 4;
+}
+
+// True when the output `file` is one of the robot definition files of `directory`: a file of
+// the folder by identity, or a robot file's name in that folder.
+bool isRobotFile(const std::string& file, const std::string& directory) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path path(file);
+    const std::string parent = path.parent_path().empty() ? "." : path.parent_path().string();
+    if (isRobotFileName(path.filename().string()) && sameFile(parent, directory)) {
+        return true;
+    }
+    for (const auto& entry : fs::directory_iterator(directory, ignored)) {
+        if (isRobotFileName(entry.path().filename().string()) &&
+            sameFile(entry.path().string(), file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Refuses an output file (--state, --record) that is one of the run's inputs (the track, the
+// exercise file, a robot file, a record to replay) or the other output: false with one line
+// naming both in `error`.
+bool checkOutputs(const SimulatorOptions& o, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> inputs;  // what it is, its name
+    inputs.emplace_back("the track file",
+                        o.trackGiven ? o.trackFile : SimulatorOptions::kDefaultTrackFile);
+    if (!o.exerciseDirectory.empty()) {
+        inputs.emplace_back("the exercise file",
+                            o.exerciseDirectory + "/" + formats::kExerciseFileName);
+    }
+    if (!o.replayFile.empty()) {
+        inputs.emplace_back("the --replay record", o.replayFile);
+    }
+    const std::string robots = o.robotDirectory.empty() ? "data/Robot" : o.robotDirectory;
+    const std::pair<const char*, const std::string*> outputs[] = {{"--state", &o.stateFile},
+                                                                  {"--record", &o.recordFile}};
+    for (const auto& [option, file] : outputs) {
+        if (file->empty()) {
+            continue;
+        }
+        for (const auto& [what, input] : inputs) {
+            if (sameFile(*file, input)) {
+                error = "option " + std::string(option) + " '" + *file + "' is " + what + " '" +
+                        input + "': it would be written over";
+                return false;
+            }
+        }
+        if (isRobotFile(*file, robots)) {
+            error = "option " + std::string(option) + " '" + *file + "' is a robot file of '" +
+                    robots + "': it would be written over";
+            return false;
+        }
+    }
+    if (!o.stateFile.empty() && !o.recordFile.empty() && sameFile(o.stateFile, o.recordFile)) {
+        error = "options --state '" + o.stateFile + "' and --record '" + o.recordFile +
+                "' name the same file";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -149,18 +224,18 @@ OptionTable simulatorOptionTable(SimulatorOptions& o) {
                 "play the record FILE in the window: Space pauses, + and - change the speed, "
                 "Left and Right step a frame while paused",
                 fileName(o.replayFile));
-    table.value("--status", "FD", "",
-                "write one JSON line per event of the run (listening, ready, connected, "
-                "disconnected, end) to the open file descriptor FD (see docs/robots.md)",
-                [&o](const std::string& value) -> std::string {
-                    long long number = 0;
-                    if (!OptionTable::wholeNumber(value, 0, std::numeric_limits<int>::max(),
-                                                  number)) {
-                        return "a file descriptor number";
-                    }
-                    o.statusFd = static_cast<int>(number);
-                    return "";
-                });
+    table.value(
+        "--status", "FD", "",
+        "write one JSON line per event of the run (listening, ready, connected, "
+        "disconnected, end) to the open file descriptor FD (see docs/robots.md)",
+        [&o](const std::string& value) -> std::string {
+            long long number = 0;
+            if (!OptionTable::wholeNumber(value, 0, std::numeric_limits<int>::max(), number)) {
+                return "a file descriptor number";
+            }
+            o.statusFd = static_cast<int>(number);
+            return "";
+        });
     table.flag("--labels", "write each robot's id beside it in the window",
                [&o] { o.labels = true; });
     return table;
@@ -205,6 +280,9 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
             options.seed = exercise.seed;
             options.seedGiven = true;
         }
+    }
+    if (!checkOutputs(options, error)) {
+        return ParseOutcome::Error;
     }
     return ParseOutcome::Run;
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "apps/grader/Json.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::grader {
 
@@ -230,12 +231,15 @@ bool writeReport(const std::string& fileName, const BatchReport& report, std::st
 }
 
 bool readJsonReport(const std::string& fileName, BatchReport& report, std::string& error) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
+    std::string text;
+    const FileStatus status = readRegularFile(fileName, kReportFileLimit, text);
+    if (status != FileStatus::Read) {
         error = "cannot read report '" + fileName + "'";
+        if (status != FileStatus::Missing) {
+            error += ": " + fileStatusText(status, kReportFileLimit);
+        }
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     JsonValue root;
     if (!parseJson(text, root, error)) {
         error = fileName + ": " + error;
