@@ -5,6 +5,8 @@
 // errors end with exit code 2.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -121,8 +123,8 @@ TEST(Grader, AnErrorAfterTheGoalsLeavesTheGrade) {
     support::TempDirectory folder;
     folder.write("late-error.txt", "begin\n    (file \"" + kExercises +
                                        "/square/solution.txt\")\n    (/ 1 0)\nend\n");
-    const support::ProgramRun run = grade(
-        folder, {"--exercise", kExercises + "/square", "--report", "report.json", "late-error.txt"});
+    const support::ProgramRun run = grade(folder, {"--exercise", kExercises + "/square", "--report",
+                                                   "report.json", "late-error.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const BatchReport report = readReport(folder.path() + "/report.json");
     ASSERT_EQ(report.results.size(), 1u);
@@ -209,6 +211,33 @@ TEST(Grader, ShardsMergeIntoTheWholeBatch) {
         << merged.output;
     const std::string csv = fileBytes(folder.path() + "/all.csv");
     EXPECT_LT(csv.find("solution.txt,pass"), csv.find("one-side.txt,FAIL")) << csv;
+}
+
+// Parts that are no regular file end the merge with exit code 2 and one line, at once.
+TEST(Grader, UnreadableMergePartsAndExerciseFilesEndWithExitCodeTwo) {
+    support::TempDirectory folder;
+    ASSERT_EQ(::mkfifo((folder.path() + "/fifo.json").c_str(), 0600), 0);
+    folder.write("dir/x", "");
+    const std::pair<const char*, std::string> cases[] = {
+        {"dir", "OrvexGrader: cannot read report 'dir': not a regular file\n"},
+        {"/dev/zero", "OrvexGrader: cannot read report '/dev/zero': not a regular file\n"},
+        {"fifo.json", "OrvexGrader: cannot read report 'fifo.json': not a regular file\n"},
+        {"none.json", "OrvexGrader: cannot read report 'none.json'\n"},
+    };
+    for (const auto& [part, said] : cases) {
+        const support::ProgramRun run =
+            support::runProgram({kGrader, "--merge", part}, folder.path(), "", 10000, "merge");
+        EXPECT_EQ(run.exitCode, 2) << part;
+        EXPECT_EQ(fileBytes(folder.path() + "/merge.err"), said);
+    }
+    ASSERT_EQ(::mkdir((folder.path() + "/ex").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder.path() + "/ex/exercise.txt").c_str()), 0);
+    folder.write("s.txt", "print 1\n");
+    const support::ProgramRun run = support::runProgram({kGrader, "--exercise", "ex", "s.txt"},
+                                                        folder.path(), "", 10000, "zero");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(fileBytes(folder.path() + "/zero.err"),
+              "ex/exercise.txt:0: cannot read the exercise file: not a regular file\n");
 }
 
 TEST(Grader, ExerciseFileErrorsEndWithExitCodeTwo) {
