@@ -11,6 +11,30 @@ namespace ORVEX::grader {
 
 namespace {
 
+// `text` on one line of a terminal: a line feed, carriage return or tab as "\\n", "\\r",
+// "\\t", any other control character as "\\xNN".
+std::string printable(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string resultWord(const ScriptResult& result) {
     return result.passed() ? "pass" : "FAIL";
 }
@@ -106,7 +130,7 @@ int BatchReport::passed() const {
 std::string formatTable(const BatchReport& report) {
     size_t width = 6;
     for (const ScriptResult& result : report.results) {
-        width = std::max(width, result.script.size());
+        width = std::max(width, printable(result.script).size());
     }
     width = std::min<size_t>(width + 2, 60);
     std::string out = "Exercise " + report.exercise +
@@ -114,7 +138,7 @@ std::string formatTable(const BatchReport& report) {
                       summary(report) + "\n\n";
     out += padded("Script", width) + "Result  Score  Time\n";
     for (const ScriptResult& result : report.results) {
-        out += padded(result.script, width) + padded(resultWord(result), 8) +
+        out += padded(printable(result.script), width) + padded(resultWord(result), 8) +
                padded(score(result), 7) + timeText(result) + "\n";
         for (const std::string& reason : reasons(result)) {
             out += "    " + reason + "\n";

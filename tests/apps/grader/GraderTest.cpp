@@ -213,6 +213,41 @@ TEST(Grader, ShardsMergeIntoTheWholeBatch) {
     EXPECT_LT(csv.find("solution.txt,pass"), csv.find("one-side.txt,FAIL")) << csv;
 }
 
+// Script names with any characters are graded as they are; a link out of the folder is
+// never read; a line feed in a name is shown escaped in the table.
+TEST(Grader, ScriptNamesOfAnyCharactersAndLinksOutOfTheFolder) {
+    support::TempDirectory folder;
+    const std::string solution = fileBytes(kExercises + "/square/solution.txt");
+    const std::vector<std::string> names = {"square (1).txt", "say \"hi\".txt", "$(id).txt",
+                                            "-lead.txt",      "ünïcöde.txt",    "two\nlines.txt"};
+    std::vector<std::string> args = {"--exercise", kExercises + "/square", "--no-pictures",
+                                     "--report", "r.json"};
+    for (const std::string& name : names) {
+        folder.write("in/" + name, solution);
+        args.push_back(folder.path() + "/in/" + name);
+    }
+    ASSERT_EQ(::symlink("/etc/passwd", (folder.path() + "/in/link.txt").c_str()), 0);
+    args.push_back(folder.path() + "/in/link.txt");
+    const support::ProgramRun run = grade(folder, args);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const BatchReport report = readReport(folder.path() + "/r.json");
+    ASSERT_EQ(report.results.size(), names.size() + 1);
+    for (const ScriptResult& result : report.results) {
+        if (result.name == "link") {
+            EXPECT_EQ(result.problem,
+                      "the script is a symbolic link to a file outside its folder; it was not "
+                      "read");
+            EXPECT_TRUE(result.checkMessages.empty());
+        } else {
+            EXPECT_TRUE(result.passed()) << result.script << ": " << result.problem;
+        }
+    }
+    EXPECT_EQ(fileBytes(folder.path() + "/r.json").find("root:"), std::string::npos);
+    EXPECT_EQ(run.output.find("root:"), std::string::npos);
+    EXPECT_NE(run.output.find("in/two\\nlines.txt"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("two\nlines"), std::string::npos) << run.output;
+}
+
 // Parts that are no regular file end the merge with exit code 2 and one line, at once.
 TEST(Grader, UnreadableMergePartsAndExerciseFilesEndWithExitCodeTwo) {
     support::TempDirectory folder;
