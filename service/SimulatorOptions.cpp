@@ -207,7 +207,7 @@ OptionTable simulatorOptionTable(SimulatorOptions& o) {
                 [&o](const std::string& value) -> std::string {
                     return OptionTable::positiveNumber(value, 1e9, o.seconds)
                                ? ""
-                               : "simulated seconds above 0";
+                               : "simulated seconds above 0 (at most 1000000000)";
                 });
     table.flag("--end-on-disconnect", "end when the controllers that connected have all gone",
                [&o] { o.endOnDisconnect = true; });
