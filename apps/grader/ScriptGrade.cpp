@@ -102,6 +102,23 @@ bool insideItsFolder(const std::filesystem::path& script) {
     return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
 }
 
+// The script's output without the robot library's "closing socket." lines, which every
+// connection leaves and which tell a teacher nothing.
+std::string withoutConnectionLines(const std::string& output) {
+    static const std::string kLine = "closing socket.\n";
+    std::string kept;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        end = end == std::string::npos ? output.size() : end + 1;
+        if (output.compare(start, end - start, kLine) != 0) {
+            kept.append(output, start, end - start);
+        }
+        start = end;
+    }
+    return kept;
+}
+
 void writeFile(const std::string& fileName, const std::string& text) {
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     out << text;
@@ -289,7 +306,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
         scriptOutput +=
             "\n[" + std::to_string(interpreter.dropped) + " more bytes of output were not kept]\n";
     }
-    writeFile(result.logFile, scriptOutput);
+    writeFile(result.logFile, withoutConnectionLines(scriptOutput));
     result.wallSeconds = secondsSince(began);
 
     const bool connected = status.connections() > 0;

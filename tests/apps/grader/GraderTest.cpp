@@ -220,8 +220,9 @@ TEST(Grader, ScriptNamesOfAnyCharactersAndLinksOutOfTheFolder) {
     const std::string solution = fileBytes(kExercises + "/square/solution.txt");
     const std::vector<std::string> names = {"square (1).txt", "say \"hi\".txt", "$(id).txt",
                                             "-lead.txt",      "ünïcöde.txt",    "two\nlines.txt"};
-    std::vector<std::string> args = {"--exercise", kExercises + "/square", "--no-pictures",
-                                     "--report", "r.json"};
+    std::vector<std::string> args = {
+        "--exercise", kExercises + "/square", "--no-pictures", "--report", "r.json", "--out",
+        "out"};
     for (const std::string& name : names) {
         folder.write("in/" + name, solution);
         args.push_back(folder.path() + "/in/" + name);
@@ -245,6 +246,10 @@ TEST(Grader, ScriptNamesOfAnyCharactersAndLinksOutOfTheFolder) {
     EXPECT_EQ(fileBytes(folder.path() + "/r.json").find("root:"), std::string::npos);
     EXPECT_EQ(run.output.find("root:"), std::string::npos);
     EXPECT_NE(run.output.find("in/two\\nlines.txt"), std::string::npos) << run.output;
+    // The log keeps what the script printed, without the line every connection leaves.
+    const std::string log = fileBytes(folder.path() + "/out/square (1).log");
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(log.find("closing socket."), std::string::npos) << log;
     EXPECT_EQ(run.output.find("two\nlines"), std::string::npos) << run.output;
 }
 
