@@ -10,6 +10,7 @@
 #include "formats/TrackFile.h"
 #include "formats/WorldState.h"
 #include "service/ControllerService.h"
+#include "service/StopSignal.h"
 #include "util/DataPaths.h"
 #include "util/DeadlineTimer.h"
 #include "util/FileAccess.h"
@@ -106,7 +107,12 @@ bool FrameDriver::loadTrack(std::string& error) {
         track = found.directory + SimulatorOptions::kDefaultTrackFile;
     }
     std::string why;
-    if (!formats::loadTrack(world_, track, &why)) {
+    bool loaded = false;
+    {
+        const StopDuringLoad stoppable;  // a stop signal now ends the process at once
+        loaded = formats::loadTrack(world_, track, &why);
+    }
+    if (!loaded) {
         error = "Cannot read track file '" + track + "'" + (why.empty() ? "" : ": " + why);
         return false;
     }

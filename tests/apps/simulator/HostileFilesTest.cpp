@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
@@ -174,6 +175,28 @@ TEST_F(HostileFiles, SpecialTrackAndExerciseFilesAreRefusedAtOnce) {
         EXPECT_EQ(error, c.error);
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(kPromptMs));
     }
+}
+
+// A stop signal while a large track loads (some seconds) ends the simulator at once.
+TEST_F(HostileFiles, AStopSignalEndsTheSimulatorWhileItLoadsATrack) {
+    std::string big = "create = 0, 0\n";
+    for (int i = 0; i < 800000; ++i) {
+        big +=
+            "shape=line," + std::to_string(i % 100) + ",0," + std::to_string(i % 100 + 1) + ",1\n";
+    }
+    directory.write("big.txt", big);
+    SimulatorRun simulator(directory.path(), "loading");
+    std::string why;
+    ASSERT_TRUE(simulator.startHeadless(why, {"--track", "big.txt"})) << why;  // listening
+    ::kill(simulator.pid(), SIGTERM);
+    const auto sent = std::chrono::steady_clock::now();
+    while (simulator.running() &&
+           std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(kEndMs)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(simulator.running());
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(500));
+    EXPECT_EQ(simulator.standardOutput().find("Loaded track"), std::string::npos);
 }
 
 // A robot file that is a device gives robots of its type no outline; the controller is
