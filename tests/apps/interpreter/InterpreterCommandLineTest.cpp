@@ -61,6 +61,14 @@ TEST(InterpreterCommandLine, RunTakesAnyFileName) {
                   "")
             << name;
     }
+    // A UTF-8 byte-order mark before the first statement is no part of it, for --check too.
+    work.write("bom.txt", "\xEF\xBB\xBFprint (+ 1 2)\n");
+    EXPECT_EQ(support::checkCommandLine(kInterpreter, "OrvexInterpreter",
+                                        {{"--run", "bom.txt"}, 0, said, ""}, work.path()),
+              "");
+    EXPECT_EQ(support::checkCommandLine(kInterpreter, "OrvexInterpreter",
+                                        {{"--check", "bom.txt"}, 0, "", ""}, work.path()),
+              "");
     EXPECT_EQ(support::checkCommandLine(
                   kInterpreter, "OrvexInterpreter",
                   {{"--run", "no (such).txt"}, 1, "Cannot open file 'no (such).txt'\nNULL\n\n", ""},
