@@ -1,8 +1,6 @@
 #include "apps/grader/Report.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "apps/grader/Json.h"
 #include "util/FileAccess.h"
@@ -244,10 +242,8 @@ bool writeReport(const std::string& fileName, const BatchReport& report, std::st
         error = "report '" + fileName + "': the name must end in .md, .csv or .json";
         return false;
     }
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
+    // Through a temporary file: an interrupted grader leaves an old report whole.
+    if (!replaceFile(fileName, text)) {
         error = "cannot write report '" + fileName + "'";
         return false;
     }
