@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
+#include "util/FileAccess.h"
 #include "util/Tokenizer.h"
 
 namespace ORVEX::formats {
@@ -107,8 +107,14 @@ class ExerciseReader {
         } else {
             line_ = seen_["track"];
         }
-        if (!std::ifstream(exercise_.trackFile)) {
+        std::string track;
+        const FileStatus status = readRegularFile(exercise_.trackFile, kTrackFileLimit, track);
+        if (status == FileStatus::Missing) {
             return fail("cannot read track file '" + exercise_.trackFile + "'");
+        }
+        if (status != FileStatus::Read) {
+            return fail("cannot read track file '" + exercise_.trackFile +
+                        "': " + fileStatusText(status, kTrackFileLimit));
         }
         return true;
     }
@@ -272,18 +278,32 @@ bool readExercise(const std::string& directory, Exercise& exercise, std::string&
                             .string();
     }
     exercise.fileName = exercise.directory + "/" + kExerciseFileName;
-    std::ifstream in(exercise.fileName);
-    if (!in) {
+    std::string content;
+    const FileStatus status = readRegularFile(exercise.fileName, kExerciseFileLimit, content);
+    if (status != FileStatus::Read) {
         error = exercise.fileName + ":0: cannot read the exercise file";
+        if (status != FileStatus::Missing) {
+            error += ": " + fileStatusText(status, kExerciseFileLimit);
+        }
         return false;
     }
+    stripByteOrderMark(content);
     ExerciseReader reader(exercise, error);
-    std::string text;
     int line = 0;
-    while (std::getline(in, text)) {
+    for (size_t start = 0; start < content.size();) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            end = content.size();
+        }
+        std::string text = content.substr(start, end - start);
+        start = end + 1;
         ++line;
         if (!text.empty() && text.back() == '\r') {
             text.pop_back();
+        }
+        if (text.find('\0') != std::string::npos) {
+            error = exercise.fileName + ":" + std::to_string(line) + ": a NUL byte in the line";
+            return false;
         }
         if (!reader.readLine(text, line)) {
             return false;

@@ -53,7 +53,9 @@ constexpr const char* kExerciseFileName = "exercise.txt";
 
 // Reads `directory`/exercise.txt. False with one line "FILE:LINE: what is wrong" in `error`
 // for an unknown key, a missing or superfluous value, a bad number, a key given twice, a
-// missing time limit or a track file that cannot be read.
+// missing time limit, a NUL byte in a line, or an exercise or track file that cannot be read
+// as a regular file of at most kExerciseFileLimit / kTrackFileLimit bytes (util/FileAccess.h).
+// A UTF-8 byte-order mark at the start of the file is skipped.
 bool readExercise(const std::string& directory, Exercise& exercise, std::string& error);
 
 // The goal's line as a short text: "reach (1.5, 0.5) r 0.3", "collect 3 by robot 1", ...

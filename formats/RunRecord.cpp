@@ -1,8 +1,10 @@
 #include "formats/RunRecord.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "util/FileAccess.h"
 
 namespace ORVEX::formats {
 
@@ -83,10 +85,21 @@ void readInfo(const std::string& text, std::map<std::string, std::string>& info)
     }
 }
 
-// Reads one frame chunk; false when it breaks the layout.
-bool readFrame(ByteReader& in, RecordedFrame& frame) {
+// True for a coordinate, heading or reach a record may hold: finite and within
+// record::kMaxMagnitude, so that whoever uses it (goal checks, pictures) can compute with it.
+bool sane(double value) {
+    return std::isfinite(value) && std::fabs(value) <= record::kMaxMagnitude;
+}
+
+// Reads one frame chunk; false when it breaks the layout or holds a value that is not sane
+// (then `what` says which).
+bool readFrame(ByteReader& in, RecordedFrame& frame, std::string& what) {
     frame.frame = in.i64();
     frame.seconds = in.f64();
+    if (!std::isfinite(frame.seconds) || frame.seconds < 0 || frame.frame < 0) {
+        what = ": its frame number or simulated time is out of range";
+        return false;
+    }
     const size_t robotSize = in.u8();
     const size_t happeningSize = in.u8();
     if (robotSize < record::kRobotEntrySize || happeningSize < record::kHappeningEntrySize) {
@@ -104,6 +117,12 @@ bool readFrame(ByteReader& in, RecordedFrame& frame) {
         robot.heading = in.f32();
         robot.flags = in.u8();
         in.skip(robotSize - record::kRobotEntrySize);
+        if (!sane(robot.x) || !sane(robot.y) || !sane(robot.heading)) {
+            what = ": robot " + std::to_string(robot.id) +
+                   " has a position or heading that is "
+                   "not a finite number within 1e9";
+            return false;
+        }
     }
     const size_t entities = in.u32();
     if ((entities + 7) / 8 > in.left()) {
@@ -130,6 +149,13 @@ bool readFrame(ByteReader& in, RecordedFrame& frame) {
         happening.y = in.f32();
         happening.reach = in.f32();
         in.skip(happeningSize - record::kHappeningEntrySize);
+        if (!sane(happening.x) || !sane(happening.y) || std::isnan(happening.reach)) {
+            what = ": a happening has a place that is not a finite number within 1e9";
+            return false;
+        }
+        // A signal's reach is what the script asked for: kept, but within the bound.
+        happening.reach = std::clamp(happening.reach, static_cast<float>(-record::kMaxMagnitude),
+                                     static_cast<float>(record::kMaxMagnitude));
     }
     return !in.overrun();
 }
@@ -192,14 +218,20 @@ bool parseRunRecord(const std::string& bytes, RunRecord& record, std::string& er
                     entity.x = chunk.f32();
                     entity.y = chunk.f32();
                     entity.value = chunk.i32();
+                    if (!sane(entity.x) || !sane(entity.y)) {
+                        error = "entity at byte " + std::to_string(chunkStart) +
+                                " has a place that is not a finite number within 1e9";
+                        return false;
+                    }
                     record.entities.push_back(entity);
                 }
                 break;
             }
             case record::kFrameChunk: {
                 RecordedFrame frame;
-                if (!readFrame(chunk, frame)) {
-                    error = "broken frame at byte " + std::to_string(chunkStart);
+                std::string what;
+                if (!readFrame(chunk, frame, what)) {
+                    error = "broken frame at byte " + std::to_string(chunkStart) + what;
                     return false;
                 }
                 record.frames.push_back(std::move(frame));
@@ -221,12 +253,15 @@ bool parseRunRecord(const std::string& bytes, RunRecord& record, std::string& er
 }
 
 bool readRunRecord(const std::string& fileName, RunRecord& record, std::string& error) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    const FileStatus status = readRegularFile(fileName, kRecordFileLimit, bytes);
+    if (status != FileStatus::Read) {
         error = "cannot read '" + fileName + "'";
+        if (status != FileStatus::Missing) {
+            error += ": " + fileStatusText(status, kRecordFileLimit);
+        }
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!parseRunRecord(bytes, record, error)) {
         error = fileName + ": " + error;
         return false;

@@ -41,6 +41,10 @@ constexpr uint8_t kRobotContact = 2;   // the frame's step touched another robot
 constexpr uint8_t kHasLineSensor = 4;  // the robot carries at least one line sensor
 constexpr uint8_t kOnLine = 8;         // one of its line sensors reads the floor line
 
+// The largest magnitude of a coordinate or heading a reader accepts; a record with a larger
+// one, or with a NaN or an infinity, is refused. A signal's reach is clamped to it.
+constexpr double kMaxMagnitude = 1e9;
+
 // Entry sizes of this version in a frame chunk.
 constexpr uint8_t kRobotEntrySize = 17;      // i32 id, f32 x, y, heading, u8 flags
 constexpr uint8_t kHappeningEntrySize = 21;  // u8 kind, i32 robot, i32 code, f32 x, y, reach
@@ -88,7 +92,9 @@ struct RunRecord {
 };
 
 // Reads the record in `fileName`. False with one line in `error` when the file cannot be
-// read, does not start like a record or breaks the layout inside a whole chunk. A file cut
+// read (it must be a regular file of at most kRecordFileLimit bytes), does not start like a
+// record, breaks the layout inside a whole chunk or holds a position, heading or time that is
+// not finite or is beyond record::kMaxMagnitude. A file cut
 // off inside a chunk is no error: everything before that chunk is read and `complete` stays
 // false.
 bool readRunRecord(const std::string& fileName, RunRecord& record, std::string& error);

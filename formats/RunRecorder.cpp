@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/sensors/Sensor.h"
 #include "formats/RunRecord.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::formats {
 
@@ -30,10 +31,11 @@ void putF64(std::string& out, double value) {
     put(out, bits, 8);
 }
 
-// The whole file as text; empty when it cannot be read.
-std::string fileText(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The whole regular file as text, at most `limit` bytes; empty when it cannot be read.
+std::string fileText(const std::string& fileName, size_t limit) {
+    std::string text;
+    readRegularFile(fileName, limit, text);
+    return text;
 }
 
 uint8_t robotFlags(const engine::Robot& robot) {
@@ -58,14 +60,27 @@ uint8_t robotFlags(const engine::Robot& robot) {
 }  // namespace
 
 RunRecorder::~RunRecorder() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
+    close();
+}
+
+void RunRecorder::close() {
+    if (file_ == nullptr) {
+        return;
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code error;
+    std::filesystem::rename(temporary_, fileName_, error);
+    if (error) {
+        std::filesystem::remove(temporary_, error);
     }
 }
 
 bool RunRecorder::open(const std::string& fileName, engine::World& world, const InfoLines& info,
                        const std::string& trackFile, std::string& error) {
-    file_ = std::fopen(fileName.c_str(), "wb");
+    fileName_ = fileName;
+    temporary_ = temporaryNameFor(fileName);
+    file_ = std::fopen(temporary_.c_str(), "wb");
     if (file_ == nullptr) {
         error = "Cannot write record file '" + fileName + "'";
         return false;
@@ -78,13 +93,15 @@ bool RunRecorder::open(const std::string& fileName, engine::World& world, const 
         lines += key + "=" + value + "\n";
     }
     writeChunk(record::kInfoChunk, lines);
-    writeChunk(record::kTrackChunk, fileText(trackFile));
+    writeChunk(record::kTrackChunk, fileText(trackFile, kTrackFileLimit));
     std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
     buffer_.clear();
     if (std::fflush(file_) != 0) {
         error = "Cannot write record file '" + fileName + "'";
         std::fclose(file_);
         file_ = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
         return false;
     }
     world.keepHappenings = true;
@@ -110,7 +127,7 @@ void RunRecorder::recordFrame(engine::World& world) {
         if (knownTypes_.insert(robot->type).second) {
             payload.clear();
             put(payload, static_cast<uint32_t>(robot->type), 4);
-            payload += fileText(world.robotFileName(robot->type));
+            payload += fileText(world.robotFileName(robot->type), kRobotFileLimit);
             writeChunk(record::kRobotFileChunk, payload);
         }
         payload.clear();
@@ -187,8 +204,7 @@ void RunRecorder::finish(const std::string& reason) {
     writeChunk(record::kEndChunk, reason);
     std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
     buffer_.clear();
-    std::fclose(file_);
-    file_ = nullptr;
+    close();
 }
 
 }  // namespace ORVEX::formats

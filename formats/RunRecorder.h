@@ -12,8 +12,10 @@ namespace ORVEX::formats {
 
 // Writes a run record (see RunRecord.h) while a simulator runs: an observer of the world that
 // the host calls once per frame, after the controllers were served. Each frame is written and
-// flushed as a whole, so a simulator that is killed leaves a record that reads up to its last
-// frame.
+// flushed as a whole into a temporary file beside the record's name, which takes that name
+// when the record is finished or the recorder goes: a file the name held before stays whole
+// until then, and a simulator that is killed leaves a temporary record that reads up to its
+// last frame.
 class RunRecorder {
   public:
     using InfoLines = std::vector<std::pair<std::string, std::string>>;
@@ -39,9 +41,13 @@ class RunRecorder {
     bool isOpen() const { return file_ != nullptr; }
 
   private:
+    // Closes the temporary file and renames it to the record's name.
+    void close();
     void writeChunk(uint8_t kind, const std::string& payload);
 
     std::FILE* file_ = nullptr;
+    std::string fileName_;   // the record's name
+    std::string temporary_;  // the file written until the record is finished
     std::set<int> knownRobots_;
     std::set<int> knownTypes_;
     size_t knownEntities_ = 0;

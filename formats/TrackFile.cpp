@@ -3,9 +3,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <streambuf>
 
+#include "util/FileAccess.h"
 #include "util/Tokenizer.h"
 
 namespace ORVEX::formats {
@@ -116,67 +117,81 @@ namespace {
 enum class ReadResult { Read, CannotOpen, ReadError };
 
 // Calls `handle` with the data-file fields of each line of `fileName` that fits in `limit`
-// characters, until the end of the file or a line whose keyword is "EOF". A file that opens
-// but cannot be read (a folder, an input error) ends the reading with ReadError; the lines
-// handled before stay handled.
+// characters, until the end of the file or a line whose keyword is "EOF". The file is read
+// whole first, as a regular file of at most `byteLimit` bytes (util/FileAccess.h): anything
+// else (a folder, a FIFO, a device, a larger file, an input error) ends with ReadError and
+// `status` says why, before any line is handled. A UTF-8 byte-order mark at the start is no
+// part of the first line.
 template <typename Handler>
-ReadResult forEachLine(const std::string& fileName, size_t limit, Handler handle) {
-    std::filebuf file;
-    if (!file.open(fileName, std::ios::in | std::ios::binary)) {
+ReadResult forEachLine(const std::string& fileName, size_t byteLimit, size_t limit,
+                       FileStatus& status, Handler handle) {
+    std::string text;
+    status = readRegularFile(fileName, byteLimit, text);
+    if (status == FileStatus::Missing) {
         return ReadResult::CannotOpen;
     }
+    if (status != FileStatus::Read) {
+        return ReadResult::ReadError;
+    }
+    stripByteOrderMark(text);
+    std::stringbuf file(std::move(text), std::ios::in);
     Tokenizer fields = Tokenizer::forDataFile();
     std::string line;
     bool tooLong = false;
-    try {
-        while (readLine(file, limit, line, tooLong)) {
-            if (tooLong) {
-                continue;
-            }
-            fields.setText(line);
-            const std::string keyword = fields.token(0);
-            if (keyword == "EOF") {
-                break;
-            }
-            handle(keyword, fields);
+    while (readLine(file, limit, line, tooLong)) {
+        if (tooLong) {
+            continue;
         }
-    } catch (const std::ios_base::failure&) {
-        // The file buffer reports a failed read (EISDIR, EIO, ...) only by throwing.
-        return ReadResult::ReadError;
+        fields.setText(line);
+        const std::string keyword = fields.token(0);
+        if (keyword == "EOF") {
+            break;
+        }
+        handle(keyword, fields);
     }
     return ReadResult::Read;
 }
 
-}  // namespace
-
-engine::ShapeFile readShapeLines(const std::string& fileName, size_t shapeLimit) {
+// readShapeLines with the byte limit of the file and the reason it could not be read.
+engine::ShapeFile readShapes(const std::string& fileName, size_t byteLimit, size_t shapeLimit,
+                             FileStatus& status) {
     engine::ShapeFile result;
-    const ReadResult read = forEachLine(
-        fileName, kSecondPassLineLimit, [&](const std::string& keyword, Tokenizer& fields) {
-            if (keyword == "shape") {
-                engine::ShapeLine shape;
-                if (takeShape(fields, shape)) {
-                    if (result.shapes.size() < shapeLimit) {
-                        result.shapes.push_back(shape);
-                    } else {
-                        result.outlineCut = true;
-                    }
-                }
-            } else if (keyword == "entity" && fields.token(1) == "cluster") {
-                result.clusters.push_back(takeCluster(fields));
-            }
-        });
+    const ReadResult read =
+        forEachLine(fileName, byteLimit, kSecondPassLineLimit, status,
+                    [&](const std::string& keyword, Tokenizer& fields) {
+                        if (keyword == "shape") {
+                            engine::ShapeLine shape;
+                            if (takeShape(fields, shape)) {
+                                if (result.shapes.size() < shapeLimit) {
+                                    result.shapes.push_back(shape);
+                                } else {
+                                    result.outlineCut = true;
+                                }
+                            }
+                        } else if (keyword == "entity" && fields.token(1) == "cluster") {
+                            result.clusters.push_back(takeCluster(fields));
+                        }
+                    });
     result.opened = read != ReadResult::CannotOpen;
     result.readError = read == ReadResult::ReadError;
     return result;
 }
 
-bool loadTrack(engine::World& world, const std::string& fileName) {
+}  // namespace
+
+engine::ShapeFile readShapeLines(const std::string& fileName, size_t shapeLimit) {
+    FileStatus status = FileStatus::Read;
+    return readShapes(fileName, kTrackFileLimit, shapeLimit, status);
+}
+
+bool loadTrack(engine::World& world, const std::string& fileName, std::string* why) {
     readRobotFiles(world);
     std::vector<engine::Light> lights;
     std::vector<engine::StartPoint> startPoints;
+    FileStatus status = FileStatus::Read;
     const ReadResult first = forEachLine(
-        fileName, kFirstPassLineLimit, [&](const std::string& keyword, Tokenizer& fields) {
+        fileName, kTrackFileLimit, kFirstPassLineLimit, status,
+        [&](const std::string& keyword, Tokenizer& fields) {
             if (keyword == "Light") {
                 lights.push_back(
                     {toFloat(fields.token(1)), toFloat(fields.token(2)), toFloat(fields.token(3))});
@@ -184,23 +199,29 @@ bool loadTrack(engine::World& world, const std::string& fileName) {
                 startPoints.push_back({toFloat(fields.token(1)), toFloat(fields.token(2))});
             }
         });
-    if (first != ReadResult::Read) {
-        return false;
+    if (first == ReadResult::Read) {
+        const engine::ShapeFile second = readShapes(fileName, kTrackFileLimit, SIZE_MAX, status);
+        if (second.opened && !second.readError) {
+            world.lights.insert(world.lights.end(), lights.begin(), lights.end());
+            world.startPoints.insert(world.startPoints.end(), startPoints.begin(),
+                                     startPoints.end());
+            world.shapes.clear();
+            engine::applyShapeFile(world, second, world.shapes);
+            return true;
+        }
     }
-    const engine::ShapeFile second = readShapeLines(fileName);
-    if (!second.opened || second.readError) {
-        return false;
+    if (why != nullptr) {
+        *why = status == FileStatus::Missing || status == FileStatus::Read
+                   ? ""
+                   : fileStatusText(status, kTrackFileLimit);
     }
-    world.lights.insert(world.lights.end(), lights.begin(), lights.end());
-    world.startPoints.insert(world.startPoints.end(), startPoints.begin(), startPoints.end());
-    world.shapes.clear();
-    engine::applyShapeFile(world, second, world.shapes);
-    return true;
+    return false;
 }
 
 void readRobotFiles(engine::World& world) {
     world.robotFiles = [](const std::string& fileName) {
-        return readShapeLines(fileName, engine::kMaxOutlineShapes);
+        FileStatus status = FileStatus::Read;
+        return readShapes(fileName, kRobotFileLimit, engine::kMaxOutlineShapes, status);
     };
 }
 

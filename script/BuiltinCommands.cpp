@@ -166,7 +166,10 @@ void BuiltinCommands::path(Statement& s) {
 // Runs a script file's one statement in this statement's scope, so its declarations end
 // with the "file" statement unless it runs inside "global".
 void BuiltinCommands::file(Statement& s) {
-    const std::string name = s.token(1);
+    std::string name = s.token(1);
+    if (name == ScriptInterpreter::kFileAliasWord && !s.interpreter.fileAlias.empty()) {
+        name = s.interpreter.fileAlias;
+    }
     ScriptSource source;
     if (!source.load(name, s.interpreter.searchPaths)) {
         s.out() << "Cannot open file '" << name << "'\n";

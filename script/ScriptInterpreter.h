@@ -105,6 +105,13 @@ class ScriptInterpreter : public Interpreter {
     // that of the one statement of a script file it ran with "file" (and so on through
     // files run that way). Failures of inner statements that let it go on do not count.
     bool lastStatementFailed() const { return topFailed_; }
+
+    // The word "file" takes for a file whose name the language cannot quote (a '"', a
+    // parenthesis, ...): the host names the file in fileAlias and runs "file <run-file>", so
+    // the name never passes through the statement's parsing.
+    static constexpr const char* kFileAliasWord = "<run-file>";
+    // The file kFileAliasWord stands for; empty: the word is an ordinary file name.
+    std::string fileAlias;
     // Writes what the running statement handed to explain, as statementFailed does, for a
     // command that returned; nothing when there is none. Unlike statementFailed it is no
     // failure of the statement (lastStatementFailed does not change).

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "script/api/Object.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::script {
 
@@ -99,37 +100,14 @@ void storeLiteral(const std::string& text, Object& result) {
 
 namespace {
 
-#ifdef _WIN32
-// The bytes as they are in the file (no "\r\n" translation); not inherited by other programs.
-constexpr int kOpenFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
-#else
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
-#endif
-
-// Reads the whole regular file at `path` into `text`; false if it cannot be opened.
+// Reads the whole regular file at `path` (at most kScriptFileLimit bytes) into `text`; false
+// if it cannot be opened or is no regular file (a folder, a FIFO, a device are never waited
+// for).
 bool readFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), kOpenFlags);
-    if (fd < 0) {
+    if (readRegularFile(path, kScriptFileLimit, text) != FileStatus::Read) {
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    text.clear();
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    stripByteOrderMark(text);  // a UTF-8 byte-order mark is no part of the first line
     return true;
 }
 

@@ -4,14 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "formats/TrackFile.h"
 #include "formats/WorldState.h"
 #include "service/ControllerService.h"
+#include "service/StopSignal.h"
 #include "util/DataPaths.h"
 #include "util/DeadlineTimer.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::service {
 
@@ -107,8 +109,14 @@ bool FrameDriver::loadTrack(std::string& error) {
         world_.dataDirectory = found.directory;
         track = found.directory + SimulatorOptions::kDefaultTrackFile;
     }
-    if (!formats::loadTrack(world_, track)) {
-        error = "Cannot read track file '" + track + "'";
+    std::string why;
+    bool loaded = false;
+    {
+        const StopDuringLoad stoppable;  // a stop signal now ends the process at once
+        loaded = formats::loadTrack(world_, track, &why);
+    }
+    if (!loaded) {
+        error = "Cannot read track file '" + track + "'" + (why.empty() ? "" : ": " + why);
         return false;
     }
     engine_.trackLoaded();
@@ -268,12 +276,9 @@ bool FrameDriver::writeState(std::string& error) const {
     if (options_.stateFile.empty()) {
         return true;
     }
-    std::ofstream out(options_.stateFile, std::ios::binary | std::ios::trunc);
-    if (out) {
-        formats::writeWorldState(out, world_);
-        out.flush();
-    }
-    if (!out) {
+    std::ostringstream out;
+    formats::writeWorldState(out, world_);
+    if (!replaceFile(options_.stateFile, out.str())) {
         error = "Cannot write state file '" + options_.stateFile + "'";
         return false;
     }

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "formats/Exercise.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::service {
 
@@ -33,6 +38,76 @@ std::string shortNumber(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+// True for a robot definition file's name: "Robot" digits ".txt".
+bool isRobotFileName(const std::string& name) {
+    if (name.size() <= 9 || name.compare(0, 5, "Robot") != 0 ||
+        name.compare(name.size() - 4, 4, ".txt") != 0) {
+        return false;
+    }
+    return name.find_first_not_of("0123456789", 5) == name.size() - 4;
+}
+
+// True when the output `file` is one of the robot definition files of `directory`: a file of
+// the folder by identity, or a robot file's name in that folder.
+bool isRobotFile(const std::string& file, const std::string& directory) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path path(file);
+    const std::string parent = path.parent_path().empty() ? "." : path.parent_path().string();
+    if (isRobotFileName(path.filename().string()) && sameFile(parent, directory)) {
+        return true;
+    }
+    for (const auto& entry : fs::directory_iterator(directory, ignored)) {
+        if (isRobotFileName(entry.path().filename().string()) &&
+            sameFile(entry.path().string(), file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Refuses an output file (--state, --record) that is one of the run's inputs (the track, the
+// exercise file, a robot file, a record to replay) or the other output: false with one line
+// naming both in `error`.
+bool checkOutputs(const SimulatorOptions& o, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> inputs;  // what it is, its name
+    inputs.emplace_back("the track file",
+                        o.trackGiven ? o.trackFile : SimulatorOptions::kDefaultTrackFile);
+    if (!o.exerciseDirectory.empty()) {
+        inputs.emplace_back("the exercise file",
+                            o.exerciseDirectory + "/" + formats::kExerciseFileName);
+    }
+    if (!o.replayFile.empty()) {
+        inputs.emplace_back("the --replay record", o.replayFile);
+    }
+    const std::string robots = o.robotDirectory.empty() ? "data/Robot" : o.robotDirectory;
+    const std::pair<const char*, const std::string*> outputs[] = {{"--state", &o.stateFile},
+                                                                  {"--record", &o.recordFile}};
+    for (const auto& [option, file] : outputs) {
+        if (file->empty()) {
+            continue;
+        }
+        for (const auto& [what, input] : inputs) {
+            if (sameFile(*file, input)) {
+                error = "option " + std::string(option) + " '" + *file + "' is " + what + " '" +
+                        input + "': it would be written over";
+                return false;
+            }
+        }
+        if (isRobotFile(*file, robots)) {
+            error = "option " + std::string(option) + " '" + *file + "' is a robot file of '" +
+                    robots + "': it would be written over";
+            return false;
+        }
+    }
+    if (!o.stateFile.empty() && !o.recordFile.empty() && sameFile(o.stateFile, o.recordFile)) {
+        error = "options --state '" + o.stateFile + "' and --record '" + o.recordFile +
+                "' name the same file";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -134,7 +209,7 @@ OptionTable simulatorOptionTable(SimulatorOptions& o) {
                 [&o](const std::string& value) -> std::string {
                     return OptionTable::positiveNumber(value, 1e9, o.seconds)
                                ? ""
-                               : "simulated seconds above 0";
+                               : "simulated seconds above 0 (at most 1000000000)";
                 });
     table.flag("--end-on-disconnect", "end when the controllers that connected have all gone",
                [&o] { o.endOnDisconnect = true; });
@@ -226,6 +301,9 @@ ParseOutcome parseSimulatorOptions(int argc, const char* const* argv, SimulatorO
             options.seed = exercise.seed;
             options.seedGiven = true;
         }
+    }
+    if (!checkOutputs(options, error)) {
+        return ParseOutcome::Error;
     }
     return ParseOutcome::Run;
 }

@@ -8,4 +8,15 @@ void catchStopSignals();
 // True once one of them has arrived.
 bool stopRequested();
 
+// While one lives (the track and its files are read), a stop signal ends the process at
+// once, as if no handler were installed: a long load is never waited for. Before it a signal
+// that came already ends the process too.
+class StopDuringLoad {
+  public:
+    StopDuringLoad();
+    ~StopDuringLoad();
+    StopDuringLoad(const StopDuringLoad&) = delete;
+    StopDuringLoad& operator=(const StopDuringLoad&) = delete;
+};
+
 }  // namespace ORVEX::service

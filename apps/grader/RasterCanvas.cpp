@@ -7,6 +7,16 @@
 
 namespace ORVEX::grader {
 
+namespace {
+
+// `value` (finite) moved into [low, high] and made a whole pixel index, rounding down: never
+// outside the int range, however far off the image the value lies.
+int clampedFloor(float value, float low, float high) {
+    return static_cast<int>(std::floor(std::clamp(value, low, high)));
+}
+
+}  // namespace
+
 RasterCanvas::RasterCanvas(int width, int height)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
@@ -141,11 +151,14 @@ void RasterCanvas::pixelDisc(float column, float row, float radius) {
     if (!std::isfinite(column) || !std::isfinite(row)) {
         return;
     }
-    radius = std::max(radius, 0.5f);
-    const int top = static_cast<int>(std::floor(row - radius));
-    const int bottom = static_cast<int>(std::ceil(row + radius));
-    const int left = static_cast<int>(std::floor(column - radius));
-    const int right = static_cast<int>(std::ceil(column + radius));
+    radius = std::clamp(radius, 0.5f, 4096.0f);
+    const float w = static_cast<float>(width_);
+    const float h = static_cast<float>(height_);
+    // Cut to the image and a pixel around it first, so a far-off disc casts no huge number.
+    const int top = clampedFloor(row - radius, -2, h + 1);
+    const int bottom = -clampedFloor(-(row + radius), -(h + 1), 2);
+    const int left = clampedFloor(column - radius, -2, w + 1);
+    const int right = -clampedFloor(-(column + radius), -(w + 1), 2);
     if (right < 0 || bottom < 0 || left >= width_ || top >= height_) {
         return;
     }
@@ -170,8 +183,10 @@ void RasterCanvas::fillQuad(const float* columns, const float* rows) {
     if (!std::isfinite(top) || !std::isfinite(bottom)) {
         return;
     }
-    const int first = std::max(0, static_cast<int>(std::floor(top)));
-    const int last = std::min(height_ - 1, static_cast<int>(std::ceil(bottom)));
+    const float w = static_cast<float>(width_);
+    const float h = static_cast<float>(height_);
+    const int first = std::max(0, clampedFloor(top, -1, h));
+    const int last = std::min(height_ - 1, -clampedFloor(-bottom, -h, 1));
     for (int row = first; row <= last; ++row) {
         // Where the pixel row's centre line crosses the quad's edges: fill between the
         // leftmost and rightmost crossing, which is the whole span for a convex quad.
@@ -190,11 +205,11 @@ void RasterCanvas::fillQuad(const float* columns, const float* rows) {
                 right = std::max(right, c2);
             }
         }
-        if (left > right) {
+        if (left > right || !std::isfinite(left) || !std::isfinite(right)) {
             continue;
         }
-        const int from = std::max(0, static_cast<int>(std::floor(left)));
-        const int to = std::min(width_ - 1, static_cast<int>(std::ceil(right)) - 1);
+        const int from = std::max(0, clampedFloor(left, -1, w));
+        const int to = std::min(width_ - 1, -clampedFloor(-right, -(w + 1), 1) - 1);
         for (int column = from; column <= std::max(from, to); ++column) {
             blend(column, row);
         }

@@ -1,14 +1,37 @@
 #include "apps/grader/Report.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "apps/grader/Json.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::grader {
 
 namespace {
+
+// `text` on one line of a terminal: a line feed, carriage return or tab as "\\n", "\\r",
+// "\\t", any other control character as "\\xNN".
+std::string printable(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 std::string resultWord(const ScriptResult& result) {
     return result.passed() ? "pass" : "FAIL";
@@ -105,7 +128,7 @@ int BatchReport::passed() const {
 std::string formatTable(const BatchReport& report) {
     size_t width = 6;
     for (const ScriptResult& result : report.results) {
-        width = std::max(width, result.script.size());
+        width = std::max(width, printable(result.script).size());
     }
     width = std::min<size_t>(width + 2, 60);
     std::string out = "Exercise " + report.exercise +
@@ -113,7 +136,7 @@ std::string formatTable(const BatchReport& report) {
                       summary(report) + "\n\n";
     out += padded("Script", width) + "Result  Score  Time\n";
     for (const ScriptResult& result : report.results) {
-        out += padded(result.script, width) + padded(resultWord(result), 8) +
+        out += padded(printable(result.script), width) + padded(resultWord(result), 8) +
                padded(score(result), 7) + timeText(result) + "\n";
         for (const std::string& reason : reasons(result)) {
             out += "    " + reason + "\n";
@@ -219,10 +242,8 @@ bool writeReport(const std::string& fileName, const BatchReport& report, std::st
         error = "report '" + fileName + "': the name must end in .md, .csv or .json";
         return false;
     }
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
+    // Through a temporary file: an interrupted grader leaves an old report whole.
+    if (!replaceFile(fileName, text)) {
         error = "cannot write report '" + fileName + "'";
         return false;
     }
@@ -230,12 +251,15 @@ bool writeReport(const std::string& fileName, const BatchReport& report, std::st
 }
 
 bool readJsonReport(const std::string& fileName, BatchReport& report, std::string& error) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
+    std::string text;
+    const FileStatus status = readRegularFile(fileName, kReportFileLimit, text);
+    if (status != FileStatus::Read) {
         error = "cannot read report '" + fileName + "'";
+        if (status != FileStatus::Missing) {
+            error += ": " + fileStatusText(status, kReportFileLimit);
+        }
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     JsonValue root;
     if (!parseJson(text, root, error)) {
         error = fileName + ": " + error;

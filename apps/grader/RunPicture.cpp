@@ -63,6 +63,13 @@ void drawCircle(scene::Canvas& canvas, float x, float y, float radius) {
     canvas.end();
 }
 
+// True when a pixel position is finite and near enough the picture for whole-number pixel
+// arithmetic (a label beside it).
+bool onCanvas(float column, float row) {
+    return std::isfinite(column) && std::isfinite(row) && std::fabs(column) < 1e6f &&
+           std::fabs(row) < 1e6f;
+}
+
 }  // namespace
 
 bool writeRunPicture(const std::string& fileName, const formats::RunRecord& record,
@@ -165,8 +172,10 @@ bool writeRunPicture(const std::string& fileName, const formats::RunRecord& reco
         canvas.toPixel(last[id].first, last[id].second, column, row);
         canvas.pixelDisc(column, row, 4);
         canvas.toPixel(start.x, start.y, column, row);
-        canvas.screenText(static_cast<int>(column) + 10, static_cast<int>(row) - 8,
-                          "robot " + std::to_string(id));
+        if (onCanvas(column, row)) {
+            canvas.screenText(static_cast<int>(column) + 10, static_cast<int>(row) - 8,
+                              "robot " + std::to_string(id));
+        }
     }
     canvas.setLineWidth(1);
 

@@ -84,6 +84,41 @@ std::vector<std::string> checkScript(const GradeSetup& setup, const std::string&
     return lines(output);
 }
 
+// True when `script` (an absolute path), after every symbolic link, is still a file of the
+// folder the path names or of a folder below it: a link out of a submission folder (to
+// /etc/shadow, say) is never read.
+bool insideItsFolder(const std::filesystem::path& script) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path file = fs::canonical(script, error);
+    if (error) {
+        return false;
+    }
+    const fs::path folder = fs::canonical(script.parent_path(), error);
+    if (error) {
+        return false;
+    }
+    const fs::path relative = file.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
+}
+
+// The script's output without the robot library's "closing socket." lines, which every
+// connection leaves and which tell a teacher nothing.
+std::string withoutConnectionLines(const std::string& output) {
+    static const std::string kLine = "closing socket.\n";
+    std::string kept;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        end = end == std::string::npos ? output.size() : end + 1;
+        if (output.compare(start, end - start, kLine) != 0) {
+            kept.append(output, start, end - start);
+        }
+        start = end;
+    }
+    return kept;
+}
+
 void writeFile(const std::string& fileName, const std::string& text) {
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     out << text;
@@ -129,8 +164,17 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     }
     fs::remove(result.recordFile, ignored);
 
-    if (!fs::is_regular_file(scriptPath, ignored)) {
+    if (!fs::exists(scriptPath, ignored)) {
         result.problem = "no such script file";
+        return result;
+    }
+    if (!fs::is_regular_file(scriptPath, ignored)) {
+        result.problem = "the script is not a regular file; it was not read";
+        return result;
+    }
+    if (!insideItsFolder(scriptPath)) {
+        result.problem =
+            "the script is a symbolic link to a file outside its folder; it was not read";
         return result;
     }
     if (setup.check) {
@@ -262,7 +306,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
         scriptOutput +=
             "\n[" + std::to_string(interpreter.dropped) + " more bytes of output were not kept]\n";
     }
-    writeFile(result.logFile, scriptOutput);
+    writeFile(result.logFile, withoutConnectionLines(scriptOutput));
     result.wallSeconds = secondsSince(began);
 
     const bool connected = status.connections() > 0;

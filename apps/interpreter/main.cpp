@@ -95,6 +95,19 @@ std::string historyFile() {
 }
 #endif
 
+// The shell line that runs `file`: "file "NAME"" for a name the line carries as it is (the
+// line has always been this), else "file <run-file>" with the name set aside in the
+// interpreter, so that no character of it (a '"', a parenthesis, a '$') is parsed.
+std::string runLineFor(const std::string& file, ORVEX::script::ScriptInterpreter& interpreter) {
+    const bool plain = file.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                           "./_-+,:@=~") == std::string::npos;
+    if (plain) {
+        return "file \"" + file + "\"";
+    }
+    interpreter.fileAlias = file;
+    return std::string("file ") + ORVEX::script::ScriptInterpreter::kFileAliasWord;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +150,7 @@ int main(int argc, char** argv) {
             // --run FILE: the shell line "file FILE", without prompts, then the end; exit
             // code 1 when that line ended in an error (the file could not be opened, or an
             // error stopped the script).
-            shell.runLine("file \"" + runFile + "\"");
+            shell.runLine(runLineFor(runFile, interpreter));
             failed = shell.lastLineFailed();
         } else {
             std::unique_ptr<ORVEX::script::LineReader> reader;

@@ -2,6 +2,10 @@
 // "FILE:LINE: what is wrong" for every kind of mistake.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "formats/Exercise.h"
 #include "tests/support/TempDirectory.h"
@@ -82,6 +86,8 @@ TEST(ExerciseFile, MistakesNameTheFileAndLine) {
         {"seed = 3\n\nrobots = 1\n", "3: no 'time = SECONDS' line"},
         {"time = 5\n", "1: no goal"},
         {"time = 5\ntrack = nowhere.txt\nrobots = 1\n", "2: cannot read track file"},
+        {"time = 5\ntrack = .\nrobots = 1\n", "2: cannot read track file '"},
+        {"\xEF\xBB\xBFtime = 5\n\xEF\xBB\xBFrobots = 1\n", "2: unknown key '\xEF\xBB\xBFrobots'"},
     };
     for (const Case& c : cases) {
         support::TempDirectory folder;
@@ -90,6 +96,37 @@ TEST(ExerciseFile, MistakesNameTheFileAndLine) {
         EXPECT_FALSE(readText(folder, c.text, exercise, error)) << c.text;
         const std::string prefix = folder.path() + "/exercise.txt:";
         EXPECT_EQ(error.rfind(prefix + c.expected, 0), 0u) << c.text << "\n  gave: " << error;
+    }
+}
+
+TEST(ExerciseFile, AByteOrderMarkLeadsTheFileANulByteIsRefused) {
+    support::TempDirectory folder;
+    formats::Exercise exercise;
+    std::string error;
+    EXPECT_TRUE(readText(folder, "\xEF\xBB\xBFtime = 5\nrobots = 1\n", exercise, error)) << error;
+    EXPECT_EQ(exercise.timeLimit, 5);
+    using namespace std::string_literals;
+    EXPECT_FALSE(readText(folder, "time = 5\nrobots = 1\0 # hidden\n"s, exercise, error));
+    EXPECT_EQ(error, folder.path() + "/exercise.txt:2: a NUL byte in the line");
+}
+
+// An exercise file that is no regular file is refused at once, never waited for or read on.
+TEST(ExerciseFile, SpecialExerciseFilesAreRefusedWithoutWaiting) {
+    for (const char* target : {"/dev/zero", "/dev/null", "fifo", "folder"}) {
+        support::TempDirectory folder;
+        const std::string file = folder.path() + "/exercise.txt";
+        const std::string name = target;
+        if (name == "fifo") {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else if (name == "folder") {
+            ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+        } else {
+            ASSERT_EQ(::symlink(target, file.c_str()), 0);
+        }
+        formats::Exercise exercise;
+        std::string error;
+        EXPECT_FALSE(formats::readExercise(folder.path(), exercise, error));
+        EXPECT_EQ(error, file + ":0: cannot read the exercise file: not a regular file") << target;
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "engine/Simulation.h"
 #include "engine/sensors/LineSensor.h"
@@ -160,6 +162,67 @@ TEST(RunRecord, ALaterVersionReadsWithWhatThisOneKnows) {
     EXPECT_EQ(record.frames[0].robots[0].id, 5);
     EXPECT_EQ(record.frames[0].robots[0].x, 1.0f);
     EXPECT_EQ(record.frames[0].robots[0].flags, record::kWallContact);
+}
+
+// A record of one frame with one robot at (x, y, heading), simulated time `seconds`.
+std::string oneFrameRecord(float x, float y, float heading, double seconds) {
+    std::string bytes(record::kMagic, 8);
+    auto put = [](std::string& out, uint64_t value, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        }
+    };
+    auto bitsOf = [](auto value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        return bits;
+    };
+    put(bytes, 1, 2);
+    put(bytes, 0, 2);
+    std::string frame;
+    put(frame, 1, 8);
+    put(frame, bitsOf(seconds), 8);
+    put(frame, record::kRobotEntrySize, 1);
+    put(frame, record::kHappeningEntrySize, 1);
+    put(frame, 1, 2);
+    put(frame, 0, 4);
+    put(frame, bitsOf(x), 4);
+    put(frame, bitsOf(y), 4);
+    put(frame, bitsOf(heading), 4);
+    put(frame, 0, 1);
+    put(frame, 0, 4);  // no entities
+    put(frame, 0, 2);  // no happenings
+    put(bytes, record::kFrameChunk, 1);
+    put(bytes, frame.size(), 4);
+    return bytes + frame;
+}
+
+TEST(RunRecord, PositionsAndTimesThatAreNotFiniteOrTooLargeAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float x, y, heading;
+        double seconds;
+    };
+    const Case bad[] = {{nan, 0, 0, 1},
+                        {0, inf, 0, 1},
+                        {0, 0, -inf, 1},
+                        {3.7e12f, 0, 0, 1},
+                        {0, -2e9f, 0, 1},
+                        {0, 0, 0, -1},
+                        {0, 0, 0, std::numeric_limits<double>::quiet_NaN()}};
+    for (const Case& c : bad) {
+        formats::RunRecord record;
+        std::string error;
+        EXPECT_FALSE(
+            formats::parseRunRecord(oneFrameRecord(c.x, c.y, c.heading, c.seconds), record, error))
+            << c.x << " " << c.y << " " << c.heading << " " << c.seconds;
+        EXPECT_EQ(error.rfind("broken frame at byte 17: ", 0), 0u) << error;
+    }
+    formats::RunRecord record;
+    std::string error;
+    EXPECT_TRUE(formats::parseRunRecord(oneFrameRecord(-1e9f, 1e9f, 720, 1e6), record, error))
+        << error;
 }
 
 }  // namespace

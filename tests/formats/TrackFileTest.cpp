@@ -106,6 +106,16 @@ TEST(TrackFile, UnreadableFileFailsAndChangesNothing) {
     EXPECT_TRUE(read.readError);
 }
 
+// A UTF-8 byte-order mark before the first line is skipped: the line counts. One anywhere
+// else is text of its line, which then is no keyword.
+TEST(TrackFile, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    TempDir dir;
+    dir.write("track.txt", "\xEF\xBB\xBFLight = 1, 2, 3\n\xEF\xBB\xBFLight = 4, 5, 6\n");
+    engine::World world;
+    EXPECT_TRUE(loadTrack(world, dir.prefix() + "track.txt"));
+    EXPECT_EQ(describe(world), "light(1,2,3) ");
+}
+
 // A world holds at most kMaxEntities: a cluster that would pass it is left out whole and
 // reported once, and the load goes on.
 TEST(TrackFile, ClustersPastTheEntityLimitAreLeftOut) {

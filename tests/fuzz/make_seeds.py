@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the binary seed inputs of the server and client fuzz targets into corpus/.
+"""Writes the seed inputs of the server, client, record, exercise and report fuzz targets
+into corpus/.
 
 The seeds are committed; run this again only after changing it. Each seed is a realistic
 conversation in the input layout its target reads (see ServerTarget.cpp, ClientTarget.cpp),
@@ -179,6 +180,86 @@ def client_seeds():
     return seeds
 
 
+# ---- record target: a run record (formats/RunRecord.h) ------------------------------
+
+def u(v, n):
+    return v.to_bytes(n, "little", signed=False)
+
+
+def chunk(kind, payload):
+    return bytes([kind]) + u(len(payload), 4) + payload
+
+
+def frame(number, seconds, robots, entities=0, happenings=()):
+    out = u(number, 8) + struct.pack("<d", seconds) + bytes([17, 21]) + u(len(robots), 2)
+    for rid, x, y, heading, flags in robots:
+        out += struct.pack("<i", rid) + struct.pack("<fff", x, y, heading) + bytes([flags])
+    out += u(entities, 4) + bytes([0xFF] * ((entities + 7) // 8))
+    out += u(len(happenings), 2)
+    for kind, rid, code, x, y, reach in happenings:
+        out += bytes([kind]) + struct.pack("<ii", rid, code) + struct.pack("<fff", x, y, reach)
+    return chunk(6, out)
+
+
+def run_record(robots_at, end=True):
+    out = b"ORVEXREC" + u(1, 2) + u(0, 2)
+    out += chunk(1, b"rate=50\nseed=1\ntrack=t.txt\nlockstep=1\n")
+    out += chunk(2, b"create = 0, 0\nshape = line, -2, -2, 2, -2\nshape = bold_line, -1, 0, 1, 0\n")
+    out += chunk(3, u(0, 4) + b"shape = circle, 0, 0, 0.125\n")
+    out += chunk(4, u(0, 4) + u(0, 4))
+    out += chunk(4, u(1, 4) + u(0, 4))
+    out += chunk(5, u(0, 4) + u(2, 4) + struct.pack("<ffi", 0.5, 0.5, 3) +
+                 struct.pack("<ffi", -1, 1, 1))
+    for i, (x, y) in enumerate(robots_at):
+        out += frame(i + 1, (i + 1) * 0.02,
+                     [(0, x, y, 10.0 * i, 12 if i % 2 else 5), (1, -x, y, 0, 0)], 2,
+                     [(2, 0, 7, x, y, 1.5), (1, 1, 0, 0.5, 0.5, 0)] if i == 1 else ())
+    if end:
+        out += chunk(7, b"time limit")
+    return out
+
+
+def record_seeds():
+    path = [(0.1 * i, 0.05 * i) for i in range(6)]
+    return {
+        "run": run_record(path),
+        "cut_off": run_record(path, end=False)[:-7],
+        "not_a_number": run_record([(0, 0), (float("nan"), 0)]),
+        "far": run_record([(3.7e12, -3.7e12), (1e9, 1e9)]),
+    }
+
+
+# ---- exercise target: exercise.txt ----------------------------------------------------
+
+def exercise_seeds():
+    return {
+        "every_goal": b"seed = 7\ntime = 60\nwall = 20\ntrack = other.txt\n"
+                      b"reach = 1.5, 0.5, 0.3\nvisit = 0, 0, 0.1, 1, 1, 0.2, robot 1\n"
+                      b"collect = 3, any\nwalls = 0\nline = 0.75, robot 0\nrobots = 2\n"
+                      b"meet = 0.4\nsignals = 1, robot 1\n",
+        "bom_crlf": b"\xef\xbb\xbf# a comment\r\ntime = 5\r\nrobots = 1\r\n",
+        "nul": b"time = 5\nrobots = 1\x00 2\n",
+        "mistakes": b"time = 5\ntime = 6\nreach = 1, , 1\nseed = 1e99\n",
+    }
+
+
+# ---- report target: a JSON report of the grader (apps/grader/Report.h) -----------------
+
+def report_seeds():
+    result = (b'{"script": "in/a (1).txt", "name": "a", "passed": true, "score": "1/1", '
+              b'"simulated_seconds": 12.5, "wall_seconds": 0.25, "end": "disconnect", '
+              b'"problem": "", "record": "out/a.rec", "picture": "out/a.png", '
+              b'"log": "out/a.log", "check": ["a.txt:2: unknown command \'x\'"], '
+              b'"goals": [{"met": true, "goal": "reach (1, 1) within 0.3", "reason": ""}]}')
+    failed = (b'{"script": "two\\nlines.txt", "name": "two", "passed": false, '
+              b'"problem": "the script never connected", "goals": []}')
+    return {
+        "report": b'{"report": "orvex grade", "exercise": "square", "shard": "1/2", '
+                  b'"results": [' + result + b", " + failed + b"]}\n",
+        "nested": b'{"report": "orvex grade", "results": [[[[{"a": [1e999, -0, "\\u00fc"]}]]]]}',
+    }
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -190,3 +271,6 @@ def write(target, seeds):
 if __name__ == "__main__":
     write("server", server_seeds())
     write("client", client_seeds())
+    write("record", record_seeds())
+    write("exercise", exercise_seeds())
+    write("report", report_seeds())

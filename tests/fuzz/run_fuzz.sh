@@ -15,7 +15,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SECONDS_EACH="${1:-60}"
 BUILD="$ROOT/build-fuzz"
 JOBS="$(nproc 2>/dev/null || echo 2)"
-TARGETS=(server client track interpreter)
+TARGETS=(server client track interpreter record exercise report)
 FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 case "$SECONDS_EACH" in

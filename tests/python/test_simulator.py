@@ -101,6 +101,9 @@ def test_a_full_queue_drops_the_oldest_events_and_counts_them(sim) -> None:
     assert alice.queue_status() == (0, 0)
     for code in range(1010):
         bob.signal(code, reach=-1.0)
+    # One message is served a frame: the poll waits a thousand frames, which a sanitizer
+    # build on a loaded machine may take longer than the usual ten seconds for.
+    sim.timeout = 120.0
     bob.poll()  # served after every signal
     assert alice.queue_status() == (1000, 10)
     codes = [e.code for e in alice.events()]

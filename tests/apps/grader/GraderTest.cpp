@@ -5,6 +5,8 @@
 // errors end with exit code 2.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -121,8 +123,8 @@ TEST(Grader, AnErrorAfterTheGoalsLeavesTheGrade) {
     support::TempDirectory folder;
     folder.write("late-error.txt", "begin\n    (file \"" + kExercises +
                                        "/square/solution.txt\")\n    (/ 1 0)\nend\n");
-    const support::ProgramRun run = grade(
-        folder, {"--exercise", kExercises + "/square", "--report", "report.json", "late-error.txt"});
+    const support::ProgramRun run = grade(folder, {"--exercise", kExercises + "/square", "--report",
+                                                   "report.json", "late-error.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const BatchReport report = readReport(folder.path() + "/report.json");
     ASSERT_EQ(report.results.size(), 1u);
@@ -209,6 +211,73 @@ TEST(Grader, ShardsMergeIntoTheWholeBatch) {
         << merged.output;
     const std::string csv = fileBytes(folder.path() + "/all.csv");
     EXPECT_LT(csv.find("solution.txt,pass"), csv.find("one-side.txt,FAIL")) << csv;
+}
+
+// Script names with any characters are graded as they are; a link out of the folder is
+// never read; a line feed in a name is shown escaped in the table.
+TEST(Grader, ScriptNamesOfAnyCharactersAndLinksOutOfTheFolder) {
+    support::TempDirectory folder;
+    const std::string solution = fileBytes(kExercises + "/square/solution.txt");
+    const std::vector<std::string> names = {"square (1).txt", "say \"hi\".txt", "$(id).txt",
+                                            "-lead.txt",      "ünïcöde.txt",    "two\nlines.txt"};
+    std::vector<std::string> args = {
+        "--exercise", kExercises + "/square", "--no-pictures", "--report", "r.json", "--out",
+        "out"};
+    for (const std::string& name : names) {
+        folder.write("in/" + name, solution);
+        args.push_back(folder.path() + "/in/" + name);
+    }
+    ASSERT_EQ(::symlink("/etc/passwd", (folder.path() + "/in/link.txt").c_str()), 0);
+    args.push_back(folder.path() + "/in/link.txt");
+    const support::ProgramRun run = grade(folder, args);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const BatchReport report = readReport(folder.path() + "/r.json");
+    ASSERT_EQ(report.results.size(), names.size() + 1);
+    for (const ScriptResult& result : report.results) {
+        if (result.name == "link") {
+            EXPECT_EQ(result.problem,
+                      "the script is a symbolic link to a file outside its folder; it was not "
+                      "read");
+            EXPECT_TRUE(result.checkMessages.empty());
+        } else {
+            EXPECT_TRUE(result.passed()) << result.script << ": " << result.problem;
+        }
+    }
+    EXPECT_EQ(fileBytes(folder.path() + "/r.json").find("root:"), std::string::npos);
+    EXPECT_EQ(run.output.find("root:"), std::string::npos);
+    EXPECT_NE(run.output.find("in/two\\nlines.txt"), std::string::npos) << run.output;
+    // The log keeps what the script printed, without the line every connection leaves.
+    const std::string log = fileBytes(folder.path() + "/out/square (1).log");
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(log.find("closing socket."), std::string::npos) << log;
+    EXPECT_EQ(run.output.find("two\nlines"), std::string::npos) << run.output;
+}
+
+// Parts that are no regular file end the merge with exit code 2 and one line, at once.
+TEST(Grader, UnreadableMergePartsAndExerciseFilesEndWithExitCodeTwo) {
+    support::TempDirectory folder;
+    ASSERT_EQ(::mkfifo((folder.path() + "/fifo.json").c_str(), 0600), 0);
+    folder.write("dir/x", "");
+    const std::pair<const char*, std::string> cases[] = {
+        {"dir", "OrvexGrader: cannot read report 'dir': not a regular file\n"},
+        {"/dev/zero", "OrvexGrader: cannot read report '/dev/zero': not a regular file\n"},
+        {"fifo.json", "OrvexGrader: cannot read report 'fifo.json': not a regular file\n"},
+        {"none.json", "OrvexGrader: cannot read report 'none.json'\n"},
+    };
+    for (const auto& [part, said] : cases) {
+        const support::ProgramRun run =
+            support::runProgram({kGrader, "--merge", part}, folder.path(), "", 10000, "merge");
+        EXPECT_EQ(run.exitCode, 2) << part;
+        EXPECT_EQ(fileBytes(folder.path() + "/merge.err"), said);
+    }
+    ASSERT_EQ(::mkdir((folder.path() + "/ex").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder.path() + "/ex/exercise.txt").c_str()), 0);
+    folder.write("s.txt", "print 1\n");
+    const support::ProgramRun run = support::runProgram({kGrader, "--exercise", "ex", "s.txt"},
+                                                        folder.path(), "", 10000, "zero");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(fileBytes(folder.path() + "/zero.err"),
+              "ex/exercise.txt:0: cannot read the exercise file: not a regular file\n");
 }
 
 TEST(Grader, ExerciseFileErrorsEndWithExitCodeTwo) {

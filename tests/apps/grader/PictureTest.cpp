@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "apps/grader/PngFile.h"
 #include "apps/grader/RasterCanvas.h"
@@ -54,6 +55,35 @@ TEST(RasterCanvas, DrawsLinesQuadsAndTextWhereTheViewSays) {
         }
     }
     EXPECT_GT(lit, 10);
+}
+
+// Far off the image (a crafted record's positions): nothing drawn, no number cast out of the
+// int range (the sanitizer build checks).
+TEST(RasterCanvas, DiscsAndQuadsFarOffTheImageDrawNothing) {
+    RasterCanvas canvas(100, 80);
+    canvas.setView(0, 0, 10);
+    canvas.setColor(1, 1, 1, 1);
+    for (const float far : {3.7e12f, -3.7e12f, 1e38f}) {
+        canvas.pixelDisc(far, 40, 4);
+        canvas.pixelDisc(50, far, 4);
+        canvas.begin(scene::Primitive::Quads);
+        canvas.vertex(far / 10, far / 10);
+        canvas.vertex(0, far / 10);
+        canvas.vertex(far / 10, 0);
+        canvas.vertex(0, 0);
+        canvas.end();
+    }
+    canvas.begin(scene::Primitive::Points);
+    canvas.vertex(1e30f, 1e30f);
+    canvas.end();
+    // Only the quads' corners at (0, 0) can reach the image: everything else stays black.
+    int lit = 0;
+    for (int r = 0; r < 80; ++r) {
+        for (int c = 0; c < 100; ++c) {
+            lit += pixel(canvas, c, r)[0] != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_LT(lit, 100 * 80);
 }
 
 TEST(PngFile, ReadsBackToTheSamePixels) {
@@ -110,6 +140,30 @@ TEST(RunPicture, TheSameRecordGivesTheSameFile) {
     };
     EXPECT_GT(bytes(first).size(), 1000u);
     EXPECT_EQ(bytes(first), bytes(second));
+}
+
+// Robots at NaN, infinity or far away (a record handed in by hand): the picture is drawn.
+TEST(RunPicture, RobotsAtNonFiniteOrFarPositionsStillGiveAPicture) {
+    formats::RunRecord record;
+    record.robotTypes = {{0, 0}, {1, 0}, {2, 0}};
+    record.robotFiles[0] = "shape = circle, 0, 0, 0.125\n";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int i = 1; i <= 3; ++i) {
+        formats::RecordedFrame frame;
+        frame.frame = i;
+        frame.seconds = i * 0.02;
+        frame.robots.push_back({0, nan, 0.2f, nan, 0});
+        frame.robots.push_back({1, inf, -inf, 0, 0});
+        frame.robots.push_back({2, 3.7e12f * i, -2.1e9f, 1e30f, 0});
+        record.frames.push_back(frame);
+    }
+    formats::Exercise exercise;
+    exercise.name = "test";
+    support::TempDirectory folder;
+    std::string error;
+    EXPECT_TRUE(writeRunPicture(folder.path() + "/far.png", record, exercise, {}, "far", "", error))
+        << error;
 }
 
 }  // namespace

@@ -47,6 +47,35 @@ TEST(InterpreterCommandLine, AnswersEachCommandLineWithItsExitCodeAndOutput) {
     }
 }
 
+// --run takes the file name as it is, whatever its characters; the error of a missing one
+// and the line of a failing statement name it as given.
+TEST(InterpreterCommandLine, RunTakesAnyFileName) {
+    support::TempDirectory work;
+    const std::string names[] = {"square (1).txt", "say \"hi\".txt", "$(id).txt", "-lead.txt",
+                                 "a 'b'.txt",      "ünï.txt",        "x)(y.txt"};
+    const std::string said = "Integer (vesk::interpreter)temp = 3\nNULL\n\n";
+    for (const std::string& name : names) {
+        work.write(name, "print (+ 1 2)\n");
+        EXPECT_EQ(support::checkCommandLine(kInterpreter, "OrvexInterpreter",
+                                            {{"--run", name}, 0, said, ""}, work.path()),
+                  "")
+            << name;
+    }
+    // A UTF-8 byte-order mark before the first statement is no part of it, for --check too.
+    work.write("bom.txt", "\xEF\xBB\xBFprint (+ 1 2)\n");
+    EXPECT_EQ(support::checkCommandLine(kInterpreter, "OrvexInterpreter",
+                                        {{"--run", "bom.txt"}, 0, said, ""}, work.path()),
+              "");
+    EXPECT_EQ(support::checkCommandLine(kInterpreter, "OrvexInterpreter",
+                                        {{"--check", "bom.txt"}, 0, "", ""}, work.path()),
+              "");
+    EXPECT_EQ(support::checkCommandLine(
+                  kInterpreter, "OrvexInterpreter",
+                  {{"--run", "no (such).txt"}, 1, "Cannot open file 'no (such).txt'\nNULL\n\n", ""},
+                  work.path()),
+              "");
+}
+
 TEST(InterpreterCommandLine, ManPageListsTheOptionsOfTheTable) {
     support::TempDirectory work;
     const support::ProgramRun run =
