@@ -205,17 +205,30 @@ def test_python_solution_runs_to_a_clean_end(tmp_path: Path, name: str) -> None:
     folder = COURSE / name
     exercise = read_exercise(folder)
     record = tmp_path / "run.rec"
-    simulator = subprocess.Popen(
-        [str(SIMULATOR), "--headless", "--port", "0", "--lockstep", "--speed", "max",
-         "--exercise", str(folder), "--robots", str(ROBOTS), "--seconds", str(exercise.time),
-         "--end-on-disconnect", "--record", str(record)],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-    )
+    # The port comes from the simulator's status channel, a pipe on a descriptor of its own.
+    read_end, write_end = os.pipe()
     try:
-        first = simulator.stdout.readline()
-        assert first.startswith("Listening on port "), first
+        simulator = subprocess.Popen(
+            [str(SIMULATOR), "--headless", "--port", "0", "--lockstep", "--speed", "max",
+             "--exercise", str(folder), "--robots", str(ROBOTS), "--seconds", str(exercise.time),
+             "--end-on-disconnect", "--record", str(record), "--status", str(write_end)],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, pass_fds=(write_end,),
+        )
+    finally:
+        os.close(write_end)
+    status = os.fdopen(read_end, encoding="utf-8")
+    try:
+        port = None
+        for line in status:  # ends when the simulator does
+            event = json.loads(line)
+            if event.get("event") == "listening":
+                port = event["port"]
+            if event.get("event") in ("ready", "end"):
+                break
+        assert port is not None, simulator.stderr.read()
         threading.Thread(target=simulator.stdout.read, daemon=True).start()
-        environment = dict(os.environ, ORVEX_HOST="127.0.0.1", ORVEX_PORT=first.split()[-1],
+        threading.Thread(target=status.read, daemon=True).start()
+        environment = dict(os.environ, ORVEX_HOST="127.0.0.1", ORVEX_PORT=str(port),
                            PYTHONPATH=str(ROOT / "clients" / "python" / "src"))
         run = subprocess.run([sys.executable, str(folder / "solution.py")], cwd=folder,
                              env=environment, capture_output=True, text=True,
