@@ -31,7 +31,6 @@ FrameDriver::FrameDriver(engine::World& world, engine::InfoDisplay& display,
                          wire::TcpServer& server, const SimulatorOptions& options,
                          StatusChannel* status)
     : world_(world),
-      display_(display),
       engine_(world, display),
       server_(server),
       options_(options),

@@ -105,8 +105,7 @@ class FrameDriver {
     bool openRecord(const std::string& track, std::string& error);
 
     engine::World& world_;
-    engine::InfoDisplay& display_;
-    engine::Engine engine_;
+    engine::Engine engine_;  // holds the display the driver was given
     wire::TcpServer& server_;
     const SimulatorOptions& options_;
     StatusChannel* status_;
