@@ -4,51 +4,17 @@
 #include <climits>
 #include <cstdlib>
 
+#include "util/JsonText.h"
+
 namespace ORVEX::service {
 
 namespace {
-
-// `text` as a JSON string literal, quotes included. Bytes from 0x80 up pass as they are: file
-// names are written as the system gives them.
-void appendString(std::string& out, const std::string& text) {
-    static const char* const kHex = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 15];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
 
 void appendMember(std::string& out, const char* name, const std::string& text) {
     out += ",\"";
     out += name;
     out += "\":";
-    appendString(out, text);
+    out += jsonString(text);
 }
 
 void appendMember(std::string& out, const char* name, int number) {
@@ -365,7 +331,7 @@ StatusEvent StatusEvent::end(const std::string& reason, int code, const std::str
 
 std::string StatusEvent::line() const {
     std::string out = "{\"event\":";
-    appendString(out, event);
+    out += jsonString(event);
     if (port >= 0) {
         appendMember(out, "port", port);
     }

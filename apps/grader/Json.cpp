@@ -1,6 +1,5 @@
 #include "apps/grader/Json.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace ORVEX::grader {
@@ -209,38 +208,6 @@ const JsonValue& JsonValue::operator[](const std::string& key) const {
 bool parseJson(const std::string& text, JsonValue& value, std::string& error) {
     value = JsonValue();
     return Parser(text).parse(value, error);
-}
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    return out + "\"";
 }
 
 }  // namespace ORVEX::grader

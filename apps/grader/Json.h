@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "util/JsonText.h"
+
 namespace ORVEX::grader {
 
 // A parsed JSON value: just enough for reading the grader's own reports back.
@@ -30,7 +32,7 @@ struct JsonValue {
 // not one JSON value.
 bool parseJson(const std::string& text, JsonValue& value, std::string& error);
 
-// `text` as a JSON string literal, quotes included.
-std::string jsonString(const std::string& text);
+// `text` as a JSON string literal, quotes included (util/JsonText.h).
+using ORVEX::jsonString;
 
 }  // namespace ORVEX::grader
