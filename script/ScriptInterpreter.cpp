@@ -121,9 +121,7 @@ ORVEX::Tokenizer& ScriptInterpreter::tokenizerFor(const ParsedStatement& stateme
     return tokens;
 }
 
-void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateList& parent,
-                                      Object& result, const LibraryList& libraries, bool global,
-                                      bool newScope) {
+void ScriptInterpreter::beginStatement(Object& result) {
     result.release();
     if (depth_ == 0) {
         failureReported_ = false;
@@ -136,6 +134,12 @@ void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateLis
     if (depth_ >= kMaxDepth) {
         throw ScriptError("Statements nested too deeply.");
     }
+}
+
+void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateList& parent,
+                                      Object& result, const LibraryList& libraries, bool global,
+                                      bool newScope) {
+    beginStatement(result);
     const DepthGuard level(depth_);
     enterLevel(statement.text());
     if (statement.count() == 1) {
@@ -150,18 +154,7 @@ void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateLis
 
 void ScriptInterpreter::executeText(const std::string& text, StateList& parent, Object& result,
                                     const LibraryList& libraries, bool global, bool newScope) {
-    result.release();
-    if (depth_ == 0) {
-        failureReported_ = false;
-        topFailed_ = false;
-    }
-    if (beforeInterruptCheck) {
-        beforeInterruptCheck();
-    }
-    checkInterrupt();
-    if (depth_ >= kMaxDepth) {
-        throw ScriptError("Statements nested too deeply.");
-    }
+    beginStatement(result);
     const DepthGuard level(depth_);
     ORVEX::Tokenizer& tokens = tokenizerAt(depth_ - 1);
     tokens.setText(text);
