@@ -138,7 +138,8 @@ TEST_F(SimulatorGui, MissingTrackFailsNamingTheFile) {
 // at all, that there is none and what runs instead; a named display that cannot be opened
 // gets the first line only. (--port 0: the port in use is not what this is about.)
 TEST_F(SimulatorGui, WithoutADisplayReportsTheFirstWindowFailureAndWhatRunsInstead) {
-    const std::string record = std::string(ORVEX_SOURCE_DIR) + "/grading/solution.rec";
+    const std::string record =
+        std::string(ORVEX_SOURCE_DIR) + "/tests/apps/simulator/fixtures/square-solution.rec";
     const std::string failed = "ERROR: Failed To Register The Window Class.\n";
     const std::string none = "There is no display (neither DISPLAY nor WAYLAND_DISPLAY is set): ";
     struct Case {
