@@ -214,6 +214,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     std::string error;
     if (!simulator.start(simulatorArgs, out.string(), {}, "/dev/null", error, kStatusDescriptor)) {
         result.problem = "the simulator could not start: " + error;
+        result.graderFault = true;
         return result;
     }
     // Ready: the port is known and the exercise's track loaded.
@@ -236,6 +237,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
             said = output.empty() ? "" : output.back();
         }
         result.problem = "the simulator did not start" + (said.empty() ? "" : ": " + said);
+        result.graderFault = true;
         return result;
     }
 
@@ -246,6 +248,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
                            "/dev/null", error)) {
         simulator.stop(500);
         result.problem = "the interpreter could not start: " + error;
+        result.graderFault = true;
         return result;
     }
 
@@ -338,6 +341,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     }
     if (result.problem.empty() && !readable) {
         result.problem = "no record of the run: " + recordError;
+        result.graderFault = true;
     }
     if (result.problem.empty() && scriptStopped && record.complete &&
         record.endReason == "disconnect") {

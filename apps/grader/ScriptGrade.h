@@ -26,10 +26,15 @@ struct GradeSetup {
 struct ScriptResult {
     std::string script;                      // as given
     std::string name;                        // base of the output files
+    std::string exercise;                    // the name of the exercise it was graded against
     std::vector<std::string> checkMessages;  // what --check said (warnings only)
     // Why the run itself failed: the interpreter crashed, the script never connected, the
     // wall-clock limit, the simulator could not run. Empty when the run was in order.
     std::string problem;
+    // The problem lies with the grading, not with the script: a simulator or an interpreter
+    // could not start, or the run left no record. Such a result says nothing about the
+    // script, and the grader ends with kExitGradingFailed.
+    bool graderFault = false;
     std::vector<GoalOutcome> goals;
     double simulatedSeconds = 0;  // of the last recorded frame
     std::string endReason;        // the record's: "time limit", "disconnect", ...

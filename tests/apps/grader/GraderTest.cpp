@@ -213,6 +213,58 @@ TEST(Grader, ShardsMergeIntoTheWholeBatch) {
     EXPECT_LT(csv.find("solution.txt,pass"), csv.find("one-side.txt,FAIL")) << csv;
 }
 
+// A class folder, a folder per exercise: one call grades them all into one table, and the
+// parts of a sharded class merge into the same table.
+TEST(Grader, AClassIsGradedInOneCallAndItsPartsMergeIntoTheSameTable) {
+    support::TempDirectory folder;
+    folder.write("class1/square/alice.txt", fileBytes(kExercises + "/square/solution.txt"));
+    folder.write("class1/square/bob.txt", fileBytes(kExercises + "/square/wrong/one-side.txt"));
+    folder.write("class1/square/helpers/not-graded.txt", "print 1\n");
+    folder.write("class1/line/carol.txt", fileBytes(kExercises + "/line/solution.txt"));
+    folder.write("class1/notes.md", "not an exercise\n");
+    // The class's exercises are found by name beside the grader.
+    const support::ProgramRun whole =
+        grade(folder, {"--class", "class1", "--no-pictures", "--report", "class.csv"});
+    EXPECT_EQ(whole.exitCode, 1) << whole.output;
+    EXPECT_EQ(whole.output.rfind("Class class1: 2 exercises, 3 scripts, 2 passed\n\n"
+                                 "Exercise line: 1 script, 1 passed\n",
+                                 0),
+              0u)
+        << whole.output;
+    EXPECT_NE(whole.output.find("\nExercise square: 2 scripts, 1 passed\n"), std::string::npos);
+    EXPECT_NE(fileBytes(folder.path() + "/class.csv").find("\nsquare,class1/square/bob.txt,FAIL"),
+              std::string::npos);
+    for (int i = 1; i <= 2; ++i) {
+        const std::string part = std::to_string(i);
+        grade(folder, {"--class", "class1", "--no-pictures", "--shard", part + "/2", "--out",
+                       "grading/part" + part, "--report", "part" + part + ".json"});
+    }
+    const support::ProgramRun merged = grade(folder, {"--merge", "part1.json", "part2.json"});
+    EXPECT_EQ(merged.exitCode, 1);
+    EXPECT_EQ(merged.output, whole.output);
+    const support::ProgramRun half = grade(folder, {"--merge", "part2.json"});
+    EXPECT_EQ(half.exitCode, 2);
+    EXPECT_EQ(fileBytes(folder.path() + "/grader.err"),
+              "OrvexGrader: --merge: part 1 of 2 is missing: the merge would leave out their "
+              "scripts\n");
+    folder.write("class1/nothing/x.txt", "print 1\n");
+    EXPECT_EQ(grade(folder, {"--class", "class1"}).exitCode, 2);
+    EXPECT_NE(fileBytes(folder.path() + "/grader.err").find("is named after no exercise"),
+              std::string::npos);
+}
+
+// A run the grader cannot carry out is its own failure, not the script's: exit code 3.
+TEST(Grader, ProgramsThatDoNotStartEndWithExitCodeThree) {
+    support::TempDirectory folder;
+    const support::ProgramRun run =
+        support::runProgram({"/usr/bin/env", "ORVEX_BIN_DIR=" + folder.path() + "/none", kGrader,
+                             "--no-pictures", "--no-check", kExercises + "/square/solution.txt"},
+                            folder.path(), "", kTimeoutMs, "fault");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(run.output.find("    run: the simulator could not start"), std::string::npos)
+        << run.output;
+}
+
 // Script names with any characters are graded as they are; a link out of the folder is
 // never read; a line feed in a name is shown escaped in the table.
 TEST(Grader, ScriptNamesOfAnyCharactersAndLinksOutOfTheFolder) {
