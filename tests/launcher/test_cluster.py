@@ -6,7 +6,7 @@ The test starts munged, slurmctld and slurmd itself, on 127.0.0.1 with free port
 state folders and munge key, and stops each by its process id when it ends, failed or not.
 `./orvex` in the work folder hands its arguments to the checkout's launcher with ORVEX_BIN_DIR
 set to the build under test, so the parts grade with those programs and start no build (the
-launcher's build lock has a test of its own in tests/launcher).
+launcher's build lock has a test of its own in test_launcher.py).
 """
 
 from __future__ import annotations
@@ -19,7 +19,7 @@ import socket
 import subprocess
 import time
 from pathlib import Path
-from typing import Iterator
+from typing import Callable, Iterator
 
 import pytest
 
@@ -159,7 +159,7 @@ PartitionName=orvex Nodes={name} Default=YES MaxTime=INFINITE State=UP
                                env=self.env, timeout=20)
         return state.stdout.strip() == "idle"
 
-    def wait_for(self, ready, what: str, seconds: float = 60) -> None:
+    def wait_for(self, ready: Callable[[], bool], what: str, seconds: float = 60) -> None:
         deadline = time.monotonic() + seconds
         while not ready():
             ended = [p.args[0] for p in self.processes if p.poll() is not None]
