@@ -1,6 +1,9 @@
 #include "apps/grader/Report.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
 
 #include "apps/grader/Json.h"
 #include "util/FileAccess.h"
@@ -148,24 +151,56 @@ std::string formatTable(const BatchReport& report) {
     return out;
 }
 
-std::string formatMarkdown(const BatchReport& report) {
+std::string relativeLink(const std::string& file, const std::string& folder) {
+    if (file.empty()) {
+        return "";
+    }
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path from =
+        fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, ignored), ignored);
+    const fs::path to = fs::weakly_canonical(fs::absolute(file, ignored), ignored);
+    fs::path relative = to.lexically_relative(from);
+    if (relative.empty()) {
+        relative = to;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string link;
+    for (const char c : relative.generic_string()) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || std::strchr("-._~/", c) != nullptr) {
+            link += c;
+        } else {
+            link += '%';
+            link += kHex[byte >> 4];
+            link += kHex[byte & 15];
+        }
+    }
+    return link;
+}
+
+std::string formatMarkdown(const BatchReport& report, const std::string& linksFrom) {
     std::string out = "# Exercise " + report.exercise +
                       (report.shard.empty() ? "" : " (part " + report.shard + ")") + "\n\n" +
                       summary(report) + ".\n\n";
-    out += "| Script | Result | Score | Time | Why it failed | Picture |\n";
-    out += "|---|---|---|---|---|---|\n";
+    out += "| Script | Result | Score | Time | Why it failed | Picture | Log |\n";
+    out += "|---|---|---|---|---|---|---|\n";
     for (const ScriptResult& result : report.results) {
         std::vector<std::string> why = reasons(result);
         for (const std::string& message : result.checkMessages) {
             why.push_back("check: " + message);
         }
-        out += "| " + markdownCell(result.script) + " | " + resultWord(result) + " | " +
-               score(result) + " | " + timeText(result) + " | " + markdownCell(joined(why, "\n")) +
-               " | " +
-               (result.pictureFile.empty()
-                    ? ""
-                    : "![" + markdownCell(result.name) + "](" + result.pictureFile + ")") +
-               " |\n";
+        out +=
+            "| " + markdownCell(result.script) + " | " + resultWord(result) + " | " +
+            score(result) + " | " + timeText(result) + " | " + markdownCell(joined(why, "\n")) +
+            " | " +
+            (result.pictureFile.empty() ? ""
+                                        : "![" + markdownCell(result.name) + "](" +
+                                              relativeLink(result.pictureFile, linksFrom) + ")") +
+            " | " +
+            (result.logFile.empty() ? ""
+                                    : "[log](" + relativeLink(result.logFile, linksFrom) + ")") +
+            " |\n";
     }
     return out;
 }
@@ -233,7 +268,7 @@ bool writeReport(const std::string& fileName, const BatchReport& report, std::st
     const std::string ext = extension(fileName);
     std::string text;
     if (ext == "md") {
-        text = formatMarkdown(report);
+        text = formatMarkdown(report, std::filesystem::path(fileName).parent_path().string());
     } else if (ext == "csv") {
         text = formatCsv(report);
     } else if (ext == "json") {

@@ -20,8 +20,9 @@ struct BatchReport {
 // time), and under a row that failed one indented line per failed goal and for a problem of
 // the run, then the --check messages.
 std::string formatTable(const BatchReport& report);
-// The same as a Markdown document.
-std::string formatMarkdown(const BatchReport& report);
+// The same as a Markdown document, with each run's picture shown and its log linked by paths
+// relative to `linksFrom`, the folder the document is written to.
+std::string formatMarkdown(const BatchReport& report, const std::string& linksFrom = ".");
 // One CSV row per script with a header row.
 std::string formatCsv(const BatchReport& report);
 // Everything, as JSON that readJsonReport reads back.
@@ -32,6 +33,11 @@ std::string formatJson(const BatchReport& report);
 bool writeReport(const std::string& fileName, const BatchReport& report, std::string& error);
 // True when the extension is one writeReport knows.
 bool knownReportFormat(const std::string& fileName);
+
+// `file` as a link from a document in `folder` (both relative to the current directory unless
+// absolute): the relative path, with every byte a URL cannot hold as it is (a space, "#", "?",
+// "%", parentheses, bytes past ASCII, ...) percent-encoded. Empty for an empty `file`.
+std::string relativeLink(const std::string& file, const std::string& folder);
 
 // Reads a JSON report written by formatJson. False with one line in `error` when the file
 // cannot be read or is not such a report.
