@@ -318,7 +318,7 @@
                 bar.append(made);
                 return made;
             };
-            button('⏮', 'start', () => this.seek(0));
+            button('|◀', 'start', () => this.seek(0));
             button('◀', 'back', () => this.step(-1));
             this.playButton = button('▶', 'play', () => (this.playing ? this.pause() : this.play()));
             button('▶|', 'forward', () => this.step(1));
@@ -435,7 +435,7 @@
             this.playButton.textContent = this.playing ? '⏸' : '▶';
             this.playButton.title = this.playing ? 'pause' : 'play';
             this.slider.value = String(this.frame);
-            const end = ended && this.record.endReason ? `, ended: ${this.record.endReason}` : '';
+            const end = ended && this.record.endReason ? ` (${this.record.endReason})` : '';
             this.status.textContent = `t = ${this.time.toFixed(2)} s   frame ${this.frame + 1}/${frames.length}   ` +
                 `speed ${speedText(this.speed)}   ${state}${end}`;
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "apps/grader/HtmlReport.h"
 #include "apps/grader/Json.h"
 #include "util/FileAccess.h"
 
@@ -122,6 +123,10 @@ std::string jsonNumber(double value) {
 }
 
 }  // namespace
+
+std::vector<std::string> failureReasons(const ScriptResult& result) {
+    return reasons(result);
+}
 
 int BatchReport::passed() const {
     return static_cast<int>(std::count_if(results.begin(), results.end(),
@@ -261,7 +266,7 @@ std::string formatJson(const BatchReport& report) {
 
 bool knownReportFormat(const std::string& fileName) {
     const std::string ext = extension(fileName);
-    return ext == "md" || ext == "csv" || ext == "json";
+    return ext == "md" || ext == "csv" || ext == "json" || ext == "html";
 }
 
 bool writeReport(const std::string& fileName, const BatchReport& report, std::string& error) {
@@ -273,8 +278,10 @@ bool writeReport(const std::string& fileName, const BatchReport& report, std::st
         text = formatCsv(report);
     } else if (ext == "json") {
         text = formatJson(report);
+    } else if (ext == "html") {
+        text = formatHtml(report, std::filesystem::path(fileName).parent_path().string());
     } else {
-        error = "report '" + fileName + "': the name must end in .md, .csv or .json";
+        error = "report '" + fileName + "': the name must end in .md, .csv, .json or .html";
         return false;
     }
     // Through a temporary file: an interrupted grader leaves an old report whole.

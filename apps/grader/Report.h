@@ -16,6 +16,10 @@ struct BatchReport {
     int passed() const;
 };
 
+// The lines that say why a script failed: "run: problem", then "goal: reason" for each
+// failed goal.
+std::vector<std::string> failureReasons(const ScriptResult& result);
+
 // The table for the terminal: a header line, one row per script (result, score, simulated
 // time), and under a row that failed one indented line per failed goal and for a problem of
 // the run, then the --check messages.
@@ -28,7 +32,8 @@ std::string formatCsv(const BatchReport& report);
 // Everything, as JSON that readJsonReport reads back.
 std::string formatJson(const BatchReport& report);
 
-// Writes the report in the format its file name's extension says (.md, .csv or .json). False
+// Writes the report in the format its file name's extension says (.md, .csv, .json or .html,
+// the page of HtmlReport.h). False
 // with one line in `error` for another extension or a file that cannot be written.
 bool writeReport(const std::string& fileName, const BatchReport& report, std::string& error);
 // True when the extension is one writeReport knows.
