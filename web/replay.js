@@ -7,6 +7,7 @@
 //
 //   OrvexReplay.parseRecord(bytes)        a Uint8Array -> the record (throws Error on a bad one)
 //   OrvexReplay.readShapes(text)          a track or robot file's text -> what it draws
+//   OrvexReplay.readGoals(text)           an exercise.txt's text -> its goals and their areas
 //   new OrvexReplay.Viewer(element, record, {goals, title})
 //                                         builds the viewer inside `element`
 //
@@ -225,6 +226,31 @@
         return shapes;
     }
 
+    const kGoalKeys = ['reach', 'visit', 'collect', 'walls', 'line', 'robots', 'meet', 'signals'];
+
+    // The goals of an exercise file (exercise.txt) in the order of the file, each {key,
+    // areas}: the circles of "reach" and "visit" ([{x, y, radius}], a final "robot N" or "any"
+    // left out), none for the others. The settings (time, seed, ...) are no goals. The grader
+    // checks the file; this only reads what a valid one says.
+    function readGoals(text) {
+        const goals = [];
+        for (const line of text.split('\n')) {
+            const fields = line.replace(/\r$/, '').split(/[=,]/).map((field) => field.trim());
+            if (fields[0].startsWith('#') || !kGoalKeys.includes(fields[0])) {
+                continue;
+            }
+            const values = fields.slice(1).filter((field) => !/^(robot\b|any$)/.test(field)).map(Number);
+            const areas = [];
+            if (fields[0] === 'reach' || fields[0] === 'visit') {
+                for (let i = 0; i + 2 < values.length; i += 3) {
+                    areas.push({x: values[i], y: values[i + 1], radius: values[i + 2]});
+                }
+            }
+            goals.push({key: fields[0], areas});
+        }
+        return goals;
+    }
+
     // Per robot, in the order robots appeared: its poses frame by frame ({frame, x, y}), the
     // starts of its runs of wall contacts and of robot contacts ({frame, x, y}).
     function robotTracks(record) {
@@ -270,9 +296,10 @@
     }
 
     // A replay inside `container`: the canvas and its controls. `options.goals` are the goal
-    // areas to outline ({key, met, areas: [{x, y, radius}]}); `options.title` a line above.
-    // The element carries the state for scripts and tests: data-frame (the frame shown, from
-    // 0), data-frames, data-state ("paused", "playing" or "ended").
+    // areas to outline ({key, met, areas: [{x, y, radius}]}; green when met, red when not,
+    // blue when `met` is not known); `options.title` a line above. The element carries the
+    // state for scripts and tests: data-frame (the frame shown, from 0), data-frames,
+    // data-areas (the goal areas drawn), data-state ("paused", "playing" or "ended").
     class Viewer {
         constructor(container, record, options = {}) {
             if (record.frames.length === 0) {
@@ -338,6 +365,7 @@
             this.root = root;
             this.container.replaceChildren(root);
             this.container.dataset.frames = String(this.record.frames.length);
+            this.container.dataset.areas = String(this.goals.reduce((n, goal) => n + (goal.areas || []).length, 0));
         }
 
         // Space plays and pauses, + and - double and halve the speed, Left and Right step,
@@ -568,11 +596,12 @@
                 }
             });
 
-            // Goal areas: green when met, red when not; visit areas numbered in order.
+            // Goal areas: green when met, red when not, blue when not known; visit areas
+            // numbered in order.
             g.lineWidth = 2;
             g.font = '12px monospace';
             for (const goal of this.goals) {
-                const colour = goal.met ? '#33e64d' : '#ff4040';
+                const colour = goal.met === undefined ? '#6ea8ff' : goal.met ? '#33e64d' : '#ff4040';
                 g.strokeStyle = colour;
                 g.fillStyle = colour;
                 (goal.areas || []).forEach((area, i) => {
@@ -672,5 +701,5 @@
         }
     }
 
-    global.OrvexReplay = {parseRecord, readShapes, Viewer};
+    global.OrvexReplay = {parseRecord, readShapes, readGoals, Viewer};
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -140,7 +140,10 @@ export async function nativeRun(name, script, timeLimit, extra = []) {
 // not past the first frame), End and Home, then play at x64 to the last frame. `frames` are
 // the record's frames as the test read them ({seconds} each). Resolves when it has played.
 export async function checkReplay(page, selector, frames, assert) {
-    const state = () => page.evaluate((s) => ({...document.querySelector(s).dataset}), selector);
+    const state = () => page.evaluate((s) => {
+        const {frames, frame, state} = document.querySelector(s).dataset;
+        return {frames, frame, state};
+    }, selector);
     const status = () => page.textContent(`${selector} .orvex-replay-status`);
     const time = (index) => `t = ${frames[index].seconds.toFixed(2)} s`;
     assert.equal(Number((await state()).frames), frames.length);

@@ -33,6 +33,8 @@ test('Open a run record plays a record from the disk; a file that is no record i
     assert.equal(await page.isVisible('#replay-last'), false);  // no run of its own yet
     await page.setInputFiles('#replay-file', record);
     await page.waitForSelector('#replay-view[data-state]');
+    // The goal areas of the shipped exercise the record names: the square's four corners.
+    assert.equal(await page.getAttribute('#replay-view', 'data-areas'), '4');
     await checkReplay(page, '#replay-view', frames, assert);
 
     const notARecord = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'orvex-replay-')), 'notes.rec');
@@ -52,6 +54,7 @@ test('after the hook\'s run, Replay this run plays the page\'s own record', asyn
     await page.click('#replay-last');
     await page.waitForSelector('#replay-view[data-state]');
     assert.match(await page.textContent('#replay-view .orvex-replay-title'), /square\.rec/);
+    assert.equal(await page.getAttribute('#replay-view', 'data-areas'), '4');
     await checkReplay(page, '#replay-view', frames, assert);
     assert.deepEqual(errors, []);
     await page.close();

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {replayScript, sourceDir} from './browser.mjs';
 
-const {parseRecord, readShapes} = replayScript();
+const {parseRecord, readShapes, readGoals} = replayScript();
 // A value of the script's own realm as a plain one, for deepEqual.
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
@@ -153,4 +153,17 @@ test('shape lines read as the track reader reads them', () => {
         const shapes = plain(readShapes(text));
         assert.deepEqual(shapes, {walls: [], floorLines: [], circles: [], triangles: [], lights: [], ...expected}, text);
     }
+});
+
+test('the goals of an exercise file with the areas of reach and visit, in the order of the file', () => {
+    const text = fs.readFileSync(path.join(sourceDir, 'exercises/square/exercise.txt'), 'utf8') +
+        'reach = 1.5, 0.5, 0.3, robot 1\r\n# reach = 9, 9, 9\ncollect = 3, any\n';
+    assert.deepEqual(plain(readGoals(text)), [
+        {key: 'robots', areas: []},
+        {key: 'visit', areas: [{x: -1.093, y: -0.172, radius: 0.1}, {x: -0.641, y: -0.385, radius: 0.1},
+                               {x: -0.428, y: 0.067, radius: 0.1}, {x: -0.88, y: 0.28, radius: 0.1}]},
+        {key: 'walls', areas: []},
+        {key: 'reach', areas: [{x: 1.5, y: 0.5, radius: 0.3}]},
+        {key: 'collect', areas: []},
+    ]);
 });

@@ -23,14 +23,22 @@ size_t count(const std::string& text, const std::string& part) {
 
 TEST(HtmlReport, CarriesRecordsLogsAndTheViewerWithoutBreakingOutOfThem) {
     support::TempDirectory folder;
-    folder.write("grading/evil.rec", std::string("ORVEXREC\x01\x00\x00\x00", 12));  // no chunk
+    // A record with nothing but its info, naming the square's exercise folder.
+    const std::string info = std::string("exercise=") + ORVEX_SOURCE_DIR + "/exercises/square\n";
+    std::string record = std::string("ORVEXREC\x01\x00\x00\x00\x01", 13);
+    for (int shift = 0; shift < 32; shift += 8) {
+        record += static_cast<char>((info.size() >> shift) & 0xFF);
+    }
+    folder.write("grading/evil.rec", record + info);
     folder.write("grading/evil.log", "it printed </script><script>alert(1)</script>\n");
     BatchReport report;
     report.exercise = "square";
     ScriptResult evil;
     evil.script = "class/<b>evil</b> & \"co\".txt";
     evil.name = "evil";
-    evil.goals = {{false, "walls: none", "touched a wall </script> 2 times"}};
+    evil.goals = {{true, "robots: at least 1", ""},
+                  {false, "visit ...", "visited 0 of 4 areas"},
+                  {false, "walls: none", "touched a wall </script> 2 times"}};
     evil.recordFile = folder.path() + "/grading/evil.rec";
     evil.logFile = folder.path() + "/grading/evil.log";
     evil.pictureFile = folder.path() + "/grading/evil.png";
@@ -51,8 +59,14 @@ TEST(HtmlReport, CarriesRecordsLogsAndTheViewerWithoutBreakingOutOfThem) {
     EXPECT_NE(page.find("touched a wall &lt;/script&gt; 2 times"), std::string::npos);
     EXPECT_NE(page.find("it printed \\u003c/script>\\u003cscript>alert(1)\\u003c/script>\\n"),
               std::string::npos);
-    // The record as base64 ("ORVEXREC" 01 00 00 00), the files from the page's folder.
-    EXPECT_NE(page.find("\"record\": \"T1JWRVhSRUMBAAAA\""), std::string::npos);
+    // The record as base64 (its first 12 bytes "ORVEXREC" 01 00 00 00), the goal areas of the
+    // exercise it names, the files from the page's folder.
+    EXPECT_NE(page.find("\"record\": \"T1JWRVhSRUMBAAAA"), std::string::npos);
+    EXPECT_NE(page.find("{\"key\": \"visit\", \"goal\": \"visit ...\", \"met\": false, "
+                        "\"reason\": \"visited 0 of 4 areas\", \"areas\": [{\"x\": -1.093, "
+                        "\"y\": -0.172, \"radius\": 0.1}, {\"x\": -0.641"),
+              std::string::npos)
+        << page.substr(page.find("\"goals\""), 300);
     EXPECT_NE(page.find("href=\"../grading/evil.png\""), std::string::npos);
     EXPECT_NE(page.find("\"log\": \"../grading/evil.log\""), std::string::npos);
     // The run whose files are gone: no record, no log, still a row.
