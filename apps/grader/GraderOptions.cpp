@@ -51,12 +51,13 @@ OptionTable graderOptionTable(GraderOptions& o) {
                     return "";
                 });
     table.value("--report", "FILE", "",
-                "also write the results to FILE as Markdown (.md), CSV (.csv) or JSON (.json)",
+                "also write the results to FILE as Markdown (.md), CSV (.csv), JSON (.json) or "
+                "an HTML page (.html)",
                 [&o](const std::string& value) -> std::string {
                     const size_t dot = value.find_last_of('.');
                     const std::string ext = dot == std::string::npos ? "" : value.substr(dot + 1);
-                    if (ext != "md" && ext != "csv" && ext != "json") {
-                        return "a file name ending in .md, .csv or .json";
+                    if (ext != "md" && ext != "csv" && ext != "json" && ext != "html") {
+                        return "a file name ending in .md, .csv, .json or .html";
                     }
                     o.report = value;
                     return "";

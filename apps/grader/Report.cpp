@@ -1,8 +1,12 @@
 #include "apps/grader/Report.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
 
 #include "apps/grader/GraderOptions.h"
+#include "apps/grader/HtmlReport.h"
 #include "apps/grader/Json.h"
 #include "util/FileAccess.h"
 
@@ -149,6 +153,10 @@ std::string jsonNumber(double value) {
 
 }  // namespace
 
+std::vector<std::string> failureReasons(const ScriptResult& result) {
+    return reasons(result);
+}
+
 int BatchReport::passed() const {
     return static_cast<int>(std::count_if(results.begin(), results.end(),
                                           [](const ScriptResult& r) { return r.passed(); }));
@@ -186,27 +194,59 @@ std::string exerciseTable(const std::string& heading, const std::vector<ScriptRe
     return out;
 }
 
-// A Markdown table of one exercise's results.
-std::string markdownRows(const std::vector<ScriptResult>& results) {
-    std::string out = "| Script | Result | Score | Time | Why it failed | Picture |\n";
-    out += "|---|---|---|---|---|---|\n";
+// A Markdown table of one exercise's results, its links relative to the folder `linksFrom`.
+std::string markdownRows(const std::vector<ScriptResult>& results, const std::string& linksFrom) {
+    std::string out = "| Script | Result | Score | Time | Why it failed | Picture | Log |\n";
+    out += "|---|---|---|---|---|---|---|\n";
     for (const ScriptResult& result : results) {
         std::vector<std::string> why = reasons(result);
         for (const std::string& message : result.checkMessages) {
             why.push_back("check: " + message);
         }
-        out += "| " + markdownCell(result.script) + " | " + resultWord(result) + " | " +
-               score(result) + " | " + timeText(result) + " | " + markdownCell(joined(why, "\n")) +
-               " | " +
-               (result.pictureFile.empty()
-                    ? ""
-                    : "![" + markdownCell(result.name) + "](" + result.pictureFile + ")") +
-               " |\n";
+        out +=
+            "| " + markdownCell(result.script) + " | " + resultWord(result) + " | " +
+            score(result) + " | " + timeText(result) + " | " + markdownCell(joined(why, "\n")) +
+            " | " +
+            (result.pictureFile.empty() ? ""
+                                        : "![" + markdownCell(result.name) + "](" +
+                                              relativeLink(result.pictureFile, linksFrom) + ")") +
+            " | " +
+            (result.logFile.empty() ? ""
+                                    : "[log](" + relativeLink(result.logFile, linksFrom) + ")") +
+            " |\n";
     }
     return out;
 }
 
 }  // namespace
+
+std::string relativeLink(const std::string& file, const std::string& folder) {
+    if (file.empty()) {
+        return "";
+    }
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path from =
+        fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, ignored), ignored);
+    const fs::path to = fs::weakly_canonical(fs::absolute(file, ignored), ignored);
+    fs::path relative = to.lexically_relative(from);
+    if (relative.empty()) {
+        relative = to;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string link;
+    for (const char c : relative.generic_string()) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || std::strchr("-._~/", c) != nullptr) {
+            link += c;
+        } else {
+            link += '%';
+            link += kHex[byte >> 4];
+            link += kHex[byte & 15];
+        }
+    }
+    return link;
+}
 
 std::string formatTable(const BatchReport& report) {
     if (report.className.empty()) {
@@ -219,15 +259,15 @@ std::string formatTable(const BatchReport& report) {
     return out;
 }
 
-std::string formatMarkdown(const BatchReport& report) {
+std::string formatMarkdown(const BatchReport& report, const std::string& linksFrom) {
     if (report.className.empty()) {
         return "# Exercise " + report.exercise + partText(report) + "\n\n" +
-               summary(report.results) + ".\n\n" + markdownRows(report.results);
+               summary(report.results) + ".\n\n" + markdownRows(report.results, linksFrom);
     }
     std::string out = "# " + classHeading(report) + "\n";
     for (const auto& [exercise, results] : byExercise(report)) {
         out += "\n## Exercise " + exercise + "\n\n" + summary(results) + ".\n\n" +
-               markdownRows(results);
+               markdownRows(results, linksFrom);
     }
     return out;
 }
@@ -302,20 +342,22 @@ std::string formatJson(const BatchReport& report) {
 
 bool knownReportFormat(const std::string& fileName) {
     const std::string ext = extension(fileName);
-    return ext == "md" || ext == "csv" || ext == "json";
+    return ext == "md" || ext == "csv" || ext == "json" || ext == "html";
 }
 
 bool writeReport(const std::string& fileName, const BatchReport& report, std::string& error) {
     const std::string ext = extension(fileName);
     std::string text;
     if (ext == "md") {
-        text = formatMarkdown(report);
+        text = formatMarkdown(report, std::filesystem::path(fileName).parent_path().string());
     } else if (ext == "csv") {
         text = formatCsv(report);
     } else if (ext == "json") {
         text = formatJson(report);
+    } else if (ext == "html") {
+        text = formatHtml(report, std::filesystem::path(fileName).parent_path().string());
     } else {
-        error = "report '" + fileName + "': the name must end in .md, .csv or .json";
+        error = "report '" + fileName + "': the name must end in .md, .csv, .json or .html";
         return false;
     }
     // Through a temporary file: an interrupted grader leaves an old report whole.

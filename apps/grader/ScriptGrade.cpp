@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "apps/grader/ChildProgram.h"
+#include "apps/grader/HeadAndTail.h"
 #include "apps/grader/RunPicture.h"
 #include "formats/RunRecord.h"
 #include "service/StatusLog.h"
@@ -19,7 +20,11 @@ using Clock = std::chrono::steady_clock;
 
 // What is kept of each program's output.
 constexpr size_t kSimulatorOutputLimit = 64 * 1024;
-constexpr size_t kScriptOutputLimit = 256 * 1024;
+// A script's log keeps the start and the end of what it printed (where it failed).
+constexpr size_t kScriptHeadBytes = 128 * 1024;
+constexpr size_t kScriptTailBytes = 128 * 1024;
+// What one look at the script's pipe takes at most; more is counted as cut.
+constexpr size_t kScriptDrainLimit = 1024 * 1024;
 // How long a simulator may take to be ready for the script.
 constexpr int kStartMs = 10000;
 // The simulator's descriptor of its status channel.
@@ -242,7 +247,14 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     }
 
     ChildProgram interpreter;
-    std::string scriptOutput;
+    HeadAndTail scriptOutput(kScriptHeadBytes, kScriptTailBytes);
+    const auto drainScript = [&] {
+        std::string bytes;
+        interpreter.drain(bytes, kScriptDrainLimit);
+        scriptOutput.append(bytes);
+        scriptOutput.lost(interpreter.dropped);
+        interpreter.dropped = 0;
+    };
     if (!interpreter.start({setup.interpreter, "--run", scriptPath.string()}, scriptDirectory,
                            {"ORVEX_PORT=" + std::to_string(port), "ORVEX_HOST=127.0.0.1"},
                            "/dev/null", error)) {
@@ -259,7 +271,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     Clock::time_point scriptGone{};
     for (;;) {
         drainSimulator();
-        interpreter.drain(scriptOutput, kScriptOutputLimit);
+        drainScript();
         const bool simulatorRuns = simulator.running();
         const bool scriptRuns = interpreter.running();
         if (!simulatorRuns) {
@@ -270,7 +282,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
                     Clock::now() + std::chrono::milliseconds(kStopGraceMs);
                 while (interpreter.running() && Clock::now() < until) {
                     interpreter.waitForOutput(10);
-                    interpreter.drain(scriptOutput, kScriptOutputLimit);
+                    drainScript();
                 }
             }
             if (interpreter.running()) {
@@ -304,12 +316,8 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
         }
     }
     drainSimulator();
-    interpreter.drain(scriptOutput, kScriptOutputLimit);
-    if (interpreter.dropped > 0) {
-        scriptOutput +=
-            "\n[" + std::to_string(interpreter.dropped) + " more bytes of output were not kept]\n";
-    }
-    writeFile(result.logFile, withoutConnectionLines(scriptOutput));
+    drainScript();
+    writeFile(result.logFile, withoutConnectionLines(scriptOutput.text()));
     result.wallSeconds = secondsSince(began);
 
     const bool connected = status.connections() > 0;

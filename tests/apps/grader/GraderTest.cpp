@@ -305,6 +305,31 @@ TEST(Grader, ScriptNamesOfAnyCharactersAndLinksOutOfTheFolder) {
     EXPECT_EQ(run.output.find("two\nlines"), std::string::npos) << run.output;
 }
 
+// A script that prints far more than a log keeps: the log has its first lines and its last
+// ones (where it failed), with a line saying how much was cut between them.
+TEST(Grader, ALongLogKeepsItsStartAndItsEnd) {
+    support::TempDirectory folder;
+    folder.write("chatty.txt",
+                 "begin\n"
+                 "    (print_one_line (string \"FIRST LINE\")) (print_new_line 0)\n"
+                 "    (new integer i)\n"
+                 "    (while (comp.lt (get i) 6000)\n"
+                 "        (set i (+ (get i) 1))\n"
+                 "        (print_one_line (string \"a line of about a hundred bytes of output, "
+                 "written again and again by this chatty script\"))\n"
+                 "        (print_new_line 0))\n"
+                 "    (print_one_line (string \"LAST LINE\")) (print_new_line 0)\n"
+                 "end\n");
+    const support::ProgramRun run = grade(folder, {"--exercise", kExercises + "/square",
+                                                   "--no-pictures", "--no-check", "chatty.txt"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string log = fileBytes(folder.path() + "/grading/chatty.log");
+    EXPECT_EQ(log.find("FIRST LINE\n"), 0u) << log.substr(0, 200);
+    EXPECT_NE(log.find("LAST LINE\n"), std::string::npos) << log.substr(log.size() - 200);
+    EXPECT_NE(log.find(" bytes cut here ...]\n"), std::string::npos);
+    EXPECT_LE(log.size(), 256u * 1024 + 100);
+}
+
 // Parts that are no regular file end the merge with exit code 2 and one line, at once.
 TEST(Grader, UnreadableMergePartsAndExerciseFilesEndWithExitCodeTwo) {
     support::TempDirectory folder;

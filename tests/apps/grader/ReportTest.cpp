@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,6 +26,7 @@ BatchReport sample() {
     pass.goals = {{true, "robots: at least 1", ""}, {true, "walls: none", ""}};
     pass.simulatedSeconds = 26.04;
     pass.pictureFile = "grading/alice-square.png";
+    pass.logFile = "grading/alice-square.log";
     ScriptResult fail;
     fail.script = "bob, \"the\" great/square.txt";
     fail.name = "bob";
@@ -52,7 +54,8 @@ TEST(Report, TableShowsEveryScriptAndWhyOneFailed) {
 TEST(Report, MarkdownAndCsvQuoteWhatTheirFormatNeeds) {
     const std::string markdown = formatMarkdown(sample());
     EXPECT_NE(markdown.find("| alice/square.txt | pass | 2/2 | 26 s |  | "
-                            "![alice-square](grading/alice-square.png) |"),
+                            "![alice-square](grading/alice-square.png) | "
+                            "[log](grading/alice-square.log) |"),
               std::string::npos)
         << markdown;
     EXPECT_NE(markdown.find("touched a wall 1 time \\| once"), std::string::npos);
@@ -61,6 +64,38 @@ TEST(Report, MarkdownAndCsvQuoteWhatTheirFormatNeeds) {
               "script,result,score,goals_met,goals,simulated_seconds,problem,failed_goals,check");
     EXPECT_NE(csv.find("\"bob, \"\"the\"\" great/square.txt\",FAIL,1/2,1,2,60,"), std::string::npos)
         << csv;
+}
+
+TEST(Report, LinksArePathsRelativeToTheReportsFolder) {
+    struct Case {
+        std::string file, folder, link;
+    };
+    const Case cases[] = {
+        {"grading/a.png", ".", "grading/a.png"},
+        {"grading/a.png", "", "grading/a.png"},
+        {"/r/out/a b#1 (x).png", "/r", "out/a%20b%231%20%28x%29.png"},
+        {"/r/out/a.png", "/r/reports", "../out/a.png"},
+        {"/r/out/./b/../a.log", "/r/", "out/a.log"},
+        {"/r/\xc3\xbc.log", "/r", "%C3%BC.log"},
+        {"", ".", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(relativeLink(c.file, c.folder), c.link) << c.file << " from " << c.folder;
+    }
+    // Written to a file: from the file's own folder, wherever the grader runs.
+    support::TempDirectory folder;
+    BatchReport report = sample();
+    report.results[0].pictureFile = folder.path() + "/grading/alice-square.png";
+    report.results[0].logFile = folder.path() + "/grading/alice-square.log";
+    std::string error;
+    std::filesystem::create_directories(folder.path() + "/reports");
+    ASSERT_TRUE(writeReport(folder.path() + "/reports/class.md", report, error)) << error;
+    std::ifstream in(folder.path() + "/reports/class.md");
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("](../grading/alice-square.png) | [log](../grading/alice-square.log) |"),
+              std::string::npos)
+        << written;
 }
 
 TEST(Report, JsonReadsBackToTheSameTable) {
