@@ -141,6 +141,9 @@ std::string formatTable(const BatchReport& report) {
         for (const std::string& reason : reasons(result)) {
             out += "    " + reason + "\n";
         }
+        if (!result.timing.empty()) {
+            out += "    timing: " + result.timing + "\n";
+        }
         for (const std::string& message : result.checkMessages) {
             out += "    check: " + message + "\n";
         }
@@ -156,6 +159,9 @@ std::string formatMarkdown(const BatchReport& report) {
     out += "|---|---|---|---|---|---|\n";
     for (const ScriptResult& result : report.results) {
         std::vector<std::string> why = reasons(result);
+        if (!result.timing.empty()) {
+            why.push_back("timing: " + result.timing);
+        }
         for (const std::string& message : result.checkMessages) {
             why.push_back("check: " + message);
         }
@@ -203,6 +209,7 @@ std::string formatJson(const BatchReport& report) {
                ", \"goal_count\": " + std::to_string(r.goalCount()) +
                ", \"simulated_seconds\": " + jsonNumber(r.simulatedSeconds) +
                ", \"end\": " + jsonString(r.endReason) + ", \"problem\": " + jsonString(r.problem) +
+               (r.timing.empty() ? "" : ", \"timing\": " + jsonString(r.timing)) +
                ", \"wall_seconds\": " + jsonNumber(r.wallSeconds) +
                ",\n     \"record\": " + jsonString(r.recordFile) +
                ", \"picture\": " + jsonString(r.pictureFile) +
@@ -279,6 +286,7 @@ bool readJsonReport(const std::string& fileName, BatchReport& report, std::strin
         result.simulatedSeconds = item["simulated_seconds"].num();
         result.endReason = item["end"].str();
         result.problem = item["problem"].str();
+        result.timing = item["timing"].str();
         result.wallSeconds = item["wall_seconds"].num();
         result.recordFile = item["record"].str();
         result.pictureFile = item["picture"].str();

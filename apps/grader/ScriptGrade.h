@@ -30,6 +30,9 @@ struct ScriptResult {
     // Why the run itself failed: the interpreter crashed, the script never connected, the
     // wall-clock limit, the simulator could not run. Empty when the run was in order.
     std::string problem;
+    // Why the run may come out otherwise on another machine: lockstep frames went ahead while
+    // the script was quiet past its limit. Empty when the run depended only on the script.
+    std::string timing;
     std::vector<GoalOutcome> goals;
     double simulatedSeconds = 0;  // of the last recorded frame
     std::string endReason;        // the record's: "time limit", "disconnect", ...
