@@ -54,8 +54,9 @@ void RobotClient::countWorkOn(script::WorkMeter* meter) {
         meter_->listen(nullptr, 1);
     }
     meter_ = meter;
+    workSent_ = false;
     if (meter_ != nullptr) {
-        meter_->listen(this, kWorkStatements);
+        meter_->listen(this, kFirstWorkStatements);
     }
 }
 
@@ -72,6 +73,10 @@ void RobotClient::statementsRun(int32_t statements) {
     NetMessage message;
     wire::encode(wire::WorkRequest{statements}, message);
     connection_.send(message);
+    if (!workSent_ && meter_ != nullptr) {
+        workSent_ = true;
+        meter_->listen(this, kWorkStatements);
+    }
 }
 
 void RobotClient::send(NetMessage& message) {

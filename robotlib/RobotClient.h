@@ -54,16 +54,21 @@ constexpr double kDegreesPerSecondAtTurn1 = 25.0;
 // requests that are answered wait up to connection().replyWaitMs for the answer.
 //
 // Work: given a statement count (countWorkOn), the client tells a lockstep simulator (one
-// that announced itself so on connecting) that the script is computing: a Work request after
-// every kWorkStatements statements begun without any other request in between. Each one lets
-// one frame pass, so a script that computes between requests advances the world by the work
-// it did, the same on every machine. A simulator that is not in lockstep is sent nothing.
+// that announced itself so on connecting) that the script is computing: a Work request once
+// kFirstWorkStatements statements have begun on a connection without any other request in
+// between, and from then on after every kWorkStatements such statements. Each one lets one
+// frame pass, so a script that computes between requests advances the world by the work it
+// did, the same on every machine. A simulator that is not in lockstep is sent nothing.
 class RobotClient : public script::WorkListener {
   public:
-    // Statements between Work requests. A solution's loop runs a few dozen statements per
-    // request, so only real computing sends Work; and it is few enough that the first Work
-    // after a request comes well inside the simulator's grace time on a slow machine.
-    static constexpr int32_t kWorkStatements = 10000;
+    // The first Work comes early: until the simulator has seen one it waits only the grace
+    // time for a quiet script, so this many statements must take well under that on a slow,
+    // loaded machine (they take a fraction of a millisecond on a fast one). A solution's loop
+    // runs a few dozen statements per request, so only real computing sends Work at all.
+    static constexpr int32_t kFirstWorkStatements = 10000;
+    // Later Work: one frame per this many statements, a few dozen frames per second of a fast
+    // machine's computing. The simulator then waits up to twenty grace times between two.
+    static constexpr int32_t kWorkStatements = 1000000;
 
     RobotClient() = default;
     RobotClient(const RobotClient&) = delete;
@@ -165,6 +170,7 @@ class RobotClient : public script::WorkListener {
     std::vector<RobotEntry> robots_;
     wire::Connection connection_;
     script::WorkMeter* meter_ = nullptr;  // not owned; restarted by every request sent
+    bool workSent_ = false;               // on this connection
 };
 
 }  // namespace ORVEX::robotlib
