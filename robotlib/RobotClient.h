@@ -66,9 +66,9 @@ class RobotClient : public script::WorkListener {
     // loaded machine (they take a fraction of a millisecond on a fast one). A solution's loop
     // runs a few dozen statements per request, so only real computing sends Work at all.
     static constexpr int32_t kFirstWorkStatements = 10000;
-    // Later Work: one frame per this many statements, a few dozen frames per second of a fast
-    // machine's computing. The simulator then waits up to twenty grace times between two.
-    static constexpr int32_t kWorkStatements = 1000000;
+    // Later Work: one frame per this many statements, a few hundred frames per second of a
+    // fast machine's computing. The simulator then waits up to twenty grace times between two.
+    static constexpr int32_t kWorkStatements = 100000;
 
     RobotClient() = default;
     RobotClient(const RobotClient&) = delete;
