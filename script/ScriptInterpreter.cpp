@@ -123,6 +123,7 @@ ORVEX::Tokenizer& ScriptInterpreter::tokenizerFor(const ParsedStatement& stateme
 
 void ScriptInterpreter::beginStatement(Object& result) {
     result.release();
+    work.count();
     if (depth_ == 0) {
         failureReported_ = false;
         topFailed_ = false;

@@ -150,9 +150,9 @@ class ScriptInterpreter : public Interpreter {
     // Writes the running statement's place and the lines handed to explain (once per place,
     // counting repeats), without counting it as a failure.
     void writeReport();
-    // What every statement does before it runs: empties `result`, starts a top-level run's
-    // failure record afresh, lets the host look for Stop and honours it (throws
-    // "Interrupted."), and refuses to nest past kMaxDepth.
+    // What every statement does before it runs: empties `result`, counts it on `work`, starts
+    // a top-level run's failure record afresh, lets the host look for Stop and honours it
+    // (throws "Interrupted."), and refuses to nest past kMaxDepth.
     void beginStatement(Object& result);
     // Runs a statement from its split (execute without the splitting).
     void executeParsed(const ParsedStatement& statement, StateList& parent, Object& result,

@@ -270,6 +270,12 @@ void getClock(Request& request) {
     sendAnswer(request, answer);
 }
 
+// Work: the controller reports that it is computing. Nothing happens to the world; in
+// lockstep the frame driver counts it as the controller's request for this frame.
+void work(Request& request) {
+    take<wire::WorkRequest>(request);
+}
+
 struct Handler {
     MessageType type;
     void (*handle)(Request&);
@@ -295,6 +301,7 @@ constexpr Handler kHandlers[] = {
     {MessageType::ChooseDirection, chooseDirection},
     {MessageType::GetScanStatus, getScanStatus},
     {MessageType::GetClock, getClock},
+    {MessageType::Work, work},
 };
 
 // The handler of message type `type` (as returned by nextMessage), or nullptr.
@@ -310,7 +317,7 @@ const Handler* findHandler(int type) {
 }  // namespace
 
 void serveControllers(engine::Engine& engine, wire::TcpServer& server) {
-    server.poll(engine.clock());
+    server.poll();
     serveRequests(engine, server);
 }
 

@@ -147,6 +147,9 @@ void Connection::handleControlMessage(NetMessage& message) {
             storeChunk(*target, message);
             break;
         }
+        case ControlKind::Lockstep:
+            peerInLockstep = true;
+            break;
         default:
             break;  // keep-alive and unknown kinds: nothing to do
     }
@@ -212,6 +215,7 @@ void Connection::poll() {
 void Connection::close() {
     buffered = 0;
     endOfStream = false;
+    peerInLockstep = false;
     incompleteSince = -1;
     readFailed = false;
     bytesReceived = 0;

@@ -45,9 +45,10 @@ class Connection {
     int32_t completedTransfers = 0;  // incoming transfers that received all their chunks
     int32_t transferBytes = 0;       // what `incoming` holds, counted against kTransferBudget
 
-    bool endOfStream = false;    // the peer has closed its sending side (a read returned 0)
-    bool readFailed = false;     // a read reported an error: nothing more will arrive
-    uint64_t bytesReceived = 0;  // every byte read since the socket was opened
+    bool endOfStream = false;     // the peer has closed its sending side (a read returned 0)
+    bool readFailed = false;      // a read reported an error: nothing more will arrive
+    uint64_t bytesReceived = 0;   // every byte read since the socket was opened
+    bool peerInLockstep = false;  // the peer (a server) announced lockstep on this socket
     int32_t sendTimeoutMs = kSendTimeoutMs;
     int32_t replyWaitMs = kReplyWaitMs;  // used by awaitReply; tests shorten it
     // Set by the server for its client slots; null on the client end. Not owned.

@@ -80,6 +80,10 @@ void TcpServer::acceptClient() {
             if (slotListener != nullptr) {
                 slotListener->slotOpened(slot);
             }
+            if (announceLockstep) {
+                NetMessage announcement = lockstepMessage();
+                client.send(announcement);  // a failed send drops the client
+            }
             return;
         }
     }

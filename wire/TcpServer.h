@@ -55,6 +55,8 @@ class TcpServer : public ConnectionObserver {
     bool logConnections = true;                        // write the connect and disconnect lines
     int32_t incompleteMessageLimitMs = kIncompleteMessageLimitMs;  // tests shorten it
     SlotListener* slotListener = nullptr;                          // not owned; none when null
+    // Send every accepted client the lockstep announcement first (ControlKind::Lockstep).
+    bool announceLockstep = false;
 
     TcpServer();
     // Closes every open socket (one "closing socket." line each).

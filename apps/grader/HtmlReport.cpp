@@ -134,10 +134,7 @@ std::string runJson(const ScriptResult& result, const std::string& linksFrom,
     std::string log;
     bool hasLog = !result.logFile.empty() &&
                   readRegularFile(result.logFile, kLogLimit, log) == FileStatus::Read;
-    std::vector<std::string> why = failureReasons(result);
-    for (const std::string& message : result.checkMessages) {
-        why.push_back("check: " + message);
-    }
+    const std::vector<std::string> why = reportLines(result);
     std::string whyJson;
     for (const std::string& line : why) {
         whyJson += (whyJson.empty() ? "" : ", ") + jsonString(line);
@@ -203,10 +200,7 @@ std::string formatHtml(const BatchReport& report, const std::string& linksFrom) 
         const ScriptResult& r = report.results[i];
         const double score =
             r.goalCount() == 0 ? 0 : static_cast<double>(r.goalsMet()) / r.goalCount();
-        std::vector<std::string> why = failureReasons(r);
-        for (const std::string& message : r.checkMessages) {
-            why.push_back("check: " + message);
-        }
+        const std::vector<std::string> why = reportLines(r);
         std::string whyCell;
         for (const std::string& line : why) {
             whyCell += (whyCell.empty() ? "" : "<br>") + escapeHtml(line);

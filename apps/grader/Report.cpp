@@ -153,8 +153,15 @@ std::string jsonNumber(double value) {
 
 }  // namespace
 
-std::vector<std::string> failureReasons(const ScriptResult& result) {
-    return reasons(result);
+std::vector<std::string> reportLines(const ScriptResult& result) {
+    std::vector<std::string> lines = reasons(result);
+    if (!result.timing.empty()) {
+        lines.push_back("timing: " + result.timing);
+    }
+    for (const std::string& message : result.checkMessages) {
+        lines.push_back("check: " + message);
+    }
+    return lines;
 }
 
 int BatchReport::passed() const {
@@ -187,6 +194,9 @@ std::string exerciseTable(const std::string& heading, const std::vector<ScriptRe
         for (const std::string& reason : reasons(result)) {
             out += "    " + reason + "\n";
         }
+        if (!result.timing.empty()) {
+            out += "    timing: " + result.timing + "\n";
+        }
         for (const std::string& message : result.checkMessages) {
             out += "    check: " + message + "\n";
         }
@@ -199,10 +209,7 @@ std::string markdownRows(const std::vector<ScriptResult>& results, const std::st
     std::string out = "| Script | Result | Score | Time | Why it failed | Picture | Log |\n";
     out += "|---|---|---|---|---|---|---|\n";
     for (const ScriptResult& result : results) {
-        std::vector<std::string> why = reasons(result);
-        for (const std::string& message : result.checkMessages) {
-            why.push_back("check: " + message);
-        }
+        const std::vector<std::string> why = reportLines(result);
         out +=
             "| " + markdownCell(result.script) + " | " + resultWord(result) + " | " +
             score(result) + " | " + timeText(result) + " | " + markdownCell(joined(why, "\n")) +
@@ -319,6 +326,7 @@ std::string formatJson(const BatchReport& report) {
                ", \"goal_count\": " + std::to_string(r.goalCount()) +
                ", \"simulated_seconds\": " + jsonNumber(r.simulatedSeconds) +
                ", \"end\": " + jsonString(r.endReason) + ", \"problem\": " + jsonString(r.problem) +
+               (r.timing.empty() ? "" : ", \"timing\": " + jsonString(r.timing)) +
                ", \"wall_seconds\": " + jsonNumber(r.wallSeconds) +
                ",\n     \"record\": " + jsonString(r.recordFile) +
                ", \"picture\": " + jsonString(r.pictureFile) +
@@ -404,6 +412,7 @@ bool readJsonReport(const std::string& fileName, BatchReport& report, std::strin
         result.simulatedSeconds = item["simulated_seconds"].num();
         result.endReason = item["end"].str();
         result.problem = item["problem"].str();
+        result.timing = item["timing"].str();
         result.wallSeconds = item["wall_seconds"].num();
         result.recordFile = item["record"].str();
         result.pictureFile = item["picture"].str();

@@ -47,9 +47,10 @@ struct ReportPart {
 // `error` naming the files otherwise.
 bool mergeReports(const std::vector<ReportPart>& parts, BatchReport& merged, std::string& error);
 
-// The lines that say why a script failed: "run: problem", then "goal: reason" for each
-// failed goal.
-std::vector<std::string> failureReasons(const ScriptResult& result);
+// The lines a report shows under a run: "run: problem", "goal: reason" for each failed goal,
+// "timing: ..." when the run waited on the wall clock, then "check: ..." for each --check
+// message.
+std::vector<std::string> reportLines(const ScriptResult& result);
 
 // The table for the terminal: a header line, one row per script (result, score, simulated
 // time), and under a row that failed one indented line per failed goal and for a problem of

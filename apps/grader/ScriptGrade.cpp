@@ -1,5 +1,6 @@
 #include "apps/grader/ScriptGrade.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -321,6 +322,19 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     result.wallSeconds = secondsSince(began);
 
     const bool connected = status.connections() > 0;
+    if (status.quietPeriods() > 0) {
+        int limitMs = 0;
+        for (const service::StatusEvent& event : status.events()) {
+            if (event.event == "quiet") {
+                limitMs = std::max(limitMs, event.limitMs);
+            }
+        }
+        const size_t times = status.quietPeriods();
+        result.timing = "the simulation went on without the script " + std::to_string(times) +
+                        (times == 1 ? " time" : " times") + " (quiet for over " +
+                        shortNumber(limitMs / 1000.0, 3) +
+                        " s): this result may differ on another machine";
+    }
     formats::RunRecord record;
     std::string recordError;
     const bool readable = formats::readRunRecord(result.recordFile, record, recordError);

@@ -35,6 +35,9 @@ struct ScriptResult {
     // could not start, or the run left no record. Such a result says nothing about the
     // script, and the grader ends with kExitGradingFailed.
     bool graderFault = false;
+    // Why the run may come out otherwise on another machine: lockstep frames went ahead while
+    // the script was quiet past its limit. Empty when the run depended only on the script.
+    std::string timing;
     std::vector<GoalOutcome> goals;
     double simulatedSeconds = 0;  // of the last recorded frame
     std::string endReason;        // the record's: "time limit", "disconnect", ...

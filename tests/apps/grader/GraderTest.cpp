@@ -163,10 +163,12 @@ TEST(Grader, ScriptsThatMisbehaveFailWithTheirReasonAndTheBatchGoesOn) {
         EXPECT_EQ(by["flood.txt"].endReason, "time limit");
         EXPECT_EQ(by["flood.txt"].problem, "");
     }
-    // A script that goes quiet lets the simulated time run out; its goals decide.
-    EXPECT_EQ(by["idle.txt"].problem, "");
-    EXPECT_EQ(by["idle.txt"].endReason, "time limit");
-    EXPECT_EQ(failedGoals(by["idle.txt"]), std::set<std::string>{"visit"});
+    // A script that only computes advances the world by its work, one frame per 100000
+    // statements, not by the wall clock: it runs into the wall-clock limit before the
+    // simulated time runs out.
+    EXPECT_EQ(by["idle.txt"].problem.rfind("stopped at the wall-clock limit of 4 s", 0), 0u)
+        << by["idle.txt"].problem;
+    EXPECT_GT(by["idle.txt"].simulatedSeconds, 0.0);
 }
 
 TEST(Grader, AnInterpreterThatCrashesIsReportedAsSuch) {

@@ -48,6 +48,7 @@ class MessageType(IntEnum):
     CHOOSE_DIRECTION = 53
     GET_SCAN_STATUS = 54
     GET_CLOCK = 60
+    WORK = 61
 
 
 class SensorKind(IntEnum):
