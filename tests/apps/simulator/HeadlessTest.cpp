@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Controller.h"
 #include "tests/support/SimulatorRun.h"
+#include "tests/support/SlotSequence.h"
 #include "tests/support/TempDirectory.h"
 
 namespace ORVEX::simulator {
@@ -180,6 +181,16 @@ TEST_F(Headless, AClosedControllerFreesItsSlotAtOnce) {
     // Well inside the first keep-alive interval (2 s), every slot is free again.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(simulator.status().disconnections(), 15u) << simulator.statusText();
+}
+
+// Whatever happened to the slots before, an eleventh controller is accepted and closed at once.
+TEST_F(Headless, TheEleventhControllerIsClosedAtOnceAfterASlotWasTakenAgain) {
+    SimulatorRun simulator(directory.path());
+    std::string why;
+    ASSERT_TRUE(simulator.startHeadless(why)) << why;
+    const int ms = support::msUntilEleventhIsClosed(simulator.port(), 3000);
+    EXPECT_GE(ms, 0) << simulator.statusText();
+    EXPECT_LT(ms, 1000);
 }
 
 TEST_F(Headless, StartFailuresSayWhatFailedWithExitCodeOne) {
