@@ -12,6 +12,7 @@
 #include "script/ScriptSource.h"
 #include "script/Syntax.h"
 #include "script/api/ScriptError.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::script {
 
@@ -169,6 +170,27 @@ void BuiltinCommands::file(Statement& s) {
     std::string name = s.token(1);
     if (name == ScriptInterpreter::kFileAliasWord && !s.interpreter.fileAlias.empty()) {
         name = s.interpreter.fileAlias;
+    }
+    const std::vector<std::string>& folders = s.interpreter.readableFolders;
+    if (!folders.empty()) {
+        // The file the name would open: as written, else through the search paths.
+        std::string opens = name;
+        for (const std::string& path : s.interpreter.searchPaths) {
+            if (ORVEX::isRegularFile(opens)) {
+                break;
+            }
+            opens = path + "/" + name;
+        }
+        if (!ORVEX::isRegularFile(opens)) {
+            opens = name;
+        }
+        if (!ORVEX::insideFolders(opens, folders)) {
+            s.out() << "Cannot open file '" << name
+                    << "': a graded script reads only files in its own folder and its "
+                       "exercise's folder\n";
+            s.interpreter.statementFailed();
+            return;
+        }
     }
     ScriptSource source;
     if (!source.load(name, s.interpreter.searchPaths)) {

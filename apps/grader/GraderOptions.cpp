@@ -101,6 +101,11 @@ OptionTable graderOptionTable(GraderOptions& o) {
                 });
     table.flag("--no-pictures", "write no pictures", [&o] { o.pictures = false; });
     table.flag("--no-check", "do not run the script check first", [&o] { o.check = false; });
+    table.flag("--unconfined",
+               "where scripts cannot be confined, run them anyway, as this user with this "
+               "environment: a script can then read and write what this user can, start "
+               "programs and use the network; without it the grader refuses to grade there",
+               [&o] { o.unconfined = true; });
     table.flag("--merge", "merge JSON reports (of the parts of a batch) into one",
                [&o] { o.merge = true; });
     return table;
@@ -186,8 +191,8 @@ std::vector<std::string> outputNames(const std::vector<std::string>& scripts) {
     std::vector<std::string> names;
     for (const fs::path& path : paths) {
         std::string relative = path.lexically_relative(common).string();
-        const bool text = relative.size() > 4 &&
-                          relative.compare(relative.size() - 4, 4, ".txt") == 0;
+        const bool text =
+            relative.size() > 4 && relative.compare(relative.size() - 4, 4, ".txt") == 0;
         if (text) {
             relative.resize(relative.size() - 4);
         }

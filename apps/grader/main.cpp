@@ -51,6 +51,19 @@ std::string findExercise(const std::string& given, const std::string& firstScrip
     return fs::is_directory(given, ignored) ? given : "";
 }
 
+// The Python program for .py scripts, after every symbolic link (a confined run is shown
+// that one file); empty when there is none.
+std::string findPython() {
+    std::error_code ignored;
+    for (const char* candidate : {"/usr/bin/python3", "/usr/local/bin/python3", "/bin/python3"}) {
+        const fs::path real = fs::canonical(candidate, ignored);
+        if (!ignored && access(real.c_str(), X_OK) == 0) {
+            return real.string();
+        }
+    }
+    return "";
+}
+
 int printResults(const grader::BatchReport& report, const std::string& reportFile) {
     std::fputs(grader::formatTable(report).c_str(), stdout);
     std::fflush(stdout);
@@ -150,6 +163,29 @@ int main(int argc, char** argv) {
     setup.graceMs = options.graceMs;
     setup.pictures = options.pictures;
     setup.check = options.check;
+    setup.robotModule = (programs / "OrvexModule.so").string();
+    if (!fs::is_regular_file(setup.robotModule, ignored)) {
+        setup.robotModule.clear();
+    }
+    setup.python = findPython();
+    setup.pythonRunner =
+        (bin.parent_path().parent_path() / "clients" / "python" / "src" / "orvex" / "grading.py")
+            .string();
+    for (const std::string& script : scripts) {
+        setup.batchScripts.push_back(fs::absolute(script, ignored).lexically_normal().string());
+    }
+    std::string why;
+    setup.confined = setup.confinement.find(why) && grader::confinementWorks(setup, why);
+    if (!setup.confined) {
+        if (!options.unconfined) {
+            std::fprintf(stderr,
+                         "OrvexGrader: the scripts cannot be confined here (%s); refusing to "
+                         "grade (--unconfined grades them without confinement)\n",
+                         why.c_str());
+            return 2;
+        }
+        std::fprintf(stderr, "OrvexGrader: grading without confinement: %s\n", why.c_str());
+    }
 
     const std::vector<std::string> names = grader::outputNames(scripts);
     std::vector<std::string> part = scripts;
