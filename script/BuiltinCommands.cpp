@@ -194,7 +194,13 @@ void BuiltinCommands::file(Statement& s) {
     }
     ScriptSource source;
     if (!source.load(name, s.interpreter.searchPaths)) {
-        s.out() << "Cannot open file '" << name << "'\n";
+        s.out() << "Cannot open file '" << name << "'";
+        if (!folders.empty()) {
+            // In a graded run the other scripts of the batch are there but cannot be opened.
+            s.out() << ": not there, or not to be read (a graded script reads only its own "
+                       "folder and its exercise's folder, and no other script)";
+        }
+        s.out() << "\n";
         s.interpreter.statementFailed();
         return;
     }
