@@ -127,8 +127,11 @@ std::vector<std::string> hiddenFrom(const GradeSetup& setup, const std::string& 
     namespace fs = std::filesystem;
     std::vector<std::string> hidden;
     const auto hide = [&](const fs::path& file) {
+        // A link is left as it is: what it leads to is hidden or outside the view anyway, and
+        // a file bound over a link would be bound over what it leads to.
         std::error_code ignored;
-        if (fs::is_regular_file(file, ignored) && !fs::equivalent(file, script, ignored)) {
+        if (fs::is_regular_file(fs::symlink_status(file, ignored)) &&
+            !fs::equivalent(file, script, ignored)) {
             hidden.push_back(fs::absolute(file, ignored).lexically_normal().string());
         }
     };
