@@ -186,8 +186,8 @@ void BuiltinCommands::file(Statement& s) {
         }
         if (!ORVEX::insideFolders(opens, folders)) {
             s.out() << "Cannot open file '" << name
-                    << "': a graded script reads only files in its own folder and its "
-                       "exercise's folder\n";
+                    << "': a graded script reads only files in its own folder (in a folder of "
+                       "several scripts, only its own file) and its exercise's folder\n";
             s.interpreter.statementFailed();
             return;
         }

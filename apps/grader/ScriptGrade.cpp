@@ -82,12 +82,28 @@ int cpuSecondsFor(const GradeSetup& setup) {
     return static_cast<int>(std::ceil(setup.wallLimit)) + 1;
 }
 
-// The folders a script may read: its own and the exercise's.
-std::vector<std::string> readFoldersOf(const GradeSetup& setup, const std::string& directory) {
+// True when `path` lies in `folder` or below it (both absolute and normal).
+bool below(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const std::filesystem::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// What a script may read: the exercise's folder and its own folder, or, when its folder (or
+// one below it) holds other scripts of the batch, its own file alone: a folder shared by
+// several students' scripts belongs to none of them.
+std::vector<std::string> readFoldersOf(const GradeSetup& setup, const std::string& script,
+                                       const std::string& directory) {
     std::vector<std::string> folders = {setup.exercise.directory};
-    if (directory != setup.exercise.directory) {
-        folders.push_back(directory);
+    if (below(directory, setup.exercise.directory)) {
+        return folders;  // the exercise's own scripts: the exercise folder shows them
     }
+    for (const std::string& other : setup.batchScripts) {
+        if (other != script && below(other, directory)) {
+            folders.push_back(script);
+            return folders;
+        }
+    }
+    folders.push_back(directory);
     return folders;
 }
 
@@ -102,7 +118,7 @@ std::vector<std::string> scriptCommand(const GradeSetup& setup, const std::strin
         command = {setup.python, "-I", "-B", setup.pythonRunner, check ? "--check" : "--run",
                    script};
         if (!check && setup.confined) {
-            for (const std::string& folder : readFoldersOf(setup, directory)) {
+            for (const std::string& folder : readFoldersOf(setup, script, directory)) {
                 command.insert(command.end(), {"--read", folder});
             }
         }
@@ -113,7 +129,7 @@ std::vector<std::string> scriptCommand(const GradeSetup& setup, const std::strin
     }
     command = {setup.interpreter, "--run", script};
     if (setup.confined) {
-        for (const std::string& folder : readFoldersOf(setup, directory)) {
+        for (const std::string& folder : readFoldersOf(setup, script, directory)) {
             command.insert(command.end(), {"--read-only-in", folder});
         }
         command.insert(command.end(), {"--only-module", setup.robotModule});
@@ -121,8 +137,10 @@ std::vector<std::string> scriptCommand(const GradeSetup& setup, const std::strin
     return command;
 }
 
-// The other scripts of the batch and the exercise's own solutions and wrong scripts: a
-// confined script sees each of them as an empty file.
+// The exercise's own solutions and wrong scripts and the other scripts of the batch in the
+// exercise's folder: a confined script sees each of them, but cannot open it. (Other scripts
+// elsewhere are outside its view already, see readFoldersOf: hiding each of them would cost
+// a mount per script and run.)
 std::vector<std::string> hiddenFrom(const GradeSetup& setup, const std::string& script) {
     namespace fs = std::filesystem;
     std::vector<std::string> hidden;
@@ -135,10 +153,12 @@ std::vector<std::string> hiddenFrom(const GradeSetup& setup, const std::string& 
             hidden.push_back(fs::absolute(file, ignored).lexically_normal().string());
         }
     };
-    for (const std::string& other : setup.batchScripts) {
-        hide(other);
-    }
     const fs::path exercise = setup.exercise.directory;
+    for (const std::string& other : setup.batchScripts) {
+        if (below(other, exercise)) {
+            hide(other);
+        }
+    }
     hide(exercise / "solution.txt");
     hide(exercise / "solution.py");
     std::error_code ignored;
@@ -167,7 +187,7 @@ bool startScriptProgram(const GradeSetup& setup, ChildProgram& program,
     }
     ConfinedView view;
     view.directory = directory;
-    view.readFolders = readFoldersOf(setup, directory);
+    view.readFolders = readFoldersOf(setup, script, directory);
     view.hiddenFiles = hiddenFrom(setup, script);
     view.ownNetwork = ownNetwork;
     view.environment = {"LANG=C.UTF-8"};
@@ -212,14 +232,14 @@ void scriptEnd(const GradeSetup& setup, const ChildProgram& program, int& exitCo
     }
 }
 
-// Runs the interpreter's --check (or Python's compile) on the script; its findings, one per
-// line.
+// Runs the interpreter's --check (or Python's compile) on the script, in the calling thread's
+// network; its findings, one per line.
 std::vector<std::string> checkScript(const GradeSetup& setup, const std::string& script,
                                      const std::string& directory) {
     ChildProgram check;
     std::string error;
     if (!startScriptProgram(setup, check, scriptCommand(setup, script, directory, true), script,
-                            directory, {}, true, error)) {
+                            directory, {}, false, error)) {
         return {"check: " + error};
     }
     std::string output;
@@ -343,7 +363,7 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     const Clock::time_point began = Clock::now();
     namespace fs = std::filesystem;
     std::error_code ignored;
-    const fs::path scriptPath = fs::absolute(script, ignored);
+    const fs::path scriptPath = fs::absolute(script, ignored).lexically_normal();
     const std::string scriptDirectory = scriptPath.parent_path().string();
     const fs::path out = fs::absolute(setup.outputDirectory, ignored);
     result.recordFile = (out / (name + ".rec")).string();
@@ -370,17 +390,22 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
         result.problem = "a Python script, and no Python (python3) was found";
         return result;
     }
-    if (setup.check) {
-        result.checkMessages = checkScript(setup, scriptPath.string(), scriptDirectory);
-    }
-    // The run's own network: its simulator's port is reachable from its script alone.
-    PrivateNetwork network;
-    if (setup.confined) {
+    // The run's own network: its simulator's port is reachable from its script alone. Each
+    // thread keeps one for its runs, which follow each other (everything a run started has
+    // ended before the next begins): a network namespace is cheap to make but costly to
+    // dismantle once TCP connections have lived in it, and a batch would otherwise spend most
+    // of its time waiting for that.
+    thread_local PrivateNetwork network;
+    if (setup.confined && !network.created()) {
         std::string networkError;
         if (!network.create(networkError)) {
             result.problem = networkError;
             return result;
         }
+    }
+    if (setup.check) {
+        const PrivateNetwork::Inside inside(network);
+        result.checkMessages = checkScript(setup, scriptPath.string(), scriptDirectory);
     }
 
     const formats::Exercise& exercise = setup.exercise;

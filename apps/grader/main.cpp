@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
     } else {
         setup.robotDirectory = fs::absolute(setup.robotDirectory, ignored).string();
     }
-    setup.exercise.directory = fs::absolute(setup.exercise.directory, ignored).string();
+    setup.exercise.directory =
+        fs::absolute(setup.exercise.directory, ignored).lexically_normal().string();
     setup.outputDirectory = options.outputDirectory;
     fs::create_directories(setup.outputDirectory, ignored);
     if (!fs::is_directory(setup.outputDirectory, ignored)) {

@@ -177,7 +177,8 @@ TEST(Confinement, GradedScriptsReachOnlyTheirOwnFolderTheExerciseAndTheRobotModu
 
     const std::string bob = fileBytes(folder.path() + "/grading/bob.log");
     for (const std::string& line : std::vector<std::string>{
-             "Cannot open file 'alice.txt': not there, or not to be read",
+             "Cannot open file 'alice.txt': a graded script reads only files in its own folder (in "
+             "a folder of several scripts, only its own file)",
              "Cannot open file '/etc/hostname': a graded script reads only files in its own folder",
              "Cannot open file '" + kExercises + "/square/solution.txt': not there",
              "Cannot load module './beside.so': a graded script may load only the robot module",
