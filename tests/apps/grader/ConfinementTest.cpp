@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -269,6 +270,42 @@ TEST(Confinement, AGradedSimulatorCannotBeReachedFromOutsideItsRun) {
     close(fd);
     EXPECT_NE(connected, 0) << "another process reached the graded simulator on port " << port;
     EXPECT_EQ(grader.waitExit(kTimeoutMs), 1) << grader.standardError();
+}
+
+}  // namespace
+}  // namespace ORVEX::grader
+
+namespace ORVEX::grader {
+namespace {
+
+// Where runs cannot be confined (here: a user without the right to make network namespaces)
+// the grader says so in one line and grades nothing, unless told to run them unconfined.
+TEST(Confinement, WithoutConfinementTheGraderRefusesUnlessAskedToRunUnconfined) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the grader as another user";
+    }
+    support::TempDirectory folder;
+    folder.write("s.txt", fileBytes(kExercises + "/square/solution.txt"));
+    fs::permissions(folder.path(), fs::perms::all);
+    fs::permissions(folder.path() + "/s.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto asNobody = [&](const std::string& option) {
+        return support::shell("cd '" + folder.path() +
+                              "' && setpriv --reuid 65534 --regid 65534 --clear-groups '" +
+                              kGrader + "' " + option + " --exercise '" + kExercises +
+                              "/square' --no-pictures s.txt >out.txt 2>err.txt");
+    };
+    EXPECT_EQ(asNobody(""), 2);
+    const std::string refused = fileBytes(folder.path() + "/err.txt");
+    EXPECT_EQ(refused.rfind("OrvexGrader: the scripts cannot be confined here (", 0), 0u)
+        << refused;
+    EXPECT_NE(refused.find("refusing to grade (--unconfined"), std::string::npos) << refused;
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 1) << refused;
+    EXPECT_FALSE(fs::exists(folder.path() + "/grading/s.log"));
+
+    EXPECT_EQ(asNobody("--unconfined"), 0) << fileBytes(folder.path() + "/err.txt");
+    EXPECT_NE(fileBytes(folder.path() + "/err.txt").find("grading without confinement"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -114,6 +114,40 @@ TEST_F(Headless, StartsWithoutADisplayAndRunsBesideAnother) {
     EXPECT_EQ(first.standardError(), "");
 }
 
+// The local address of each socket the process listens on, as /proc/<pid>/net/tcp writes it
+// ("0100007F" is 127.0.0.1, "00000000" every interface).
+std::vector<std::string> listeningAddresses(pid_t pid) {
+    std::ifstream table("/proc/" + std::to_string(pid) + "/net/tcp");
+    std::vector<std::string> addresses;
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A") {
+            addresses.push_back(local.substr(0, local.find(':')));
+        }
+    }
+    return addresses;
+}
+
+TEST_F(Headless, ListensOnEveryInterfaceUnlessBoundToOneAddress) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string address;
+    };
+    const Case cases[] = {{{}, "00000000"}, {{"--bind", "127.0.0.1"}, "0100007F"}};
+    for (const Case& c : cases) {
+        SimulatorRun simulator(directory.path());
+        std::string why;
+        ASSERT_TRUE(simulator.startHeadless(why, c.options)) << why;
+        EXPECT_EQ(listeningAddresses(simulator.pid()), std::vector<std::string>{c.address});
+        Controller controller;
+        EXPECT_TRUE(controller.connect(2000, simulator.port())) << c.address;
+    }
+}
+
 TEST_F(Headless, EndsAfterItsFramesAndWritesTheFinalState) {
     const std::string state = directory.path() + "/state.json";
     ChildProcess run({SimulatorRun::program(), "--headless", "--port", "0", "--frames", "30",
