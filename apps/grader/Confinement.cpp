@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -112,7 +113,20 @@ std::vector<std::string> Confinement::wrap(const std::vector<std::string>& comma
     if (view.ownNetwork) {
         argv.push_back("--unshare-net");
     }
-    for (const std::string& variable : view.environment) {
+    std::vector<std::string> environment = view.environment;
+    if (!limitsMemory()) {
+        // The leak check of a sanitizer build runs in a process of its own at the end, which
+        // the filter refuses; the program would end with the sanitizer's error instead.
+        auto options =
+            std::find_if(environment.begin(), environment.end(),
+                         [](const std::string& v) { return v.rfind("ASAN_OPTIONS=", 0) == 0; });
+        if (options == environment.end()) {
+            environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        } else {
+            *options += ":detect_leaks=0";
+        }
+    }
+    for (const std::string& variable : environment) {
         const size_t equals = variable.find('=');
         argv.insert(argv.end(),
                     {"--setenv", variable.substr(0, equals), variable.substr(equals + 1)});

@@ -53,7 +53,8 @@ class Confinement {
     static void programEnd(int sandboxExit, int sandboxSignal, int& exitCode, int& signal);
 
     // Whether memory limits are applied: not in a build with the address sanitizer, whose
-    // shadow memory needs terabytes of address space.
+    // shadow memory needs terabytes of address space (and whose leak check is then off in
+    // confined programs, since it needs a process of its own).
     static bool limitsMemory();
 
   private:

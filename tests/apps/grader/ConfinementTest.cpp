@@ -98,7 +98,8 @@ TEST(Confinement, TheSandboxShowsOnlyItsFilesAndRefusesNewProcesses) {
         "attempt('fork', lambda: os.fork())\n"
         "attempt('spawn', lambda: os.posix_spawn('/usr/bin/id', ['id'], {}))\n"
         "attempt('memory', lambda: len(bytearray(1 << 30)))\n"
-        "print('environment', sorted(k for k in os.environ if k not in ('PWD', 'LC_CTYPE')))\n"
+        "print('environment', sorted(k for k in os.environ if k not in ('PWD', 'LC_CTYPE', "
+        "'ASAN_OPTIONS')))\n"
         "sys.stdout.flush()\n"
         "os.kill(os.getpid(), 11)\n";
     const SandboxRun run = runConfined(code, folder.path());
