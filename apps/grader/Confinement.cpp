@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -22,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first of `names` that is an executable file in /usr/bin or /bin; empty when none is.
+// The program `name` in /usr/bin, /bin or /usr/local/bin; empty when none is executable.
 std::string findProgram(const char* name) {
     for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"}) {
         const std::string path = std::string(folder) + "/" + name;
@@ -46,11 +45,6 @@ class FilterBuilder {
         code_.push_back(BPF_JUMP(BPF_JMP | test | BPF_K, value, 0, 0));
         targets_.push_back({yes, no});
     }
-    void kill() {
-        code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
-        targets_.push_back({Next, Next});
-    }
-
     // The program with the three verdicts at its end.
     std::vector<sock_filter> finish() {
         const size_t allow = code_.size();

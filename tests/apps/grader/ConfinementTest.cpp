@@ -21,6 +21,7 @@
 #include "apps/grader/ChildProgram.h"
 #include "apps/grader/Confinement.h"
 #include "apps/grader/Report.h"
+#include "apps/grader/ScriptGrade.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDirectory.h"
 
@@ -50,7 +51,7 @@ struct SandboxRun {
     int signal = 0;
     std::string output;
 };
-SandboxRun runConfined(const std::string& code, const std::string& folder) {
+SandboxRun runConfined(const std::string& code, const std::string& folder, int cpuSeconds = 20) {
     Confinement confinement;
     std::string error;
     EXPECT_TRUE(confinement.find(error)) << error;
@@ -62,7 +63,7 @@ SandboxRun runConfined(const std::string& code, const std::string& folder) {
     view.ownNetwork = true;
     RunLimits limits;
     limits.memoryBytes = Confinement::kScriptMemoryBytes;
-    limits.cpuSeconds = 20;
+    limits.cpuSeconds = cpuSeconds;
     const int filter = Confinement::makeFilter(error);
     EXPECT_GE(filter, 0) << error;
     ChildProgram program;
@@ -124,6 +125,14 @@ TEST(Confinement, TheSandboxShowsOnlyItsFilesAndRefusesNewProcesses) {
     EXPECT_FALSE(fs::exists(folder.path() + "/new.txt"));
     // The program's own end comes through the sandbox.
     EXPECT_EQ(run.signal, SIGSEGV) << run.exitCode << "\n" << run.output;
+}
+
+TEST(Confinement, AProgramPastItsProcessorTimeIsStoppedAndNamed) {
+    support::TempDirectory folder;
+    const SandboxRun run = runConfined("while True: pass\n", folder.path(), 1);
+    EXPECT_EQ(run.signal, SIGXCPU) << run.exitCode << "\n" << run.output;
+    EXPECT_EQ(interpreterEnd(run.exitCode, run.signal),
+              "the script used up its processor time and was stopped");
 }
 
 TEST(Confinement, AWaitAfterThePipesClosedEndsWithTheProgram) {
