@@ -205,7 +205,8 @@ bool startScriptProgram(const GradeSetup& setup, ChildProgram& program,
             std::filesystem::path(setup.pythonRunner).parent_path().string());
     } else {
         view.programFiles = {setup.interpreter};
-        if (!setup.robotModule.empty()) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(setup.robotModule, ignored)) {
             view.programFiles.push_back(setup.robotModule);
         }
     }
@@ -388,6 +389,11 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     }
     if (isPython(script) && setup.python.empty()) {
         result.problem = "a Python script, and no Python (python3) was found";
+        return result;
+    }
+    if (isPython(script) && !fs::is_regular_file(setup.pythonRunner, ignored)) {
+        result.problem = "a Python script, and the Python client is not installed (no " +
+                         setup.pythonRunner + ")";
         return result;
     }
     // The run's own network: its simulator's port is reachable from its script alone. Each

@@ -25,7 +25,9 @@ struct GradeSetup {
     // the grader's user, with its environment, their simulators listening on 127.0.0.1.
     bool confined = true;
     Confinement confinement;  // its tools found, when confined
-    std::string robotModule;  // the shipped OrvexModule, the one module a script may load
+    // The shipped OrvexModule, the one module a script may load (where it would be, when it is
+    // not there: then no module loads).
+    std::string robotModule;
     // Python scripts (.py): the Python program, and the grading runner of the Python client
     // (clients/python/src/orvex/grading.py), whose package folder the scripts import from.
     std::string python;

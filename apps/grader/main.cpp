@@ -12,6 +12,7 @@
 #include "apps/grader/Batch.h"
 #include "apps/grader/GraderOptions.h"
 #include "apps/grader/Report.h"
+#include "util/DataPaths.h"
 
 namespace {
 
@@ -49,6 +50,17 @@ std::string findExercise(const std::string& given, const std::string& firstScrip
         }
     }
     return fs::is_directory(given, ignored) ? given : "";
+}
+
+// The first of `candidates` that is a regular file; the first of them when none is.
+std::string firstFile(const std::vector<fs::path>& candidates) {
+    std::error_code ignored;
+    for (const fs::path& candidate : candidates) {
+        if (fs::is_regular_file(candidate, ignored)) {
+            return candidate.string();
+        }
+    }
+    return candidates.front().string();
 }
 
 // The Python program for .py scripts, after every symbolic link (a confined run is shown
@@ -164,14 +176,18 @@ int main(int argc, char** argv) {
     setup.graceMs = options.graceMs;
     setup.pictures = options.pictures;
     setup.check = options.check;
-    setup.robotModule = (programs / "OrvexModule.so").string();
-    if (!fs::is_regular_file(setup.robotModule, ignored)) {
-        setup.robotModule.clear();
-    }
+    // Beside the programs in a build, in <prefix>/lib/orvex installed; where there is none, a
+    // graded script can load no module at all.
+    const std::string installedModules =
+        DataPaths::moduleDirectory(DataPaths::prefixOf((programs / "OrvexInterpreter").string()));
+    setup.robotModule =
+        firstFile({programs / "OrvexModule.so", fs::path(installedModules) / "OrvexModule.so"});
     setup.python = findPython();
+    // The client of the source tree, or the installed one.
+    const std::string prefix = DataPaths::prefixOf((bin / "OrvexGrader").string());
     setup.pythonRunner =
-        (bin.parent_path().parent_path() / "clients" / "python" / "src" / "orvex" / "grading.py")
-            .string();
+        firstFile({bin.parent_path().parent_path() / "clients/python/src/orvex/grading.py",
+                   fs::path(prefix) / "lib/python3/dist-packages/orvex/grading.py"});
     for (const std::string& script : scripts) {
         setup.batchScripts.push_back(fs::absolute(script, ignored).lexically_normal().string());
     }
