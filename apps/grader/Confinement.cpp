@@ -151,6 +151,9 @@ std::vector<std::string> Confinement::wrap(const std::vector<std::string>& comma
     for (const std::string& file : view.hiddenFiles) {
         argv.insert(argv.end(), {"--ro-bind", "/dev/null", file});
     }
+    for (const std::string& folder : view.emptyFolders) {
+        argv.insert(argv.end(), {"--tmpfs", folder, "--remount-ro", folder});
+    }
     argv.insert(argv.end(), {"--chdir", view.directory.empty() ? "/" : view.directory, "--seccomp",
                              std::to_string(kFilterDescriptor), "--"});
     argv.insert(argv.end(), command.begin(), command.end());

@@ -10,7 +10,8 @@ namespace ORVEX::grader {
 struct ConfinedView {
     std::vector<std::string> readFolders;   // shown read-only at their own paths
     std::vector<std::string> programFiles;  // programs and modules, read-only at their paths
-    std::vector<std::string> hiddenFiles;   // files inside readFolders shown as empty files
+    std::vector<std::string> hiddenFiles;   // files inside readFolders that cannot be opened
+    std::vector<std::string> emptyFolders;  // folders inside readFolders shown empty
     std::vector<std::string> environment;   // the whole environment, "NAME=value" each
     std::string directory;                  // the working directory
     bool ownNetwork = false;                // a network of its own with nothing in it

@@ -189,6 +189,15 @@ bool startScriptProgram(const GradeSetup& setup, ChildProgram& program,
     view.directory = directory;
     view.readFolders = readFoldersOf(setup, script, directory);
     view.hiddenFiles = hiddenFrom(setup, script);
+    // The batch's records and logs, when they are written below a folder the script sees.
+    std::error_code ignored;
+    const std::filesystem::path out =
+        std::filesystem::absolute(setup.outputDirectory, ignored).lexically_normal();
+    for (const std::string& folder : view.readFolders) {
+        if (below(out, folder) && std::filesystem::is_directory(out, ignored)) {
+            view.emptyFolders = {out.string()};
+        }
+    }
     view.ownNetwork = ownNetwork;
     view.environment = {"LANG=C.UTF-8"};
     // The sanitizers' settings of a test build, which a script can neither see nor use.
@@ -205,7 +214,6 @@ bool startScriptProgram(const GradeSetup& setup, ChildProgram& program,
             std::filesystem::path(setup.pythonRunner).parent_path().string());
     } else {
         view.programFiles = {setup.interpreter};
-        std::error_code ignored;
         if (std::filesystem::is_regular_file(setup.robotModule, ignored)) {
             view.programFiles.push_back(setup.robotModule);
         }

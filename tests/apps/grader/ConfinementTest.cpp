@@ -174,19 +174,23 @@ TEST(Confinement, GradedScriptsReachOnlyTheirOwnFolderTheExerciseAndTheRobotModu
                  "    except PermissionError:\n"
                  "        print(name, 'refused')\n");
     folder.write("class/dave.py", "x = [\n");
+    // A script of its own folder, with the batch's output written below it: the other runs'
+    // logs are not there for it.
+    folder.write("erin/erin.txt", "begin\n  (print (file grading/class-alice.log))\nend\n");
     fs::copy_file(kModule, folder.path() + "/class/beside.so");
     const support::ProgramRun run = support::runProgram(
         {kGrader, "--exercise", kExercises + "/square", "--no-pictures", "--report", "report.json",
-         "class/alice.txt", "class/bob.txt", "class/carol.py", "class/dave.py"},
+         "--jobs", "1", "--out", "erin/grading", "class/alice.txt", "class/bob.txt",
+         "class/carol.py", "class/dave.py", "erin/erin.txt"},
         folder.path(), "", kTimeoutMs, "grader");
     ASSERT_EQ(run.exitCode, 1) << run.output;
     BatchReport report;
     std::string error;
     ASSERT_TRUE(readJsonReport(folder.path() + "/report.json", report, error)) << error;
-    ASSERT_EQ(report.results.size(), 4u);
+    ASSERT_EQ(report.results.size(), 5u);
     EXPECT_TRUE(report.results[0].passed()) << report.results[0].problem;  // alice
 
-    const std::string bob = fileBytes(folder.path() + "/grading/bob.log");
+    const std::string bob = fileBytes(folder.path() + "/erin/grading/class-bob.log");
     for (const std::string& line : std::vector<std::string>{
              "Cannot open file 'alice.txt': a graded script reads only files in its own folder (in "
              "a folder of several scripts, only its own file)",
@@ -199,12 +203,16 @@ TEST(Confinement, GradedScriptsReachOnlyTheirOwnFolderTheExerciseAndTheRobotModu
     EXPECT_EQ(bob.find("square: pen"), std::string::npos) << bob;
     EXPECT_EQ(bob.find("Cannot load module 'OrvexModule'"), std::string::npos) << bob;
 
-    const std::string carol = fileBytes(folder.path() + "/grading/carol.py_.log");
+    const std::string carol = fileBytes(folder.path() + "/erin/grading/class-carol.py_.log");
     for (const char* line : {"refused: reading the file '/etc/hostname'", "etc refused",
                              "alice refused", "write refused", "system refused"}) {
         EXPECT_NE(carol.find(line), std::string::npos) << line << "\n" << carol;
     }
     EXPECT_FALSE(fs::exists(folder.path() + "/class/out.txt"));
+
+    const std::string erin = fileBytes(folder.path() + "/erin/grading/erin-erin.log");
+    EXPECT_NE(erin.find("Cannot open file 'grading/class-alice.log'"), std::string::npos) << erin;
+    EXPECT_EQ(erin.find("square: pen"), std::string::npos) << erin;
 
     const ScriptResult& dave = report.results[3];
     ASSERT_EQ(dave.checkMessages.size(), 1u);
