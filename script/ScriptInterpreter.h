@@ -112,6 +112,11 @@ class ScriptInterpreter : public Interpreter {
     static constexpr const char* kFileAliasWord = "<run-file>";
     // The file kFileAliasWord stands for; empty: the word is an ordinary file name.
     std::string fileAlias;
+    // A graded run's fence (the grader's confinement is the real one; this makes each refusal
+    // a line of its own): when not empty, "file" reads only files in these folders, and
+    // "load_module" loads only the module file onlyModule.
+    std::vector<std::string> readableFolders;
+    std::string onlyModule;
     // Writes what the running statement handed to explain, as statementFailed does, for a
     // command that returned; nothing when there is none. Unlike statementFailed it is no
     // failure of the statement (lastStatementFailed does not change).

@@ -78,8 +78,12 @@ std::string FrameDriver::endReason() const {
 bool FrameDriver::startServer(std::string& error) {
     world_.random.seed(options_.seedGiven ? options_.seed
                                           : static_cast<uint32_t>(std::time(nullptr)));
+    server_.bindAddress = options_.bindAddress;
     if (!server_.start(options_.port)) {
-        error = "Port " + std::to_string(options_.port) + " is in use";
+        error = options_.bindAddress.empty()
+                    ? "Port " + std::to_string(options_.port) + " is in use"
+                    : "Port " + std::to_string(options_.port) + " on " + options_.bindAddress +
+                          " is in use or the address is not this machine's";
         return false;
     }
     if (options_.announcesPort()) {

@@ -108,6 +108,11 @@ OptionTable graderOptionTable(GraderOptions& o) {
                 });
     table.flag("--no-pictures", "write no pictures", [&o] { o.pictures = false; });
     table.flag("--no-check", "do not run the script check first", [&o] { o.check = false; });
+    table.flag("--unconfined",
+               "where scripts cannot be confined, run them anyway, as this user with this "
+               "environment: a script can then read and write what this user can, start "
+               "programs and use the network; without it the grader refuses to grade there",
+               [&o] { o.unconfined = true; });
     table.flag("--merge", "merge JSON reports (of the parts of a batch) into one",
                [&o] { o.merge = true; });
     return table;

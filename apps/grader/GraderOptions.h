@@ -27,7 +27,8 @@ struct GraderOptions {
     int graceMs = kDefaultGraceMs;
     bool pictures = true;
     bool check = true;
-    bool merge = false;                  // the arguments are JSON reports to merge
+    bool unconfined = false;  // run scripts without confinement where it cannot be set up
+    bool merge = false;       // the arguments are JSON reports to merge
     std::vector<std::string> arguments;  // scripts, or reports with --merge
 };
 

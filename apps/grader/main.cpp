@@ -13,6 +13,7 @@
 #include "apps/grader/Batch.h"
 #include "apps/grader/GraderOptions.h"
 #include "apps/grader/Report.h"
+#include "util/DataPaths.h"
 
 namespace {
 
@@ -132,6 +133,30 @@ std::string className(const std::string& folder) {
     return path.filename().string();
 }
 
+// The first of `candidates` that is a regular file; the first of them when none is.
+std::string firstFile(const std::vector<fs::path>& candidates) {
+    std::error_code ignored;
+    for (const fs::path& candidate : candidates) {
+        if (fs::is_regular_file(candidate, ignored)) {
+            return candidate.string();
+        }
+    }
+    return candidates.front().string();
+}
+
+// The Python program for .py scripts, after every symbolic link (a confined run is shown
+// that one file); empty when there is none.
+std::string findPython() {
+    std::error_code ignored;
+    for (const char* candidate : {"/usr/bin/python3", "/usr/local/bin/python3", "/bin/python3"}) {
+        const fs::path real = fs::canonical(candidate, ignored);
+        if (!ignored && access(real.c_str(), X_OK) == 0) {
+            return real.string();
+        }
+    }
+    return "";
+}
+
 // The setup of the runs against the exercise in `exerciseFolder`. False with the message
 // already on standard error when its exercise file is refused.
 bool makeSetup(const std::string& exerciseFolder, const grader::GraderOptions& options,
@@ -156,7 +181,8 @@ bool makeSetup(const std::string& exerciseFolder, const grader::GraderOptions& o
     } else {
         setup.robotDirectory = fs::absolute(setup.robotDirectory, ignored).string();
     }
-    setup.exercise.directory = fs::absolute(setup.exercise.directory, ignored).string();
+    setup.exercise.directory =
+        fs::absolute(setup.exercise.directory, ignored).lexically_normal().string();
     setup.outputDirectory = options.outputDirectory;
     setup.wallLimit = options.wallLimit > 0          ? options.wallLimit
                       : setup.exercise.wallLimit > 0 ? setup.exercise.wallLimit
@@ -164,6 +190,18 @@ bool makeSetup(const std::string& exerciseFolder, const grader::GraderOptions& o
     setup.graceMs = options.graceMs;
     setup.pictures = options.pictures;
     setup.check = options.check;
+    // Beside the programs in a build, in <prefix>/lib/orvex installed; where there is none, a
+    // graded script can load no module at all.
+    const std::string installedModules =
+        DataPaths::moduleDirectory(DataPaths::prefixOf((programs / "OrvexInterpreter").string()));
+    setup.robotModule =
+        firstFile({programs / "OrvexModule.so", fs::path(installedModules) / "OrvexModule.so"});
+    setup.python = findPython();
+    // The client of the source tree, or the installed one.
+    const std::string prefix = DataPaths::prefixOf((bin / "OrvexGrader").string());
+    setup.pythonRunner =
+        firstFile({bin.parent_path().parent_path() / "clients/python/src/orvex/grading.py",
+                   fs::path(prefix) / "lib/python3/dist-packages/orvex/grading.py"});
     return true;
 }
 
@@ -250,6 +288,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "OrvexGrader: cannot make the folder '%s'\n",
                      options.outputDirectory.c_str());
         return grader::kExitUsage;
+    }
+
+    // Every script of the batch, which a confined script must not see, and one probe of the
+    // confinement for all exercises: they run the same programs.
+    std::vector<std::string> batchScripts;
+    for (const std::string& script : scripts) {
+        batchScripts.push_back(fs::absolute(script, ignored).lexically_normal().string());
+    }
+    grader::GradeSetup& probe = setups.begin()->second;
+    std::string why;
+    const bool confined = probe.confinement.find(why) && grader::confinementWorks(probe, why);
+    if (!confined) {
+        if (!options.unconfined) {
+            std::fprintf(stderr,
+                         "OrvexGrader: the scripts cannot be confined here (%s); refusing to "
+                         "grade (--unconfined grades them without confinement)\n",
+                         why.c_str());
+            return grader::kExitUsage;
+        }
+        std::fprintf(stderr, "OrvexGrader: grading without confinement: %s\n", why.c_str());
+    }
+    for (auto& [folder, setup] : setups) {
+        setup.batchScripts = batchScripts;
+        setup.confinement = probe.confinement;
+        setup.confined = confined;
     }
 
     const std::vector<std::string> names = grader::outputNames(scripts);

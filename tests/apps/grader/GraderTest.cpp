@@ -118,11 +118,12 @@ TEST(Grader, GradingTwiceGivesTheSameResultRecordAndPicture) {
 }
 
 // A script that meets every goal and then stops with an error (the interpreter's exit code
-// 1) is graded by its goals.
+// 1) is graded by its goals. (The exercise's own solution is hidden from graded scripts, so
+// the script runs a copy beside it.)
 TEST(Grader, AnErrorAfterTheGoalsLeavesTheGrade) {
     support::TempDirectory folder;
-    folder.write("late-error.txt", "begin\n    (file \"" + kExercises +
-                                       "/square/solution.txt\")\n    (/ 1 0)\nend\n");
+    folder.write("square.txt", fileBytes(kExercises + "/square/solution.txt"));
+    folder.write("late-error.txt", "begin\n    (file square.txt)\n    (/ 1 0)\nend\n");
     const support::ProgramRun run = grade(folder, {"--exercise", kExercises + "/square", "--report",
                                                    "report.json", "late-error.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -173,16 +174,19 @@ TEST(Grader, ScriptsThatMisbehaveFailWithTheirReasonAndTheBatchGoesOn) {
 
 TEST(Grader, AnInterpreterThatCrashesIsReportedAsSuch) {
     support::TempDirectory folder;
-    // An interpreter that connects nowhere and dies of a segmentation fault.
+    // An interpreter that connects nowhere and dies of a segmentation fault: a shell script,
+    // so unconfined (a confined run has no shell); the sandbox's way of passing on a signal
+    // is tested in ConfinementTest.
     folder.write("bin/OrvexInterpreter",
                  "#!/bin/sh\n[ \"$1\" = --check ] && exit 0\nkill -SEGV $$\n");
     std::filesystem::permissions(folder.path() + "/bin/OrvexInterpreter",
                                  std::filesystem::perms::owner_all);
     std::filesystem::create_symlink(kSimulator, folder.path() + "/bin/OrvexSimulator");
     folder.write("s.txt", "print 1\n");
-    const int code = support::shell("cd '" + folder.path() + "' && ORVEX_BIN_DIR='" +
-                                    folder.path() + "/bin' '" + kGrader + "' --exercise '" +
-                                    kExercises + "/square' --report r.json s.txt >/dev/null 2>&1");
+    const int code =
+        support::shell("cd '" + folder.path() + "' && ORVEX_BIN_DIR='" + folder.path() + "/bin' '" +
+                       kGrader + "' --unconfined --exercise '" + kExercises +
+                       "/square' --report r.json s.txt >/dev/null 2>&1");
     EXPECT_EQ(code, 1);
     const BatchReport report = readReport(folder.path() + "/r.json");
     ASSERT_EQ(report.results.size(), 1u);
@@ -258,10 +262,11 @@ TEST(Grader, AClassIsGradedInOneCallAndItsPartsMergeIntoTheSameTable) {
 // A run the grader cannot carry out is its own failure, not the script's: exit code 3.
 TEST(Grader, ProgramsThatDoNotStartEndWithExitCodeThree) {
     support::TempDirectory folder;
-    const support::ProgramRun run =
-        support::runProgram({"/usr/bin/env", "ORVEX_BIN_DIR=" + folder.path() + "/none", kGrader,
-                             "--no-pictures", "--no-check", kExercises + "/square/solution.txt"},
-                            folder.path(), "", kTimeoutMs, "fault");
+    // Unconfined: the confinement probe would find no interpreter to confine first.
+    const support::ProgramRun run = support::runProgram(
+        {"/usr/bin/env", "ORVEX_BIN_DIR=" + folder.path() + "/none", kGrader, "--unconfined",
+         "--no-pictures", "--no-check", kExercises + "/square/solution.txt"},
+        folder.path(), "", kTimeoutMs, "fault");
     EXPECT_EQ(run.exitCode, 3) << run.output;
     EXPECT_NE(run.output.find("    run: the simulator could not start"), std::string::npos)
         << run.output;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -113,6 +115,50 @@ TEST_F(Headless, StartsWithoutADisplayAndRunsBesideAnother) {
     ASSERT_TRUE(std::regex_match(outB, b, announce)) << outB;
     EXPECT_NE(a[1], b[1]);
     EXPECT_EQ(first.standardError(), "");
+}
+
+// The local address of each socket the process listens on, as /proc/<pid>/net/tcp writes it
+// ("0100007F" is 127.0.0.1, "00000000" every interface).
+std::vector<std::string> listeningAddresses(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::set<std::string> own;  // the inodes of the process's sockets
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) {
+        std::error_code ignored;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.rfind("socket:[", 0) == 0) {
+            own.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    std::ifstream table(proc + "/net/tcp");
+    std::vector<std::string> addresses;
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        if (state == "0A" && own.count(inode) > 0) {
+            addresses.push_back(local.substr(0, local.find(':')));
+        }
+    }
+    return addresses;
+}
+
+TEST_F(Headless, ListensOnEveryInterfaceUnlessBoundToOneAddress) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string address;
+    };
+    const Case cases[] = {{{}, "00000000"}, {{"--bind", "127.0.0.1"}, "0100007F"}};
+    for (const Case& c : cases) {
+        SimulatorRun simulator(directory.path());
+        std::string why;
+        ASSERT_TRUE(simulator.startHeadless(why, c.options)) << why;
+        EXPECT_EQ(listeningAddresses(simulator.pid()), std::vector<std::string>{c.address});
+        Controller controller;
+        EXPECT_TRUE(controller.connect(2000, simulator.port())) << c.address;
+    }
 }
 
 TEST_F(Headless, EndsAfterItsFramesAndWritesTheFinalState) {
