@@ -39,7 +39,7 @@ OptionTable graderOptionTable(GraderOptions& o) {
                 "the exercise: a folder, or a name in exercises/", text(o.exercise));
     table.value("--class", "DIR", "",
                 "grade a class: DIR holds a folder per exercise, named after it, with the "
-                "students' scripts (the .txt files directly in it); one table for all",
+                "students' scripts (the .txt and .py files directly in it); one table for all",
                 text(o.classFolder));
     table.value("--jobs", "N", "the number of cores", "grade N scripts at a time",
                 [&o](const std::string& value) -> std::string {

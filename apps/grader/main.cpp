@@ -63,7 +63,7 @@ std::string findExercise(const std::string& given, const std::string& firstScrip
 }
 
 // The scripts of a class folder, sorted, each with its exercise folder: for each folder
-// NAME of `folder`, the .txt files directly in it (not those of folders below, where a
+// NAME of `folder`, the .txt and .py files directly in it (not those of folders below, where a
 // student may keep the files a script reads), graded against the exercise NAME. False with
 // one line in `error` for a folder that cannot be read, a folder named after no exercise, or
 // a class without scripts.
@@ -100,8 +100,9 @@ bool listClass(const std::string& folder, std::vector<std::string>& scripts,
         for (const fs::directory_entry& entry : fs::directory_iterator(exercise, failed)) {
             std::error_code ignored;
             const std::string file = entry.path().filename().string();
-            if (file.size() > 4 && file[0] != '.' &&
-                file.compare(file.size() - 4, 4, ".txt") == 0 && !entry.is_directory(ignored)) {
+            const std::string extension = entry.path().extension().string();
+            if (file[0] != '.' && (extension == ".txt" || extension == ".py") &&
+                !entry.is_directory(ignored)) {
                 found.push_back({entry.path().string(), exerciseFolder});
             }
         }

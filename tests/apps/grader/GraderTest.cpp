@@ -227,13 +227,14 @@ TEST(Grader, AClassIsGradedInOneCallAndItsPartsMergeIntoTheSameTable) {
     folder.write("class1/square/bob.txt", fileBytes(kExercises + "/square/wrong/one-side.txt"));
     folder.write("class1/square/helpers/not-graded.txt", "print 1\n");
     folder.write("class1/line/carol.txt", fileBytes(kExercises + "/line/solution.txt"));
+    folder.write("class1/line/dan.py", fileBytes(kExercises + "/line/solution.py"));
     folder.write("class1/notes.md", "not an exercise\n");
     // The class's exercises are found by name beside the grader.
     const support::ProgramRun whole =
         grade(folder, {"--class", "class1", "--no-pictures", "--report", "class.csv"});
     EXPECT_EQ(whole.exitCode, 1) << whole.output;
-    EXPECT_EQ(whole.output.rfind("Class class1: 2 exercises, 3 scripts, 2 passed\n\n"
-                                 "Exercise line: 1 script, 1 passed\n",
+    EXPECT_EQ(whole.output.rfind("Class class1: 2 exercises, 4 scripts, 3 passed\n\n"
+                                 "Exercise line: 2 scripts, 2 passed\n",
                                  0),
               0u)
         << whole.output;
