@@ -18,8 +18,9 @@ DEFAULT_PORT = 50010
 #: How long one call may take, seconds: sending the request and waiting for its answer (the
 #: robot library waits as long for an answer).
 DEFAULT_TIMEOUT = 10.0
-#: The ports a simulator can listen on.
-PORTS = range(1, 65536)
+# The ports a simulator can listen on (0 asks a listener for any free port: nothing to
+# connect to).
+_PORTS = range(1, 65536)
 # What factor 1 of a SetDrive message means: the speeds of move code 1 and of a turn code, as
 # the robot library converts them for `orvex::set_drive`.
 UNITS_PER_SECOND_AT_FORWARD_1 = 0.15
@@ -150,8 +151,8 @@ class Robot:
     """A robot in the simulator, addressed by its id. Made by Simulator.add_robot (or
     Simulator.robot for one that exists already).
 
-    Every method that talks to the simulator, with an answer or without, finishes within the
-    Simulator's timeout or raises TimeoutError."""
+    Every request a method sends, with an answer or without, is bounded by the Simulator's
+    timeout and raises TimeoutError when it runs out (events() may send several)."""
 
     def __init__(self, simulator: "Simulator", robot_id: int) -> None:
         self.simulator = simulator
@@ -346,11 +347,11 @@ class Simulator:
                 port = int(text) if text else DEFAULT_PORT
             except ValueError:
                 raise ValueError(f"ORVEX_PORT is not a port number: {text!r}") from None
-            if port not in PORTS:
+            if port not in _PORTS:
                 raise ValueError(f"ORVEX_PORT {port} is outside 1 .. 65535")
         elif isinstance(port, bool) or not isinstance(port, int):
             raise ValueError(f"the port must be a whole number 1 .. 65535, not {port!r}")
-        elif port not in PORTS:
+        elif port not in _PORTS:
             raise ValueError(f"the port {port} is outside 1 .. 65535")
         self.host = host
         self.port = port
