@@ -122,11 +122,14 @@ def test_a_simulator_that_stops_reading_times_the_sends_out(silent, send) -> Non
             assert time.monotonic() - started < GIVE_UP
 
 
-def test_a_stopped_simulator_bounds_every_call(silent) -> None:
+@pytest.mark.parametrize("sliced", [True, False], ids=["socket time-out", "Python time-out"])
+def test_a_stopped_simulator_bounds_every_call(silent, sliced) -> None:
     # Neither reads nor answers from the start: a request with an answer, a request without
-    # one and a long series of them all end in TimeoutError.
+    # one and a long series of them all end in TimeoutError. Also where the socket cannot be
+    # given a receive time-out of its own and waits with Python's.
     server = silent(0)
     with orvex.Simulator("127.0.0.1", server.port, timeout=0.3) as sim:
+        sim._connection._sliced = sliced
         bob = sim.robot(0)
         assert isinstance(bounded(bob.poll), orvex.TimeoutError)
         assert isinstance(bounded(sim.add_robot), orvex.TimeoutError)

@@ -111,8 +111,9 @@ class Connection:
 
     def _send_some(self, sock: socket.socket, part: memoryview, deadline: float) -> int:
         """As much of `part` as the socket takes without waiting past `deadline`."""
-        if _DONT_WAIT:
+        if _DONT_WAIT and self._sliced:  # a blocking socket: this one send does not block
             return sock.send(part, _DONT_WAIT)
+        # A socket with a Python time-out waits for room before it sends, for that long.
         left = deadline - time.monotonic()
         if left <= 0:
             raise socket.timeout()
