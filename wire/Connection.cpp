@@ -1,5 +1,6 @@
 #include "wire/Connection.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "util/NextId.h"
@@ -24,6 +25,12 @@ bool isCuttableLength(uint32_t length) {
 
 Connection::~Connection() {
     close();
+}
+
+uint64_t Connection::newSession() {
+    // Not nextId(): that counter numbers the sensors, whose ids controllers see.
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 bool Connection::send(NetMessage& message) {
@@ -219,6 +226,7 @@ void Connection::close() {
     incompleteSince = -1;
     readFailed = false;
     bytesReceived = 0;
+    session = newSession();
     if (socket != -1) {
         sockets::writeDiagnostic("closing socket.\n");
         sockets::shutdownAndClose(socket);

@@ -56,6 +56,10 @@ class Connection {
     // Process clock when incompleteFor first saw the message now at the front of inbox
     // incomplete; -1 while there is none.
     int32_t incompleteSince = -1;
+    // Tells the peers of this connection apart: a process-wide number, never 0, drawn when
+    // the connection is made and again by every close, so two peers that use one server slot
+    // one after the other never share it.
+    uint64_t session = newSession();
 
     Connection() = default;
     ~Connection();
@@ -101,6 +105,9 @@ class Connection {
     int32_t incompleteFor(int32_t now);
     // Frees both transfer lists and their count: the peer that announced them is gone.
     void releaseTransfers();
+
+    // A session number no connection of this process has had (1, 2, ...); thread-safe.
+    static uint64_t newSession();
 
   private:
     void handleControlMessage(NetMessage& message);
