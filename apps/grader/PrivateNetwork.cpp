@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace ORVEX::grader {
 
@@ -35,7 +36,37 @@ bool loopbackUp() {
     return up;
 }
 
+// Writes `text` into the file `path` of /proc; false with errno set.
+bool writeProcFile(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int failure = errno;
+    close(fd);
+    errno = failure;
+    return written;
+}
+
 }  // namespace
+
+bool PrivateNetwork::takeUserNamespace(std::string& error) {
+    const uid_t user = getuid();
+    const gid_t group = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+        error = std::string("cannot make a user namespace: ") + std::strerror(errno);
+        return false;
+    }
+    // The group map may only be written once setgroups is refused.
+    if (!writeProcFile("/proc/self/setgroups", "deny") ||
+        !writeProcFile("/proc/self/uid_map", "0 " + std::to_string(user) + " 1\n") ||
+        !writeProcFile("/proc/self/gid_map", "0 " + std::to_string(group) + " 1\n")) {
+        error = std::string("cannot map the user into its namespace: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 
 PrivateNetwork::~PrivateNetwork() {
     if (network_ >= 0) {

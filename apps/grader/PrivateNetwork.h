@@ -17,6 +17,13 @@ class PrivateNetwork {
     PrivateNetwork(const PrivateNetwork&) = delete;
     PrivateNetwork& operator=(const PrivateNetwork&) = delete;
 
+    // For a grader run by an ordinary user: moves the whole process into a user namespace of
+    // its own, with the user as root there, so that it may make the runs' namespaces, and a
+    // network of its own, so that it may return to it from theirs. Files it writes still
+    // belong to the user. Call it while the process has a single thread. False with one line
+    // in `error` where user namespaces are not allowed.
+    static bool takeUserNamespace(std::string& error);
+
     // Makes the namespace and brings its loopback up. False with one line in `error`.
     bool create(std::string& error);
     bool created() const { return network_ >= 0; }

@@ -12,6 +12,7 @@
 
 #include "apps/grader/Batch.h"
 #include "apps/grader/GraderOptions.h"
+#include "apps/grader/PrivateNetwork.h"
 #include "apps/grader/Report.h"
 #include "util/DataPaths.h"
 
@@ -251,6 +252,13 @@ int main(int argc, char** argv) {
     }
     if (options.merge) {
         return merge(options);
+    }
+    // An ordinary user may not make the runs' network namespaces; in a user namespace of the
+    // grader's own it may. Unconfined runs stay in the machine's network, which they need.
+    // Where that fails, the confinement probe below says what cannot be made.
+    if (geteuid() != 0 && !options.unconfined) {
+        std::string ignored;
+        grader::PrivateNetwork::takeUserNamespace(ignored);
     }
 
     // The whole list, sorted, with each script's exercise folder.

@@ -296,9 +296,11 @@ TEST(Confinement, AGradedSimulatorCannotBeReachedFromOutsideItsRun) {
 namespace ORVEX::grader {
 namespace {
 
-// Where runs cannot be confined (here: a user without the right to make network namespaces)
-// the grader says so in one line and grades nothing, unless told to run them unconfined.
-TEST(Confinement, WithoutConfinementTheGraderRefusesUnlessAskedToRunUnconfined) {
+// An ordinary user's grader confines its runs in a user namespace of its own. Where even that
+// is not allowed (here: a user namespace without a mapping of the user, in which no nested
+// one can be made) the grader says so in one line and grades nothing, unless told to run the
+// scripts unconfined.
+TEST(Confinement, AnOrdinaryUserIsConfinedAndWithoutNamespacesTheGraderRefuses) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the grader as another user";
     }
@@ -307,21 +309,25 @@ TEST(Confinement, WithoutConfinementTheGraderRefusesUnlessAskedToRunUnconfined) 
     fs::permissions(folder.path(), fs::perms::all);
     fs::permissions(folder.path() + "/s.txt",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const auto asNobody = [&](const std::string& option) {
+    const auto asNobody = [&](const std::string& wrapper, const std::string& option) {
         return support::shell("cd '" + folder.path() +
-                              "' && setpriv --reuid 65534 --regid 65534 --clear-groups '" +
-                              kGrader + "' " + option + " --exercise '" + kExercises +
+                              "' && setpriv --reuid 65534 --regid 65534 --clear-groups " + wrapper +
+                              " '" + kGrader + "' " + option + " --exercise '" + kExercises +
                               "/square' --no-pictures s.txt >out.txt 2>err.txt");
     };
-    EXPECT_EQ(asNobody(""), 2);
+    EXPECT_EQ(asNobody("", ""), 0) << fileBytes(folder.path() + "/err.txt");
+    EXPECT_EQ(fileBytes(folder.path() + "/err.txt").find("without confinement"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder.path() + "/grading/s.log"));
+
+    EXPECT_EQ(asNobody("unshare --user", ""), 2);
     const std::string refused = fileBytes(folder.path() + "/err.txt");
     EXPECT_EQ(refused.rfind("OrvexGrader: the scripts cannot be confined here (", 0), 0u)
         << refused;
     EXPECT_NE(refused.find("refusing to grade (--unconfined"), std::string::npos) << refused;
     EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 1) << refused;
-    EXPECT_FALSE(fs::exists(folder.path() + "/grading/s.log"));
 
-    EXPECT_EQ(asNobody("--unconfined"), 0) << fileBytes(folder.path() + "/err.txt");
+    EXPECT_EQ(asNobody("unshare --user", "--unconfined"), 0)
+        << fileBytes(folder.path() + "/err.txt");
     EXPECT_NE(fileBytes(folder.path() + "/err.txt").find("grading without confinement"),
               std::string::npos);
 }
