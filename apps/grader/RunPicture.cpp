@@ -5,7 +5,6 @@
 #include <limits>
 #include <map>
 
-#include "apps/grader/PngFile.h"
 #include "apps/grader/RasterCanvas.h"
 #include "formats/RecordScene.h"
 #include "scene/RobotDrawing.h"
@@ -72,9 +71,15 @@ bool onCanvas(float column, float row) {
 
 }  // namespace
 
-bool writeRunPicture(const std::string& fileName, const formats::RunRecord& record,
-                     const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
-                     const std::string& caption, const std::string& problem, std::string& error) {
+std::string runCaption(const std::string& name, bool passed, int goalsMet, int goalCount,
+                       double simulatedSeconds) {
+    return name + ": " + (passed ? "pass" : "FAIL") + ", " + std::to_string(goalsMet) + "/" +
+           std::to_string(goalCount) + " goals, " + shortNumber(simulatedSeconds, 1) + " s";
+}
+
+bool drawRunPicture(RasterCanvas& canvas, const formats::RunRecord& record,
+                    const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
+                    const std::string& caption, const std::string& problem, std::string& error) {
     formats::RecordScene scene(record);
     if (!scene.build(error)) {
         return false;
@@ -109,7 +114,6 @@ bool writeRunPicture(const std::string& fileName, const formats::RunRecord& reco
     const float usableHeight = static_cast<float>(kPictureHeight - kCaptionHeight);
     const float scale = std::min(static_cast<float>(kPictureWidth) / spanX, usableHeight / spanY);
 
-    RasterCanvas canvas(kPictureWidth, kPictureHeight);
     canvas.clear(0, 0, 0);
     // The caption band sits above the view's middle.
     canvas.setView((bounds.minX + bounds.maxX) / 2,
@@ -193,7 +197,7 @@ bool writeRunPicture(const std::string& fileName, const formats::RunRecord& reco
     canvas.screenText(8, 34,
                       (problem.empty() ? exercise.name : problem).substr(0, kPictureWidth / 8 - 2));
     canvas.setColor(1, 1, 1, 1);
-    return writePng(fileName, canvas.width(), canvas.height(), canvas.pixels(), error);
+    return true;
 }
 
 }  // namespace ORVEX::grader

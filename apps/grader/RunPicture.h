@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apps/grader/GoalCheck.h"
+#include "apps/grader/RasterCanvas.h"
 #include "formats/Exercise.h"
 #include "formats/RunRecord.h"
 
@@ -13,12 +14,24 @@ namespace ORVEX::grader {
 constexpr int kPictureWidth = 800;
 constexpr int kPictureHeight = 640;
 
-// Draws a picture of a graded run and writes it as a PNG file: the track as the window draws
+// The caption of a run's picture: "NAME: pass, 3/3 goals, 26.1 s" (FAIL when not passed).
+std::string runCaption(const std::string& name, bool passed, int goalsMet, int goalCount,
+                       double simulatedSeconds);
+
+// Draws the picture of a graded run into `canvas`, which must be kPictureWidth x
+// kPictureHeight: the track as the window draws
 // it (with the entities as the last frame had them), each robot's path as a coloured line with
 // its start (a ring) and end pose (its outline and a dot) marked, the goal areas outlined in
 // green when met and red when not, and `caption` (and `problem`, when there is one) at the
-// top. The same record gives the same file. False with one line in `error` when it cannot
-// be written.
+// top. The same record gives the same pixels. False with one line in `error` when the record's
+// scene cannot be built.
+bool drawRunPicture(RasterCanvas& canvas, const formats::RunRecord& record,
+                    const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
+                    const std::string& caption, const std::string& problem, std::string& error);
+
+// drawRunPicture written as a PNG file (apps/grader/RunPicturePng.cpp, apart so that a build
+// without libpng, the web page's, can draw). The same record gives the same file. False with
+// one line in `error` when it cannot be drawn or written.
 bool writeRunPicture(const std::string& fileName, const formats::RunRecord& record,
                      const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
                      const std::string& caption, const std::string& problem, std::string& error);

@@ -1,8 +1,8 @@
 // The simulator's window in a web page: the page's canvas `#scene` (640 x 480) with a WebGL 1
 // context, and its keys and mouse. The page's event handlers only queue what they see;
 // pollEvents hands it on, so the listener hears of it during the frame as in the native
-// window. Keys come as the page's key codes, which are the virtual-key codes for every key the
-// simulator knows; Escape is not handed on, as a page has no window to close.
+// window. Keys are mapped to the native window's virtual-key codes by their place on the
+// keyboard (apps/simulator/KeyMap.h); Escape is not handed on, as a page has no window to close.
 
 #include <emscripten/html5.h>
 
@@ -122,7 +122,8 @@ CursorPoint Window::cursorPosition() const {
 }
 
 int Window::onKey(int type, const EmscriptenKeyboardEvent* event, void* window) {
-    const int code = static_cast<int>(event->keyCode);
+    // By the key's place on the keyboard, as the native window's keys are.
+    const int code = virtualKeyFromDomCode(event->code);
     if (code <= 0 || code >= kKeyCount || code == vk::kEscape) {
         return EM_FALSE;  // the page's own (Tab, Escape, ...)
     }
