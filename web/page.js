@@ -418,7 +418,7 @@ function gradingArguments(exercise, name, seed, full) {
     const args = ['--headless', '--lockstep', '--speed', 'max', '--port', '0',
                   '--exercise', `exercises/${exercise}`, '--grace', String(kGraceMs),
                   '--record', `/run/${exercise}.rec`, '--verdict', '/run/verdict.json',
-                  '--picture', '/run/picture.ppm', '--name', name];
+                  '--picture', '/run/picture.ppm', '--name', `/scripts/${name}`];
     if (!full) {
         args.push('--end-on-disconnect');
     }
@@ -495,7 +495,7 @@ function gradeScript(exercise, text, name, seed = null, full = false) {
         run.timers.push(setTimeout(() => fail(`stopped at the wall-clock limit of ${wall} s`), wall * 1000));
         let port = null;
         createOrvexSimulator({
-            arguments: gradingArguments(exercise, name.replace(/\.txt$/, ''), seed, full),
+            arguments: gradingArguments(exercise, name, seed, full),
             print: (line) => {
                 const found = /^Listening on port (\d+)$/.exec(line);
                 if (found && port === null) {
@@ -509,10 +509,10 @@ function gradeScript(exercise, text, name, seed = null, full = false) {
                             'connect (orvex::connect 0)?'), kAfterScriptMs));
                     });
                 } else {
-                    simulatorLog(line);
+                    simulatorLog(`[${exercise}] ${line}`);
                 }
             },
-            printErr: simulatorLog,
+            printErr: (line) => simulatorLog(`[${exercise}] ${line}`),
             preRun: [(module) => module.FS.mkdirTree('/run')],
             onRunEnded: (code) => (code === 0 ? finished() : fail(`the simulator ended with exit code ${code}`)),
         }).then((module) => {

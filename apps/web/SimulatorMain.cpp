@@ -10,7 +10,8 @@
 // grader does (its time limit unless --seconds is given, the shipped robots when it has none
 // and --robots is not given) and writes the goals checked over the --record file to FILE as
 // JSON when the run ends (apps/web/Verdict.h); --picture FILE then also writes the grader's
-// picture of the run as a PPM image, captioned with the script's name given by --name NAME.
+// picture of the run as a PPM image, captioned as the grader captions the picture of the
+// script file named by --name FILE.
 // --status and --replay are refused: a page has no descriptors to write to and no replay
 // window.
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/grader/GraderOptions.h"
 #include "apps/simulator/Simulator.h"
 #include "apps/web/HeadlessFrames.h"
 #include "apps/web/Verdict.h"
@@ -56,7 +58,7 @@ struct PageRun {
     service::StatusChannel status;
     std::string verdictFile;
     std::string pictureFile;
-    std::string scriptName = "script";
+    std::string scriptFile = "script.txt";
     formats::Exercise exercise;
     std::unique_ptr<simulator::Simulator> window;
     std::unique_ptr<web::HeadlessFrames> headless;
@@ -76,8 +78,8 @@ void finish(int code) {
             << web::verdictJson(page.exercise, verdict);
         if (!page.pictureFile.empty()) {
             std::string error;
-            const std::string picture =
-                web::picturePpm(page.exercise, verdict, page.scriptName, error);
+            const std::string picture = web::picturePpm(
+                page.exercise, verdict, grader::outputNames({page.scriptFile})[0], error);
             if (picture.empty()) {
                 std::fprintf(stderr, "OrvexSimulator: no picture of the run: %s\n", error.c_str());
             } else {
@@ -113,7 +115,7 @@ std::string takePageOptions(std::vector<const char*>& args, PageRun& page) {
         const std::string arg = args[i];
         std::string* value = arg == "--verdict"   ? &page.verdictFile
                              : arg == "--picture" ? &page.pictureFile
-                             : arg == "--name"    ? &page.scriptName
+                             : arg == "--name"    ? &page.scriptFile
                                                   : nullptr;
         if (value != nullptr) {
             if (i + 1 >= args.size()) {
