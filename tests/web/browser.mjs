@@ -103,15 +103,16 @@ export function sha256(file) {
 
 // Runs `script` (from the source folder) against exercises/NAME with the native programs as
 // the grader does: a headless lockstep simulator at full speed with the exercise's time limit,
-// ending on the disconnect, the shipped robots, and the interpreter's --run in the script's
-// folder; `extra` are more simulator options. Paths are given as the page gives them, so the
-// records can be the same. Resolves to the record's file name.
-export async function nativeRun(name, script, timeLimit, extra = []) {
+// ending on the disconnect (unless `endOnDisconnect` is false: then at the time limit), the
+// shipped robots, and the interpreter's --run in the script's folder; `extra` are more
+// simulator options. Paths are given as the page gives them, so the records can be the same.
+// Resolves to the record's file name.
+export async function nativeRun(name, script, timeLimit, extra = [], {endOnDisconnect = true} = {}) {
     const record = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'orvex-native-')), `${name}.rec`);
     const simulator = spawn(path.join(binDir, 'OrvexSimulator'),
         ['--headless', '--port', '0', '--lockstep', '--speed', 'max', '--exercise', `exercises/${name}`,
-         '--seconds', String(timeLimit), '--end-on-disconnect', '--grace', '1000',
-         '--robots', 'assets/data/Robot', '--record', record, ...extra],
+         '--seconds', String(timeLimit), ...(endOnDisconnect ? ['--end-on-disconnect'] : []),
+         '--grace', '1000', '--robots', 'assets/data/Robot', '--record', record, ...extra],
         {cwd: sourceDir, stdio: ['ignore', 'pipe', 'inherit']});
     const ended = new Promise((resolve) => simulator.on('exit', resolve));
     const port = await new Promise((resolve, reject) => {
