@@ -346,12 +346,18 @@ function stopScript() {
     script.stopTimer = setTimeout(() => endScript('[stopped: the interpreter did not answer]\n'), kStopWaitMs);
 }
 
+// Where a script named `name` is put in the interpreter's file system: a name of letters,
+// digits, '.', '-' and '_', so that the shell's "file" line carries it as it is.
+function scriptPath(name) {
+    return `/scripts/${name.replace(/[^A-Za-z0-9._-]/g, '_') || 'script.txt'}`;
+}
+
 // Run: the check's findings at their lines, then the script against the window's simulator.
 async function runEditor() {
     $('output').textContent = '';
     setBusy(true);
     const text = $('editor').value;
-    const file = `/scripts/${fileName}`;
+    const file = scriptPath(fileName);
     showFindings(await checkScript(text, file));
     startInterpreter(text, file, {}, () => {});
 }
@@ -501,7 +507,7 @@ function gradeScript(exercise, text, name, seed = null, full = false) {
                 if (found && port === null) {
                     port = found[1];
                     timings.runStartMs = performance.now();
-                    startInterpreter(text, `/scripts/${name}`, {ORVEX_PORT: port}, () => {
+                    startInterpreter(text, scriptPath(name), {ORVEX_PORT: port}, () => {
                         // The run ends on the script's disconnect; a script that never
                         // connected leaves the lockstep simulator waiting.
                         run.timers.push(setTimeout(() => fail(

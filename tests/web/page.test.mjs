@@ -260,14 +260,20 @@ test('Run shows the check\'s findings at their lines first, then runs the script
     await page.close();
 });
 
-test('a script opened from a file is saved back under its name', async () => {
+test('a script opened from a file runs, whatever its name, and is saved back under it', async () => {
     const {page} = await readyPage();
-    await page.setInputFiles('#open-file', {name: 'mine.txt', mimeType: 'text/plain',
+    const name = 'my "first" (try).txt';
+    await page.setInputFiles('#open-file', {name, mimeType: 'text/plain',
                                             buffer: Buffer.from('print "mine"\n')});
     await page.waitForFunction(() => document.getElementById('editor').value === 'print "mine"\n');
+    await page.click('#run');
+    await page.waitForFunction(() => /mine/.test(document.getElementById('output').textContent));
+    await page.waitForSelector('#run:not([disabled])', {timeout: 10000});
+    assert.doesNotMatch(await page.textContent('#output'), /Error|cannot/i);
     await page.fill('#editor', 'print "changed"\n');
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
-    assert.equal(download.suggestedFilename(), 'mine.txt');
+    // (Chromium writes the quotes of a downloaded file's name as '_'.)
+    assert.match(download.suggestedFilename(), /^my .first. \(try\)\.txt$/);
     const saved = await download.path();
     assert.equal(fs.readFileSync(saved, 'utf8'), 'print "changed"\n');
     await page.close();
