@@ -1,6 +1,7 @@
-// The interpreter's Web Worker. The page sends {run: {file, text, args}}: the script `text`
-// is written to `file` in the interpreter's file system and the interpreter started in that
-// file's folder with `args` (for example --run FILE). It sends back {out: text} and
+// The interpreter's Web Worker. The page sends {run: {file, text, args, env}}: the script
+// `text` is written to `file` in the interpreter's file system and the interpreter started in
+// that file's folder with `args` (for example --run FILE) and the environment variables of
+// `env` (for example ORVEX_PORT), if any. It sends back {out: text} and
 // {err: text} as the program writes, then {ended: exitCode}. {interrupt: true} raises the
 // interpreter's interrupt flag (Stop, as Ctrl-C at a terminal). The in-page network's
 // messages ({orvexNet: ...}) go to the network of this worker.
@@ -48,6 +49,7 @@ function start(run) {
             module.FS.mkdirTree(folder);
             module.FS.writeFile(run.file, run.text);
             module.FS.chdir(folder);
+            Object.assign(module.ENV, run.env || {});
         }],
         onRunEnded: (code) => {
             out.flush();

@@ -5,7 +5,6 @@
 #include <limits>
 #include <map>
 
-#include "apps/grader/PngFile.h"
 #include "apps/grader/RasterCanvas.h"
 #include "formats/RecordScene.h"
 #include "scene/RobotDrawing.h"
@@ -138,6 +137,12 @@ void pixelRing(RasterCanvas& canvas, float column, float row, float radius) {
 }
 
 }  // namespace
+
+std::string runCaption(const std::string& name, bool passed, int goalsMet, int goalCount,
+                       double simulatedSeconds) {
+    return name + ": " + (passed ? "pass" : "FAIL") + ", " + std::to_string(goalsMet) + "/" +
+           std::to_string(goalCount) + " goals, " + shortNumber(simulatedSeconds, 1) + " s";
+}
 
 bool drawRunPicture(RasterCanvas& canvas, const formats::RunRecord& record,
                     const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
@@ -300,16 +305,6 @@ bool drawRunPicture(RasterCanvas& canvas, const formats::RunRecord& record,
     }
     canvas.setColor(1, 1, 1, 1);
     return true;
-}
-
-bool writeRunPicture(const std::string& fileName, const formats::RunRecord& record,
-                     const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
-                     const std::string& caption, const std::string& problem, std::string& error) {
-    RasterCanvas canvas(kPictureWidth, kPictureHeight);
-    if (!drawRunPicture(canvas, record, exercise, goals, caption, problem, error)) {
-        return false;
-    }
-    return writePng(fileName, canvas.width(), canvas.height(), canvas.pixels(), error);
 }
 
 }  // namespace ORVEX::grader

@@ -636,10 +636,8 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     }
 
     if (setup.pictures && readable) {
-        std::string caption = name + ": " + (result.passed() ? "pass" : "FAIL") + ", " +
-                              std::to_string(result.goalsMet()) + "/" +
-                              std::to_string(result.goalCount()) + " goals, " +
-                              shortNumber(result.simulatedSeconds, 1) + " s";
+        const std::string caption = runCaption(name, result.passed(), result.goalsMet(),
+                                               result.goalCount(), result.simulatedSeconds);
         std::string pictureError;
         if (!writeRunPicture(result.pictureFile, record, exercise, result.goals, caption,
                              result.problem, pictureError)) {

@@ -1,6 +1,12 @@
 #include "apps/simulator/KeyMap.h"
 
+// Only the key tokens are used here, so no OpenGL header comes with GLFW's (the web build
+// takes the tokens from Emscripten's copy of the header).
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+
+#include <cstring>
+#include <string>
 
 namespace ORVEX::simulator {
 
@@ -45,7 +51,92 @@ constexpr KeyPair kKeyPairs[] = {
     {GLFW_KEY_KP_DIVIDE, 0x6F},
 };
 
+struct CodePair {
+    const char* code;
+    int glfwKey;
+};
+
+// The page's key names (KeyboardEvent.code) of the keys that are not a letter, a digit or a
+// function key, with their GLFW tokens.
+constexpr CodePair kCodePairs[] = {
+    {"Space", GLFW_KEY_SPACE},
+    {"Escape", GLFW_KEY_ESCAPE},
+    {"Enter", GLFW_KEY_ENTER},
+    {"Tab", GLFW_KEY_TAB},
+    {"Backspace", GLFW_KEY_BACKSPACE},
+    {"Insert", GLFW_KEY_INSERT},
+    {"Delete", GLFW_KEY_DELETE},
+    {"ArrowRight", GLFW_KEY_RIGHT},
+    {"ArrowLeft", GLFW_KEY_LEFT},
+    {"ArrowDown", GLFW_KEY_DOWN},
+    {"ArrowUp", GLFW_KEY_UP},
+    {"PageUp", GLFW_KEY_PAGE_UP},
+    {"PageDown", GLFW_KEY_PAGE_DOWN},
+    {"Home", GLFW_KEY_HOME},
+    {"End", GLFW_KEY_END},
+    {"CapsLock", GLFW_KEY_CAPS_LOCK},
+    {"Pause", GLFW_KEY_PAUSE},
+    {"ShiftLeft", GLFW_KEY_LEFT_SHIFT},
+    {"ShiftRight", GLFW_KEY_RIGHT_SHIFT},
+    {"ControlLeft", GLFW_KEY_LEFT_CONTROL},
+    {"ControlRight", GLFW_KEY_RIGHT_CONTROL},
+    {"AltLeft", GLFW_KEY_LEFT_ALT},
+    {"AltRight", GLFW_KEY_RIGHT_ALT},
+    {"NumpadMultiply", GLFW_KEY_KP_MULTIPLY},
+    {"NumpadAdd", GLFW_KEY_KP_ADD},
+    {"NumpadSubtract", GLFW_KEY_KP_SUBTRACT},
+    {"NumpadDecimal", GLFW_KEY_KP_DECIMAL},
+    {"NumpadDivide", GLFW_KEY_KP_DIVIDE},
+    {"Equal", GLFW_KEY_EQUAL},
+    {"Minus", GLFW_KEY_MINUS},
+};
+
+// The number of one or two digits (no leading zero) that follows `prefix` in `code` when it
+// is within first .. last, else -1.
+int numberAfter(const std::string& code, const char* prefix, int first, int last) {
+    const size_t length = std::strlen(prefix);
+    if (code.compare(0, length, prefix) != 0 || code.size() == length || code.size() > length + 2 ||
+        (code.size() == length + 2 && code[length] == '0')) {
+        return -1;
+    }
+    int number = 0;
+    for (size_t i = length; i < code.size(); ++i) {
+        if (code[i] < '0' || code[i] > '9') {
+            return -1;
+        }
+        number = number * 10 + (code[i] - '0');
+    }
+    return number >= first && number <= last ? number : -1;
+}
+
+// The GLFW token of the key the page names `code`, or GLFW_KEY_UNKNOWN.
+int glfwKeyFromDomCode(const std::string& code) {
+    if (code.size() == 4 && code.compare(0, 3, "Key") == 0 && code[3] >= 'A' && code[3] <= 'Z') {
+        return GLFW_KEY_A + (code[3] - 'A');
+    }
+    if (const int digit = numberAfter(code, "Digit", 0, 9); digit >= 0) {
+        return GLFW_KEY_0 + digit;
+    }
+    if (const int digit = numberAfter(code, "Numpad", 0, 9); digit >= 0) {
+        return GLFW_KEY_KP_0 + digit;
+    }
+    if (const int number = numberAfter(code, "F", 1, 24); number >= 1) {
+        return GLFW_KEY_F1 + (number - 1);
+    }
+    for (const CodePair& pair : kCodePairs) {
+        if (code == pair.code) {
+            return pair.glfwKey;
+        }
+    }
+    return GLFW_KEY_UNKNOWN;
+}
+
 }  // namespace
+
+int virtualKeyFromDomCode(const std::string& code) {
+    const int glfwKey = glfwKeyFromDomCode(code);
+    return glfwKey == GLFW_KEY_UNKNOWN ? -1 : virtualKeyFromGlfw(glfwKey);
+}
 
 int virtualKeyFromGlfw(int glfwKey) {
     if ((glfwKey >= GLFW_KEY_A && glfwKey <= GLFW_KEY_Z) ||

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace ORVEX::simulator {
 
 // Virtual-key codes of the keys the simulator reacts to. The key table is indexed by these
@@ -28,5 +30,11 @@ constexpr int kKeyCount = 256;
 // (they are not entered into the key table). Both Shift keys map to the one Shift code; the
 // keypad digits keep codes of their own, so they are not digit keys.
 int virtualKeyFromGlfw(int glfwKey);
+
+// Maps the name a web page gives a key (KeyboardEvent.code: "KeyC", "Digit2", "Numpad2",
+// "ShiftLeft", "F12", ...) to the virtual-key code the native window gives the same key, by way
+// of its GLFW token. The names are of the key's place on the keyboard, not of the character it
+// types, as GLFW's tokens are. Returns -1 for keys without a code.
+int virtualKeyFromDomCode(const std::string& code);
 
 }  // namespace ORVEX::simulator

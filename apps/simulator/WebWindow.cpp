@@ -1,8 +1,8 @@
 // The simulator's window in a web page: the page's canvas `#scene` (640 x 480) with a WebGL 1
 // context, and its keys and mouse. The page's event handlers only queue what they see;
 // pollEvents hands it on, so the listener hears of it during the frame as in the native
-// window. Keys come as the page's key codes, which are the virtual-key codes for every key the
-// simulator knows; Escape is not handed on, as a page has no window to close.
+// window. Keys are mapped to the native window's virtual-key codes by their place on the
+// keyboard (apps/simulator/KeyMap.h); Escape is not handed on, as a page has no window to close.
 
 #include <emscripten/html5.h>
 
@@ -90,6 +90,7 @@ void Window::pollEvents() {
     std::vector<PageEvent> events;
     events.swap(events_);
     for (const PageEvent& event : events) {
+        reported_ = event.cursor;
         switch (event.kind) {
             case kKeyDown:
                 listener_->keyDown(event.code);
@@ -111,6 +112,7 @@ void Window::pollEvents() {
                 break;
         }
     }
+    reported_ = cursor_;
 }
 
 void Window::swapBuffers() {
@@ -118,16 +120,18 @@ void Window::swapBuffers() {
 }
 
 CursorPoint Window::cursorPosition() const {
-    return cursor_;
+    return reported_;
 }
 
 int Window::onKey(int type, const EmscriptenKeyboardEvent* event, void* window) {
-    const int code = static_cast<int>(event->keyCode);
+    // By the key's place on the keyboard, as the native window's keys are.
+    const int code = virtualKeyFromDomCode(event->code);
     if (code <= 0 || code >= kKeyCount || code == vk::kEscape) {
         return EM_FALSE;  // the page's own (Tab, Escape, ...)
     }
     const int kind = type == EMSCRIPTEN_EVENT_KEYDOWN ? kKeyDown : kKeyUp;
-    static_cast<Window*>(window)->events_.push_back({kind, code, 0});
+    Window& self = *static_cast<Window*>(window);
+    self.events_.push_back({kind, code, 0, self.cursor_});
     return EM_TRUE;  // Space and the arrows do not scroll the page
 }
 
@@ -137,11 +141,11 @@ int Window::onMouse(int type, const EmscriptenMouseEvent* event, void* window) {
         self.cursor_ = {static_cast<int>(event->targetX), static_cast<int>(event->targetY)};
     }
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && event->button == 0) {
-        self.events_.push_back({kLeftDown, 0, 0});
+        self.events_.push_back({kLeftDown, 0, 0, self.cursor_});
     } else if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && event->button == 2) {
-        self.events_.push_back({kRightDown, 0, 0});
+        self.events_.push_back({kRightDown, 0, 0, self.cursor_});
     } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && event->button == 0) {
-        self.events_.push_back({kLeftUp, 0, 0});
+        self.events_.push_back({kLeftUp, 0, 0, self.cursor_});
         return EM_FALSE;  // the rest of the page hears of it too
     }
     // Not taken from the page: a click must still give the canvas the keyboard focus.
@@ -151,8 +155,8 @@ int Window::onMouse(int type, const EmscriptenMouseEvent* event, void* window) {
 int Window::onWheel(int, const EmscriptenWheelEvent* event, void* window) {
     // The page's deltaY is negative for the wheel turned away from the user.
     if (event->deltaY != 0) {
-        static_cast<Window*>(window)->events_.push_back(
-            {kWheel, 0, event->deltaY < 0 ? 1.0 : -1.0});
+        Window& self = *static_cast<Window*>(window);
+        self.events_.push_back({kWheel, 0, event->deltaY < 0 ? 1.0 : -1.0, self.cursor_});
     }
     return EM_TRUE;
 }

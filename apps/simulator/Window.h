@@ -98,16 +98,21 @@ class Window {
     WindowListener* listener_ = nullptr;
 #elif defined(__EMSCRIPTEN__)
   private:
-    // A key, button or wheel message of the page, held until pollEvents hands it on.
+    // A key, button or wheel message of the page, held until pollEvents hands it on, with
+    // where the pointer was then.
     struct PageEvent {
         int kind = 0;
         int code = 0;
         double delta = 0;
+        CursorPoint cursor;
     };
 
     int context_ = 0;  // the canvas's WebGL context; 0 when none
     WindowListener* listener_ = nullptr;
-    CursorPoint cursor_;
+    CursorPoint cursor_;  // where the pointer is now
+    // What cursorPosition says: while pollEvents hands on an event, where the pointer was when
+    // it happened (a drag starts where the button went down), else where it is now.
+    CursorPoint reported_;
     std::vector<PageEvent> events_;
 
     static int onKey(int type, const EmscriptenKeyboardEvent* event, void* window);

@@ -2,7 +2,10 @@
 // Worker (web/worker.js) and built with ASYNCIFY, so that its waits for the simulator sleep
 // and let the worker take the page's messages (the simulator's bytes, Stop). With --run FILE
 // it runs FILE as the shell line 'file FILE' does, as the native program does; without, it
-// reads statements from standard input.
+// reads statements from standard input. With --check FILE it checks FILE without running it
+// and writes the findings as the native --check does: one "FILE:LINE: message" line each on
+// standard output, the hint of a finding after it on standard error; exit code 1 when there was
+// any finding. The page shows them at their lines.
 //
 // Stop works as Ctrl-C does at a terminal: the page raises the interrupt flag
 // (script/InterruptSignalWeb.cpp), the running statement ends and the shell prints
@@ -23,6 +26,7 @@
 #include "script/Console.h"
 #include "script/InterruptSignal.h"
 #include "script/LineReader.h"
+#include "script/ScriptCheck.h"
 #include "script/ScriptInterpreter.h"
 #include "script/Shell.h"
 #include "script/api/CommandLibrary.h"
@@ -63,8 +67,21 @@ class Yielder {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: OrvexInterpreter [--run FILE]\n");
+    std::fprintf(stderr, "usage: OrvexInterpreter [--run FILE | --check FILE]\n");
     return 2;
+}
+
+int checkFile(const std::string& path) {
+    const ORVEX::script::ScriptChecker checker(ORVEX::robotlib::OrvexModule::commandInfo());
+    std::vector<ORVEX::script::CheckFinding> findings;
+    checker.checkFile(path, findings);
+    for (const ORVEX::script::CheckFinding& finding : findings) {
+        std::cout << ORVEX::script::ScriptChecker::format(finding) << "\n" << std::flush;
+        if (!finding.hint.empty()) {
+            std::cerr << ORVEX::script::ScriptChecker::formatHint(finding) << "\n" << std::flush;
+        }
+    }
+    return findings.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -72,6 +89,11 @@ int usage() {
 int main(int argc, char** argv) {
     std::string runFile;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--check" && !args[1].empty()) {
+        const int code = checkFile(args[1]);
+        orvex_page_run_ended(code);
+        return code;
+    }
     if (args.size() == 2 && args[0] == "--run" && !args[1].empty()) {
         runFile = args[1];
     } else if (!args.empty()) {

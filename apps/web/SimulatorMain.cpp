@@ -1,14 +1,19 @@
 // OrvexSimulator in a web page: the simulator of OrvexSimulator's options on the page's main
 // thread, drawn on the page's canvas `#scene` or headless, serving the page's interpreters on
-// the page's port 50010 (wire/SocketLayerWeb.cpp). The frames run from the page's main loop:
-// animation frames for the window, as fast as the page allows for a headless run. When the run
-// ends the page hears of it through Module.onRunEnded(exitCode).
+// a port of the page's own network (wire/SocketLayerWeb.cpp): 50010 unless --port says
+// otherwise (0: the first free one, named on standard output as natively). The frames run from
+// the page's main loop: animation frames for the window, as fast as the page allows for a
+// headless run. Several simulators may run in one page, each its own Module. When the run ends
+// the page hears of it through Module.onRunEnded(exitCode).
 //
-// One option is the page's own: --verdict FILE, with --exercise, runs the exercise as the
+// Three options are the page's own. --verdict FILE, with --exercise, runs the exercise as the
 // grader does (its time limit unless --seconds is given, the shipped robots when it has none
-// and --robots is not given) and writes the goals checked over the --record file to
-// FILE as JSON when the run ends (apps/web/Verdict.h). --port, --status and --replay are
-// refused: a page has no ports to choose, no descriptors to write to and no replay window.
+// and --robots is not given) and writes the goals checked over the --record file to FILE as
+// JSON when the run ends (apps/web/Verdict.h); --picture FILE then also writes the grader's
+// picture of the run as a PPM image, captioned as the grader captions the picture of the
+// script file named by --name FILE.
+// --status and --replay are refused: a page has no descriptors to write to and no replay
+// window.
 
 #include <emscripten/emscripten.h>
 
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/grader/GraderOptions.h"
 #include "apps/simulator/Simulator.h"
 #include "apps/web/HeadlessFrames.h"
 #include "apps/web/Verdict.h"
@@ -51,6 +57,8 @@ struct PageRun {
     service::SimulatorOptions options;
     service::StatusChannel status;
     std::string verdictFile;
+    std::string pictureFile;
+    std::string scriptFile = "script.txt";
     formats::Exercise exercise;
     std::unique_ptr<simulator::Simulator> window;
     std::unique_ptr<web::HeadlessFrames> headless;
@@ -61,12 +69,23 @@ PageRun& run() {
     return *page;
 }
 
-// The end of the run: the verdict, if asked for, then the page is told.
+// The end of the run: the verdict and its picture, if asked for, then the page is told.
 void finish(int code) {
     PageRun& page = run();
     if (!page.verdictFile.empty()) {
-        std::ofstream out(page.verdictFile, std::ios::binary | std::ios::trunc);
-        out << web::verdictJson(page.exercise, page.options.recordFile);
+        const web::Verdict verdict = web::judgeRun(page.exercise, page.options.recordFile);
+        std::ofstream(page.verdictFile, std::ios::binary | std::ios::trunc)
+            << web::verdictJson(page.exercise, verdict);
+        if (!page.pictureFile.empty()) {
+            std::string error;
+            const std::string picture = web::picturePpm(
+                page.exercise, verdict, grader::outputNames({page.scriptFile})[0], error);
+            if (picture.empty()) {
+                std::fprintf(stderr, "OrvexSimulator: no picture of the run: %s\n", error.c_str());
+            } else {
+                std::ofstream(page.pictureFile, std::ios::binary | std::ios::trunc) << picture;
+            }
+        }
     }
     std::cout << std::flush;
     orvex_page_run_ended(code);
@@ -88,22 +107,22 @@ void headlessFrames() {
     }
 }
 
-// Takes the page's own option out of `args` and refuses those a page cannot have. An empty
-// string when the rest may go to the option table, else the line to print.
-std::string takePageOptions(std::vector<const char*>& args, std::string& verdictFile) {
+// Takes the page's own options out of `args` into `page` and refuses those a page cannot
+// have. An empty string when the rest may go to the option table, else the line to print.
+std::string takePageOptions(std::vector<const char*>& args, PageRun& page) {
     std::vector<const char*> rest;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string arg = args[i];
-        if (arg == "--verdict") {
+        std::string* value = arg == "--verdict"   ? &page.verdictFile
+                             : arg == "--picture" ? &page.pictureFile
+                             : arg == "--name"    ? &page.scriptFile
+                                                  : nullptr;
+        if (value != nullptr) {
             if (i + 1 >= args.size()) {
-                return "option --verdict needs a file name";
+                return "option " + arg + " needs a value";
             }
-            verdictFile = args[++i];
+            *value = args[++i];
             continue;
-        }
-        if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
-            return "option --port: a web page has no network ports; the page's interpreters "
-                   "reach its simulator as port 50010";
         }
         if (arg == "--status" || arg.rfind("--status=", 0) == 0) {
             return "option --status: a web page has no file descriptors; the page hears of "
@@ -123,7 +142,7 @@ std::string takePageOptions(std::vector<const char*>& args, std::string& verdict
 int main(int argc, char** argv) {
     PageRun& page = run();
     std::vector<const char*> args(argv, argv + argc);
-    const std::string refused = takePageOptions(args, page.verdictFile);
+    const std::string refused = takePageOptions(args, page);
     if (!refused.empty()) {
         std::fprintf(stderr, "OrvexSimulator: %s\n", refused.c_str());
         orvex_page_run_ended(2);
@@ -136,6 +155,11 @@ int main(int argc, char** argv) {
         const int code = service::simulatorExit(outcome, error).emit();
         orvex_page_run_ended(code);
         return code;
+    }
+    if (!page.pictureFile.empty() && page.verdictFile.empty()) {
+        std::fprintf(stderr, "OrvexSimulator: option --picture needs --verdict\n");
+        orvex_page_run_ended(2);
+        return 2;
     }
     if (!page.verdictFile.empty()) {
         if (page.options.exerciseDirectory.empty() ||

@@ -104,15 +104,16 @@ export function sha256(file) {
 
 // Runs `script` (from the source folder) against exercises/NAME with the native programs as
 // the grader does: a headless lockstep simulator at full speed with the exercise's time limit,
-// ending on the disconnect, the shipped robots, and the interpreter's --run in the script's
-// folder; `extra` are more simulator options. Paths are given as the page gives them, so the
-// records can be the same. Resolves to the record's file name.
-export async function nativeRun(name, script, timeLimit, extra = []) {
+// ending on the disconnect (unless `endOnDisconnect` is false: then at the time limit), the
+// shipped robots, and the interpreter's --run in the script's folder; `extra` are more
+// simulator options. Paths are given as the page gives them, so the records can be the same.
+// Resolves to the record's file name.
+export async function nativeRun(name, script, timeLimit, extra = [], {endOnDisconnect = true} = {}) {
     const record = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'orvex-native-')), `${name}.rec`);
     const simulator = spawn(path.join(binDir, 'OrvexSimulator'),
         ['--headless', '--port', '0', '--lockstep', '--speed', 'max', '--exercise', `exercises/${name}`,
-         '--seconds', String(timeLimit), '--end-on-disconnect', '--grace', '1000',
-         '--robots', 'assets/data/Robot', '--record', record, ...extra],
+         '--seconds', String(timeLimit), ...(endOnDisconnect ? ['--end-on-disconnect'] : []),
+         '--grace', '1000', '--robots', 'assets/data/Robot', '--record', record, ...extra],
         {cwd: sourceDir, stdio: ['ignore', 'pipe', 'inherit']});
     const ended = new Promise((resolve) => simulator.on('exit', resolve));
     const port = await new Promise((resolve, reject) => {
@@ -185,4 +186,51 @@ export function replayScript() {
     vm.createContext(context);
     vm.runInContext(fs.readFileSync(path.join(sourceDir, 'web/replay.js'), 'utf8'), context);
     return context.OrvexReplay;
+}
+
+// The time limit of exercises/NAME, in simulated seconds.
+export function timeLimit(name) {
+    const text = fs.readFileSync(path.join(sourceDir, 'exercises', name, 'exercise.txt'), 'utf8');
+    return /^time\s*=\s*(\S+)/m.exec(text)[1];
+}
+
+// Grades `script` (from the source folder) alone against exercises/NAME with the native
+// grader. Resolves to {result, picture}: the script's result of the JSON report and the file
+// name of its picture.
+export async function graderRun(name, script) {
+    const out = fs.mkdtempSync(path.join(os.tmpdir(), 'orvex-grader-'));
+    const report = path.join(out, 'report.json');
+    const grader = spawn(path.join(binDir, 'OrvexGrader'),
+        ['--exercise', `exercises/${name}`, '--out', out, '--report', report, '--jobs', '1', script],
+        {cwd: sourceDir, stdio: 'ignore'});
+    await new Promise((resolve) => grader.on('exit', resolve));
+    const result = JSON.parse(fs.readFileSync(report, 'utf8')).results[0];
+    return {result, picture: result.picture};
+}
+
+// How many pixels of the page's canvas `selector` differ from the PNG file `png`; -1 when
+// their sizes differ.
+export async function pixelsDifferingFromPng(page, selector, png) {
+    const base64 = fs.readFileSync(png).toString('base64');
+    return page.evaluate(async ([selector, base64]) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}),
+            {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+        const shown = document.querySelector(selector);
+        if (bitmap.width !== shown.width || bitmap.height !== shown.height) {
+            return -1;
+        }
+        const copy = document.createElement('canvas');
+        copy.width = bitmap.width;
+        copy.height = bitmap.height;
+        copy.getContext('2d').drawImage(bitmap, 0, 0);
+        const expected = copy.getContext('2d').getImageData(0, 0, copy.width, copy.height).data;
+        const actual = shown.getContext('2d').getImageData(0, 0, shown.width, shown.height).data;
+        let differing = 0;
+        for (let i = 0; i < expected.length; i += 4) {
+            differing += expected[i] !== actual[i] || expected[i + 1] !== actual[i + 1] ||
+                         expected[i + 2] !== actual[i + 2] ? 1 : 0;
+        }
+        return differing;
+    }, [selector, base64]);
 }

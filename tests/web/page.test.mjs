@@ -1,12 +1,16 @@
 // The page (build-web/, from ./orvex web) in real headless Chromium: it loads cleanly, a script
-// drives a robot that is drawn where the simulator has it, Stop interrupts a busy script, the
-// page's limits and refusals, and the test hook's lockstep run writes the record the native
-// programs write.
+// drives a robot that is drawn where the simulator has it, the window's keys and mouse, Stop
+// interrupts a busy script, the check's findings before a run, opening and saving scripts,
+// "Check my solution", the page's limits and refusals, and the test hook's lockstep run writes
+// the record the native programs write (grading.test.mjs does so for every exercise).
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 import {launch, nativeRun, openPage, serve, sha256, sourceDir, webDir} from './browser.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 let server;
 let browser;
@@ -144,6 +148,157 @@ test('examples/square.txt drives a robot, drawn where the simulator says it is',
     assert.match(output, /^square: pen is on the track\n/);
     await page.click('#stop');
     await page.waitForSelector('#run:not([disabled])', {timeout: 10000});
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+// Where the canvas pixel (cx, cy) is in the world for the camera (x, y, z), as the native
+// window's cursorToWorld has it.
+function cursorToWorld(cx, cy, camera) {
+    const k = (camera.z + 5) * 0.5;
+    return [((cx - 320) / 320) * (2.5 - k) - camera.x, -((cy - 240) / 240) * (2.0 - k) - camera.y];
+}
+
+test('the window\'s keys and mouse: events, selecting and placing robots, zoom and pan', async () => {
+    const {page, errors} = await readyPage();
+    await runScript(page, fs.readFileSync(path.join(here, 'fixtures/window-input.txt'), 'utf8'));
+    await page.waitForFunction(() => /^ready$/m.test(document.getElementById('output').textContent),
+                               null, {timeout: 30000});
+    const box = await page.locator('#scene').boundingBox();
+    const at = (cx, cy) => ({x: box.x + cx, y: box.y + cy});
+    let seen = 0;
+    // The next `count` EVENT lines of the output, as {robot, creator, type, x, y}.
+    const nextEvents = async (count) => {
+        const handle = await page.waitForFunction(([seen, count]) => {
+            const lines = document.getElementById('output').textContent.split('\n')
+                .filter((line) => line.startsWith('EVENT '));
+            return lines.length >= seen + count && lines.slice(seen, seen + count);
+        }, [seen, count], {timeout: 15000});
+        seen += count;
+        return (await handle.jsonValue()).map((line) => {
+            const [, robot, creator, type, x, y] = line.split(' ');
+            return {robot, creator: Number(creator), type: Number(type), x: Number(x), y: Number(y)};
+        }).sort((a, b) => a.robot.localeCompare(b.robot));
+    };
+    const frames = () => page.evaluate(() => new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve)))));
+
+    await page.click('#scene');
+    await page.keyboard.press('c');
+    assert.deepEqual((await nextEvents(2)).map((e) => [e.robot, e.creator, e.type]),
+                     [['r.0', 0, 1], ['r.1', 0, 1]]);
+    await page.keyboard.press('Shift+I');  // by the key, not the character: Shift makes no difference
+    assert.deepEqual((await nextEvents(2)).map((e) => [e.robot, e.creator, e.type]),
+                     [['r.0', 0, -1], ['r.1', 0, -1]]);
+
+    // One wheel notch away from the user zooms in; a drag of (100, 50) pixels pans.
+    const camera = {x: 0, y: 0, z: -5};
+    await page.mouse.move(at(320, 240).x, at(320, 240).y);
+    await page.mouse.wheel(0, -100);
+    camera.z += 0.1;
+    await page.mouse.down();
+    await page.mouse.move(at(420, 290).x, at(420, 290).y, {steps: 5});
+    await frames();
+    await page.mouse.up();
+    camera.x += 1.0;
+    camera.y -= 0.5;
+
+    // Digit 1 selects r.1, Shift-click places it, and a right click there signals it alone:
+    // r.0, placed on the far side, is more than 2 units away.
+    const place = async (digit, cx, cy) => {
+        await page.keyboard.press(`Digit${digit}`);
+        await frames();
+        await page.keyboard.down('Shift');
+        await page.mouse.click(at(cx, cy).x, at(cx, cy).y);
+        await page.keyboard.up('Shift');
+        await frames();
+    };
+    await place(0, 60, 400);
+    await place(1, 580, 100);
+    await page.mouse.click(at(580, 100).x, at(580, 100).y, {button: 'right'});
+    const [signal] = await nextEvents(1);
+    assert.equal(signal.robot, 'r.1');
+    assert.equal(signal.creator, 3);
+    const [wx, wy] = cursorToWorld(580, 100, camera);
+    // Within a pixel and a half (0.0077 units at this zoom): the page's pointer positions are
+    // fractions of a pixel, the window's whole pixels.
+    assert.ok(Math.abs(signal.x - wx) < 0.012 && Math.abs(signal.y - wy) < 0.012,
+              `the click was at (${signal.x}, ${signal.y}), not at (${wx}, ${wy})`);
+    await page.mouse.click(at(60, 400).x, at(60, 400).y, {button: 'right'});
+    assert.equal((await nextEvents(1))[0].robot, 'r.0');
+    // Digit 5 with two robots selects none: a Shift-click moves nobody.
+    await place(5, 320, 240);
+    await page.mouse.click(at(320, 240).x, at(320, 240).y, {button: 'right'});
+    await page.mouse.click(at(60, 400).x, at(60, 400).y, {button: 'right'});
+    assert.equal((await nextEvents(1))[0].robot, 'r.0', 'a robot was moved to the middle');
+    await page.click('#stop');
+    await page.waitForSelector('#run:not([disabled])', {timeout: 10000});
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('Run shows the check\'s findings at their lines first, then runs the script', async () => {
+    const {page, errors} = await readyPage();
+    await page.fill('#editor', 'begin\n    (prnit 1)\n    (print (get nothing))\n');
+    await page.click('#run');
+    await page.waitForSelector('#run:not([disabled])', {timeout: 10000});
+    const findings = await page.$$eval('#findings li', (items) => items.map((i) => i.textContent));
+    assert.equal(findings.length, 2, findings.join('\n'));
+    assert.match(findings[0], /^line 2: .*prnit.*did you mean 'print'/);
+    assert.match(findings[1], /^line 3: .*nothing/);
+    assert.deepEqual(await page.$$eval('#gutter .finding', (lines) => lines.map((l) => l.textContent.trim())),
+                     ['2', '3']);
+    // The script ran all the same, as the shell runs it.
+    assert.match(await page.textContent('#output'), /prnit/);
+    // A clean script clears them.
+    await page.fill('#editor', 'print 1');
+    await page.click('#run');
+    await page.waitForSelector('#run:not([disabled])', {timeout: 10000});
+    assert.equal(await page.isHidden('#findings'), true);
+    assert.equal(await page.locator('#gutter .finding').count(), 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('a script opened from a file runs, whatever its name, and is saved back under it', async () => {
+    const {page} = await readyPage();
+    const name = 'my "first" (try).txt';
+    await page.setInputFiles('#open-file', {name, mimeType: 'text/plain',
+                                            buffer: Buffer.from('print "mine"\n')});
+    await page.waitForFunction(() => document.getElementById('editor').value === 'print "mine"\n');
+    await page.click('#run');
+    await page.waitForFunction(() => /mine/.test(document.getElementById('output').textContent));
+    await page.waitForSelector('#run:not([disabled])', {timeout: 10000});
+    assert.doesNotMatch(await page.textContent('#output'), /Error|cannot/i);
+    await page.fill('#editor', 'print "changed"\n');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+    // (Chromium writes the quotes of a downloaded file's name as '_'.)
+    assert.match(download.suggestedFilename(), /^my .first. \(try\)\.txt$/);
+    const saved = await download.path();
+    assert.equal(fs.readFileSync(saved, 'utf8'), 'print "changed"\n');
+    await page.close();
+});
+
+test('Check my solution shows the verdict, each unmet goal\'s reason and the picture', async () => {
+    const {page, errors} = await readyPage();
+    await page.selectOption('#exercises', 'square');
+    await page.fill('#editor', fs.readFileSync(path.join(sourceDir, 'exercises/square/wrong/one-side.txt'), 'utf8'));
+    await page.click('#grade');
+    await page.waitForSelector('#picture:not([hidden])', {timeout: 60000});
+    const summary = await page.textContent('#verdict-summary');
+    assert.match(summary, /^Not passed: 2 of 3 goals met/);
+    assert.match(summary, /✗ visit .*visited 1 of 4 areas in order/);
+    assert.match(summary, /✓ walls: none/);
+    // The window's simulator was not used: the run had one of its own.
+    const log = await page.textContent('#simulator-log');
+    assert.match(log, /^\[square\] Client connected, ID = 0$/m);
+    assert.doesNotMatch(log, /^Client connected/m);
+    // And it can be checked again.
+    await page.waitForSelector('#grade:not([disabled])');
+    await page.fill('#editor', fs.readFileSync(path.join(sourceDir, 'exercises/square/solution.txt'), 'utf8'));
+    await page.click('#grade');
+    await page.waitForFunction(() => /^Passed: 3 of 3/.test(document.getElementById('verdict-summary').textContent),
+                               null, {timeout: 60000});
     assert.deepEqual(errors, []);
     await page.close();
 });

@@ -83,6 +83,50 @@ TEST(KeyMap, GivesVirtualKeyCodes) {
     }
 }
 
+// The page names keys by their place on the keyboard; each gets the code the native window
+// gives the same key, and names that are no key get none.
+TEST(KeyMap, GivesThePageTheNativeCodes) {
+    struct Case {
+        const char* code;
+        int virtualKey;
+    };
+    const Case cases[] = {
+        {"KeyC", 0x43},
+        {"KeyI", 0x49},
+        {"KeyZ", 0x5A},
+        {"Digit0", 0x30},
+        {"Digit9", 0x39},
+        {"Numpad0", 0x60},
+        {"Numpad9", 0x69},
+        {"F1", 0x70},
+        {"F12", 0x7B},
+        {"F24", 0x87},
+        {"ShiftLeft", 0x10},
+        {"ShiftRight", 0x10},
+        {"Space", 0x20},
+        {"Escape", 0x1B},
+        {"ArrowLeft", 0x25},
+        {"Equal", 0xBB},
+        {"Minus", 0xBD},
+        {"NumpadAdd", 0x6B},
+        {"NumpadSubtract", 0x6D},
+        {"", -1},
+        {"Key", -1},
+        {"Keyc", -1},
+        {"KeyCC", -1},
+        {"Digit10", -1},
+        {"F0", -1},
+        {"F01", -1},
+        {"F25", -1},
+        {"Numpad", -1},
+        {"IntlBackslash", -1},
+        {"ContextMenu", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(virtualKeyFromDomCode(c.code), c.virtualKey) << c.code;
+    }
+}
+
 // A world holding `count` robots at (i, 0), ids 0, 1, 2, ...
 class InputTest : public ::testing::Test {
   protected:
