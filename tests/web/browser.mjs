@@ -1,6 +1,7 @@
 // What the page's tests need around the page: a static server for the built page, headless
 // Chromium, and the native programs' run of a script as the grader runs it.
 import {chromium} from 'playwright-core';
+import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -9,6 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import vm from 'node:vm';
+import {after, before} from 'node:test';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../..');
@@ -233,4 +235,22 @@ export async function pixelsDifferingFromPng(page, selector, png) {
         }
         return differing;
     }, [selector, base64]);
+}
+
+// Registers the hooks of node:test that serve the built page (webDir) and start one headless
+// Chromium for the tests of the calling file. The returned object's `server` and `browser`
+// are set before its first test and closed after its last.
+export function servedPage() {
+    const session = {server: null, browser: null};
+    before(async () => {
+        assert.ok(fs.existsSync(path.join(webDir, 'OrvexSimulator.wasm')),
+                  `${webDir} holds no page: build it with ./orvex web`);
+        session.server = await serve(webDir);
+        session.browser = await launch();
+    });
+    after(async () => {
+        await session.browser?.close();
+        await session.server?.close();
+    });
+    return session;
 }

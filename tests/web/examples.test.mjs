@@ -2,33 +2,20 @@
 // against the window's simulator for at most kRunMs (about as many simulated seconds: the
 // window simulates in real time), it prints what it prints natively and no error, the check
 // finds nothing in it, and the browser's console stays clean.
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {launch, openPage, serve, sourceDir, webDir} from './browser.mjs';
+import {openPage, servedPage, sourceDir} from './browser.mjs';
 
 const kRunMs = 8000;
 
-let server;
-let browser;
-
-before(async () => {
-    assert.ok(fs.existsSync(path.join(webDir, 'OrvexSimulator.wasm')),
-              `${webDir} holds no page: build it with ./orvex web`);
-    server = await serve(webDir);
-    browser = await launch();
-});
-
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const web = servedPage();
 
 const examples = fs.readdirSync(path.join(sourceDir, 'examples')).filter((name) => name.endsWith('.txt')).sort();
 
 test('the Example list holds every shipped example', async () => {
-    const {page} = await openPage(browser.context, server.url);
+    const {page} = await openPage(web.browser.context, web.server.url);
     await page.waitForSelector('body[data-ready]', {timeout: 30000});
     assert.deepEqual(await page.$$eval('#examples option', (options) => options.map((o) => o.value)), examples);
     await page.close();
@@ -36,7 +23,7 @@ test('the Example list holds every shipped example', async () => {
 
 for (const example of examples) {
     test(`examples/${example} runs in the page without an error`, async () => {
-        const {page, errors} = await openPage(browser.context, server.url);
+        const {page, errors} = await openPage(web.browser.context, web.server.url);
         await page.waitForSelector('body[data-ready]', {timeout: 30000});
         await page.selectOption('#examples', example);
         assert.equal(await page.inputValue('#editor'),

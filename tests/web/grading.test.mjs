@@ -2,27 +2,14 @@
 // of its wrong scripts graded in the page (the test hook, which is "Check my solution" on a
 // script fetched by its address) give the run record the native simulator and interpreter
 // write, and the verdict and the picture of the native grader, all run here side by side.
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {graderRun, launch, nativeRun, openPage, pixelsDifferingFromPng, serve, sha256, sourceDir,
-        timeLimit, webDir} from './browser.mjs';
+import {graderRun, nativeRun, openPage, pixelsDifferingFromPng,
+        servedPage, sha256, sourceDir, timeLimit} from './browser.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-    assert.ok(fs.existsSync(path.join(webDir, 'OrvexSimulator.wasm')),
-              `${webDir} holds no page: build it with ./orvex web`);
-    server = await serve(webDir);
-    browser = await launch();
-});
-
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const web = servedPage();
 
 // Each exercise's solution and the first of its wrong scripts.
 const exercisesDir = path.join(sourceDir, 'exercises');
@@ -47,8 +34,8 @@ for (const c of cases) {
             graderRun(c.exercise, c.script),
         ]);
         assert.equal(graded.result.passed, c.passes, 'the native grader itself');
-        const {page, errors} = await openPage(browser.context,
-            `${server.url}index.html?exercise=${c.exercise}&script=${c.script}`);
+        const {page, errors} = await openPage(web.browser.context,
+            `${web.server.url}index.html?exercise=${c.exercise}&script=${c.script}`);
         await page.waitForSelector('body[data-hook]', {timeout: 120000});
         assert.equal(await page.getAttribute('body', 'data-hook'), 'done', await page.textContent('#output'));
         assert.equal(await page.textContent('#record-sha256'), sha256(record));

@@ -8,28 +8,15 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {launch, nativeRun, openPage, serve, sha256, sourceDir, webDir} from './browser.mjs';
+import {nativeRun, openPage, servedPage, sha256, sourceDir} from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-let server;
-let browser;
-
-before(async () => {
-    assert.ok(fs.existsSync(path.join(webDir, 'OrvexSimulator.wasm')),
-              `${webDir} holds no page: build it with ./orvex web`);
-    server = await serve(webDir);
-    browser = await launch();
-});
-
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const web = servedPage();
 
 // The page, ready to run scripts.
 async function readyPage() {
-    const opened = await openPage(browser.context, server.url);
+    const opened = await openPage(web.browser.context, web.server.url);
     await opened.page.waitForSelector('body[data-ready]', {timeout: 30000});
     return opened;
 }
@@ -371,8 +358,8 @@ const hookCases = [
 ];
 
 test('the hook gives up on a script that never connects', async () => {
-    const {page} = await openPage(browser.context,
-        `${server.url}index.html?exercise=square&script=fixtures/never-connects.txt`);
+    const {page} = await openPage(web.browser.context,
+        `${web.server.url}index.html?exercise=square&script=fixtures/never-connects.txt`);
     await page.waitForSelector('body[data-hook]', {timeout: 30000});
     assert.equal(await page.getAttribute('body', 'data-hook'), 'failed');
     assert.match(await page.textContent('#output'), /no robots here[^]*did the script connect/);
@@ -387,8 +374,8 @@ for (const c of hookCases) {
         const timeLimit = /^time\s*=\s*(\S+)/m.exec(exerciseFile)[1];
         const seed = c.seed === undefined ? [] : ['--seed', String(c.seed)];
         const record = await nativeRun(c.exercise, c.script, timeLimit, seed);
-        const {page, errors} = await openPage(browser.context,
-            `${server.url}index.html?exercise=${c.exercise}&script=${c.script}` +
+        const {page, errors} = await openPage(web.browser.context,
+            `${web.server.url}index.html?exercise=${c.exercise}&script=${c.script}` +
             (c.seed === undefined ? '' : `&seed=${c.seed}`));
         await page.waitForSelector('body[data-hook]', {timeout: 120000});
         assert.equal(await page.getAttribute('body', 'data-hook'), 'done');
