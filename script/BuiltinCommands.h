@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/ParsedStatement.h"
+#include "script/Scope.h"
 #include "script/ScriptInterpreter.h"
 #include "script/api/CommandInfo.h"
 #include "script/api/CommandLibrary.h"
@@ -26,8 +27,8 @@ struct Statement {
     ScriptInterpreter& interpreter;
     const ParsedStatement* parsed;
     ORVEX::Tokenizer* tokens;
-    StateList& local;         // the statement's own scope
-    StateList& declarations;  // where declarations go and variables are read
+    Scope& local;         // the statement's own scope
+    Scope& declarations;  // where declarations go and variables are read
     Object& result;
     const LibraryList& libraries;
     bool global;
@@ -43,12 +44,15 @@ struct Statement {
     // The statement split by a Tokenizer, as command libraries receive it.
     ORVEX::Tokenizer& tokenizer() { return tokens ? *tokens : interpreter.tokenizerFor(*parsed); }
 
-    // Runs token `index` as a statement in this statement's scope into `into`.
-    void run(int index, Object& into, bool newScope) {
+    // Runs token `index` as a statement in this statement's scope into `into`, with the
+    // statement's global flag unless `inGlobals`.
+    void run(int index, Object& into, bool newScope, bool inGlobals = false) {
+        const bool globalFlag = global || inGlobals;
         if (parsed) {
-            interpreter.executeToken(*parsed, index, local, into, libraries, global, newScope);
+            interpreter.executeToken(*parsed, index, local, into, libraries, globalFlag, newScope);
         } else {
-            interpreter.execute(tokens->token(index), local, into, libraries, global, newScope);
+            interpreter.execute(tokens->token(index), local.list(), into, libraries, globalFlag,
+                                newScope);
         }
     }
     // Evaluates argument `index` (a nested statement with a scope of its own) into `value`.

@@ -1,6 +1,7 @@
 #include "script/ParsedStatement.h"
 
 #include "script/BuiltinCommands.h"
+#include "script/PayloadPool.h"
 #include "script/Syntax.h"
 
 namespace ORVEX::script {
@@ -36,13 +37,13 @@ const std::string& ParsedStatement::empty() {
     return text;
 }
 
-void ParsedStatement::storeLiteral(Object& result) const {
+void ParsedStatement::storeLiteral(Object& result, PayloadPool& pool) const {
     switch (literalType_) {
         case ObjectType::Integer:
-            result.setInteger(integer_);
+            pool.setInteger(result, integer_);
             break;
         case ObjectType::Double:
-            result.setDouble(double_);
+            pool.setDouble(result, double_);
             break;
         default:
             result.setString(tokens_[0]);

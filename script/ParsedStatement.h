@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "script/api/Object.h"
+#include "script/api/StateList.h"
 #include "util/Tokenizer.h"
 
 namespace ORVEX::script {
 
+class PayloadPool;
 struct Statement;
 
 // A statement text split once: its tokens exactly as the statement Tokenizer hands them
@@ -32,8 +34,9 @@ class ParsedStatement {
         return index >= 0 && index < count() ? tokens_[static_cast<size_t>(index)] : empty();
     }
 
-    // One-token statements: stores the literal into `result` as storeLiteral does.
-    void storeLiteral(Object& result) const;
+    // One-token statements: stores the literal into `result` as storeLiteral does, with a
+    // spare payload from `pool` for a number.
+    void storeLiteral(Object& result, PayloadPool& pool) const;
     // A one-token statement whose value is a String (its token's text).
     bool isStringLiteral() const { return count() == 1 && literalType_ == ObjectType::String; }
     // The keyword's handler, or null when the statement goes to the command libraries.
@@ -41,6 +44,16 @@ class ParsedStatement {
 
     // Characters this split keeps (texts and tokens), for the cache's budget.
     size_t size() const { return size_; }
+
+    // Where the variable a "get" or "set" statement names was found when it last ran: the
+    // view it looked in, the interpreter's scope epoch at that moment, and the place found.
+    // Kept and checked by ScriptInterpreter::findVariable.
+    struct VariableSlot {
+        StateList::View view;
+        uint64_t epoch = 0;
+        StateList::Place place;
+    };
+    VariableSlot& variableSlot() const { return slot_; }
 
   private:
     friend class ParseCache;
@@ -53,6 +66,7 @@ class ParsedStatement {
     double double_ = 0;
     Handler handler_ = nullptr;
     size_t size_ = 0;
+    mutable VariableSlot slot_;
     // Per token, its own split once asked for (null before, or when too long to keep).
     mutable std::vector<std::unique_ptr<ParsedStatement>> children_;
 };

@@ -66,20 +66,75 @@ bool ScriptInterpreter::isExactlyScriptInterpreter() const {
 void ScriptInterpreter::execute(const std::string& text, StateList& parent, Object& result,
                                 const LibraryList& libraries, bool global, bool newScope) {
     if (depth_ != 0) {
-        executeAtLevel(text, parent, result, libraries, global, newScope);
+        executeInList(text, parent, result, libraries, global, newScope);
         return;
     }
+    // Between runs anyone may have changed any list.
+    ++epoch_;
+    runParent_ = &parent;
     explanations_.clear();
+    Scope scope(parent);
     try {
-        executeAtLevel(text, parent, result, libraries, global, newScope);
+        executeAtLevel(text, scope, result, libraries, global, newScope);
     } catch (...) {
+        runParent_ = nullptr;
         endRun();
         throw;
     }
+    runParent_ = nullptr;
     endRun();
 }
 
-void ScriptInterpreter::executeAtLevel(const std::string& text, StateList& parent, Object& result,
+bool ScriptInterpreter::isKnownList(const StateList& list) const {
+    if (&list == &globals || &list == runParent_) {
+        return true;
+    }
+    for (auto it = madeLists_.rbegin(); it != madeLists_.rend(); ++it) {
+        if (*it == &list) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScriptInterpreter::executeInList(const std::string& text, StateList& parent, Object& result,
+                                      const LibraryList& libraries, bool global, bool newScope) {
+    Scope scope(parent);
+    if (isKnownList(parent)) {
+        executeAtLevel(text, scope, result, libraries, global, newScope);
+        return;
+    }
+    // A list a command library made itself: what was found in it holds only while it runs.
+    ++epoch_;
+    try {
+        executeAtLevel(text, scope, result, libraries, global, newScope);
+    } catch (...) {
+        ++epoch_;
+        throw;
+    }
+    ++epoch_;
+}
+
+StateList::Place ScriptInterpreter::findVariable(const ParsedStatement& site,
+                                                 const std::string& name, Scope& scope) {
+    const StateList::View view = scope.view();
+    ParsedStatement::VariableSlot& slot = site.variableSlot();
+    if (slot.epoch == epoch_ && slot.view == view) {
+        const StateList::Place& place = slot.place;
+        // The name is looked at again only as a guard against a list changed behind the
+        // interpreter's back; the epoch rules keep it equal.
+        if (place.list == nullptr || (place.index < place.list->size() &&
+                                      place.list->variableAt(place.index).name == name)) {
+            return place;
+        }
+    }
+    slot.view = view;
+    slot.epoch = epoch_;
+    slot.place = StateList::locate(view, name);
+    return slot.place;
+}
+
+void ScriptInterpreter::executeAtLevel(const std::string& text, Scope& parent, Object& result,
                                        const LibraryList& libraries, bool global, bool newScope) {
     if (useCache()) {
         if (depth_ == 0) {
@@ -93,14 +148,18 @@ void ScriptInterpreter::executeAtLevel(const std::string& text, StateList& paren
     executeText(text, parent, result, libraries, global, newScope);
 }
 
-void ScriptInterpreter::executeToken(const ParsedStatement& parent, int index, StateList& scope,
+void ScriptInterpreter::executeToken(const ParsedStatement& parent, int index, Scope& scope,
                                      Object& result, const LibraryList& libraries, bool global,
                                      bool newScope) {
-    const ParsedStatement* parsed = useCache() ? parses_.child(parent, index, splitter_) : nullptr;
-    if (parsed != nullptr) {
+    if (!useCache()) {
+        execute(parent.token(index), scope.list(), result, libraries, global, newScope);
+        return;
+    }
+    if (const ParsedStatement* parsed = parses_.child(parent, index, splitter_)) {
         executeParsed(*parsed, scope, result, libraries, global, newScope);
     } else {
-        execute(parent.token(index), scope, result, libraries, global, newScope);
+        // Too long to keep: split as it runs.
+        executeText(parent.token(index), scope, result, libraries, global, newScope);
     }
 }
 
@@ -122,7 +181,7 @@ ORVEX::Tokenizer& ScriptInterpreter::tokenizerFor(const ParsedStatement& stateme
 }
 
 void ScriptInterpreter::beginStatement(Object& result) {
-    result.release();
+    pool_.release(result);
     if (depth_ == 0) {
         failureReported_ = false;
         topFailed_ = false;
@@ -136,23 +195,23 @@ void ScriptInterpreter::beginStatement(Object& result) {
     }
 }
 
-void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateList& parent,
+void ScriptInterpreter::executeParsed(const ParsedStatement& statement, Scope& parent,
                                       Object& result, const LibraryList& libraries, bool global,
                                       bool newScope) {
     beginStatement(result);
     const DepthGuard level(depth_);
     enterLevel(statement.text());
     if (statement.count() == 1) {
-        statement.storeLiteral(result);
+        statement.storeLiteral(result, pool_);
         return;
     }
-    StateList local(&parent);
-    StateList& declarations = global ? globals : newScope ? local : parent;
+    Scope local(parent.view(), madeLists_);
+    Scope& declarations = global ? globalScope_ : newScope ? local : parent;
     Statement running{*this, &statement, nullptr, local, declarations, result, libraries, global};
     runStatement(statement.handler(), running);
 }
 
-void ScriptInterpreter::executeText(const std::string& text, StateList& parent, Object& result,
+void ScriptInterpreter::executeText(const std::string& text, Scope& parent, Object& result,
                                     const LibraryList& libraries, bool global, bool newScope) {
     beginStatement(result);
     const DepthGuard level(depth_);
@@ -166,8 +225,8 @@ void ScriptInterpreter::executeText(const std::string& text, StateList& parent, 
         storeLiteral(tokens.token(0), result);
         return;
     }
-    StateList local(&parent);
-    StateList& declarations = global ? globals : newScope ? local : parent;
+    Scope local(parent.view(), madeLists_);
+    Scope& declarations = global ? globalScope_ : newScope ? local : parent;
     Statement running{*this, nullptr, &tokens, local, declarations, result, libraries, global};
     runStatement(BuiltinCommands::find(tokens.token(0)), running);
 }
@@ -191,19 +250,38 @@ void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement
         }
         // The shell shows the value as it stands after an error, so it must survive too.
         try {
-            running.local.clearKeeping(running.result);
+            releaseLocal(running);
         } catch (const ScriptError&) {
         }
         throw;
     }
-    running.local.clearKeeping(running.result);
+    releaseLocal(running);
 }
 
-void ScriptInterpreter::runSource(const ScriptSource& source, StateList& parent, Object& result,
+void ScriptInterpreter::releaseLocal(Statement& running) {
+    // The variables found in the scope's entries are gone, and another list may come to
+    // live where it was.
+    bool hadEntries = true;
+    try {
+        hadEntries = running.local.release(running.result);
+    } catch (...) {
+        ++epoch_;
+        throw;
+    }
+    if (hadEntries) {
+        ++epoch_;
+    }
+}
+
+void ScriptInterpreter::runSource(const ScriptSource& source, Scope& parent, Object& result,
                                   const LibraryList& libraries, bool global) {
     files_.push_back(FileFrame{&source, depth_ + 1});
     try {
-        execute(source.text(), parent, result, libraries, global, false);
+        if (useCache()) {
+            executeAtLevel(source.text(), parent, result, libraries, global, false);
+        } else {
+            execute(source.text(), parent.list(), result, libraries, global, false);
+        }
     } catch (...) {
         files_.pop_back();
         throw;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "script/ParsedStatement.h"
+#include "script/PayloadPool.h"
+#include "script/Scope.h"
 #include "script/api/CommandInfo.h"
 #include "script/api/Interpreter.h"
 #include "util/Tokenizer.h"
@@ -44,8 +46,14 @@ class ScriptInterpreter : public Interpreter {
 
     // execute(parent.token(index), ...) for token `index` of a running statement's split:
     // the token's own split is taken from the cache instead of splitting its text again.
-    void executeToken(const ParsedStatement& parent, int index, StateList& scope, Object& result,
+    void executeToken(const ParsedStatement& parent, int index, Scope& scope, Object& result,
                       const LibraryList& libraries, bool global, bool newScope);
+
+    // The variable called `name` that the "get" or "set" statement `site` (a cached split)
+    // reads through `scope`: where StateList::locate(scope.view(), name) finds it. The place
+    // is kept in the site and used again while nothing it depends on can have changed.
+    StateList::Place findVariable(const ParsedStatement& site, const std::string& name,
+                                  Scope& scope);
 
     // The Tokenizer of the running statement's nesting level, holding `statement`'s text:
     // what a command library is handed.
@@ -55,6 +63,9 @@ class ScriptInterpreter : public Interpreter {
     // statement, would give a String literal (its value is then that text); null otherwise.
     // Throws as running the token would when statements are nested too deeply.
     const std::string* literalText(const ParsedStatement& parent, int index);
+
+    // Spare number payloads for the values statements make.
+    PayloadPool& payloads() { return pool_; }
 
     // An Object for a handler's own use, in the state of a new Object; handed back with
     // releaseScratch (last taken, first handed back). Objects are reused so that their
@@ -72,7 +83,7 @@ class ScriptInterpreter : public Interpreter {
         if (object.payload != nullptr) {
             if (object.isTemporary() &&
                 static_cast<uint32_t>(object.type) <= static_cast<uint32_t>(ObjectType::UserType)) {
-                releasePayload(object.type, object.payload);
+                pool_.keep(object.type, object.payload);
             }
             object.payload = nullptr;
         }
@@ -90,7 +101,7 @@ class ScriptInterpreter : public Interpreter {
     void setErrorOutput(std::ostream& errors) { errors_ = &errors; }
     // Runs `source`'s statement (the "file" command) from a statement at the running level;
     // while it runs, statements of it that fail are pointed out on the error output.
-    void runSource(const ScriptSource& source, StateList& parent, Object& result,
+    void runSource(const ScriptSource& source, Scope& parent, Object& result,
                    const LibraryList& libraries, bool global);
     // Called when the running statement fails by a message it writes itself, or an error
     // leaves it. When it comes from a script file, writes "FILE:LINE: " and its first 60
@@ -141,8 +152,14 @@ class ScriptInterpreter : public Interpreter {
     // its own, so splitting a statement allocates nothing once the levels exist.
     ORVEX::Tokenizer& tokenizerAt(int depth);
     // execute for a statement at any level; execute itself adds the start and end of a run.
-    void executeAtLevel(const std::string& text, StateList& parent, Object& result,
+    void executeAtLevel(const std::string& text, Scope& parent, Object& result,
                         const LibraryList& libraries, bool global, bool newScope);
+    // execute for a statement nested in a running one, in a scope made by others.
+    void executeInList(const std::string& text, StateList& parent, Object& result,
+                       const LibraryList& libraries, bool global, bool newScope);
+    // Whether `list` is the globals, the scope of the run, or a local scope the interpreter
+    // made: lists whose entries change only as the interpreter knows.
+    bool isKnownList(const StateList& list) const;
     // The end of a run: writes the counts of repeated reports and forgets the places.
     void endRun();
     // Writes the counts of the reports repeated since they were last written.
@@ -155,15 +172,17 @@ class ScriptInterpreter : public Interpreter {
     // "Interrupted."), and refuses to nest past kMaxDepth.
     void beginStatement(Object& result);
     // Runs a statement from its split (execute without the splitting).
-    void executeParsed(const ParsedStatement& statement, StateList& parent, Object& result,
+    void executeParsed(const ParsedStatement& statement, Scope& parent, Object& result,
                        const LibraryList& libraries, bool global, bool newScope);
     // Runs a statement that has no cached split, splitting it at its nesting level.
-    void executeText(const std::string& text, StateList& parent, Object& result,
+    void executeText(const std::string& text, Scope& parent, Object& result,
                      const LibraryList& libraries, bool global, bool newScope);
     // Runs the keyword's handler (or, when it has none, the command libraries) on a statement
     // whose scope is set up, then releases that scope, keeping the value in the result; the
     // scope is released on the way out of an error too.
     void runStatement(ParsedStatement::Handler handler, Statement& running);
+    // Releases the running statement's local scope, keeping its value (Scope::release).
+    void releaseLocal(Statement& running);
     // Whether statements may run from cached splits: not while beforeStatement needs every
     // statement's Tokenizer, nor in a subclass, whose execute must see every statement.
     bool useCache() {
@@ -210,9 +229,20 @@ class ScriptInterpreter : public Interpreter {
     std::vector<std::unique_ptr<ORVEX::Tokenizer>> tokenizers_;
     ORVEX::Tokenizer splitter_ = ORVEX::Tokenizer::forStatement();  // for new splits
     ParseCache parses_;
+    PayloadPool pool_;
     std::vector<std::unique_ptr<Object>> scratch_;
     size_t scratchUsed_ = 0;
     int exactType_ = -1;  // 1 when this object is a ScriptInterpreter itself; -1 not known
+
+    // Variable places kept in "get" and "set" statements (findVariable) hold while the
+    // epoch stays: entries below a view's limit never change while their list has them, so
+    // a place goes stale only when a list with entries is released (its address may come
+    // back as another list) or when a list the interpreter does not watch may have changed
+    // (the scope of a new run, a list a command library made). Each of these starts an epoch.
+    uint64_t epoch_ = 1;
+    Scope::MadeLists madeLists_;  // local scopes made and not yet released
+    Scope globalScope_{globals};
+    const StateList* runParent_ = nullptr;  // the scope the running top-level statement got
 };
 
 }  // namespace ORVEX::script
