@@ -155,7 +155,7 @@ void BuiltinCommands::newVariable(Statement& s) {
 void BuiltinCommands::get(Statement& s) {
     if (const std::string* literal = s.literal(1)) {
         const StateList::Place place =
-            s.interpreter.findVariable(*s.parsed, *literal, s.declarations);
+            s.interpreter.findVariable(*s.parsed, *literal, s.declarations.view());
         if (place.list != nullptr) {
             s.result.referTo(place.list->variableAt(place.index));
         }
@@ -171,7 +171,7 @@ void BuiltinCommands::set(Statement& s) {
         ScratchObject value(s);
         s.evaluate(2, value);
         const StateList::Place place =
-            s.interpreter.findVariable(*s.parsed, *literal, s.declarations);
+            s.interpreter.findVariable(*s.parsed, *literal, s.declarations.view());
         if (place.matches == 1) {
             place.list->variableAt(place.index).set(value);
         } else if (place.matches > 1) {

@@ -4,16 +4,7 @@
 
 namespace ORVEX::script {
 
-Scope::~Scope() {
-    if (own_) {
-        forget();
-    }
-}
-
-bool Scope::release(Object& value) {
-    if (!own_) {
-        return false;
-    }
+bool Scope::releaseList(Object& value) {
     const bool hadEntries = own_->size() > 0;
     forget();
     // The list stays noted as released even when clearing throws: it is empty either way.

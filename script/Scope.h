@@ -26,7 +26,11 @@ class Scope {
     // A local scope seeing `view`, its list (if made) noted in `made` while it lives.
     Scope(StateList::View view, MadeLists& made) : view_(view), made_(&made) {}
     // Releases the entries of a made local list (never throws; see release).
-    ~Scope();
+    ~Scope() {
+        if (own_) {
+            forget();
+        }
+    }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
@@ -51,9 +55,10 @@ class Scope {
 
     // Ends a local scope: StateList::clearKeeping(value) on its list if one was made.
     // Returns whether the list held entries, which are gone now. Throws as clearKeeping.
-    bool release(Object& value);
+    bool release(Object& value) { return own_ ? releaseList(value) : false; }
 
   private:
+    bool releaseList(Object& value);
     // Forgets the made list in made_.
     void forget();
 

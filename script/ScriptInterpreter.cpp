@@ -15,6 +15,19 @@ namespace ORVEX::script {
 
 namespace {
 
+// Whole-text equality without a library call, for the short texts of variable names.
+bool sameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Counts one level of nested execution for as long as it lives.
 class DepthGuard {
   public:
@@ -32,7 +45,10 @@ class DepthGuard {
 ScriptInterpreter::ScriptInterpreter() : ScriptInterpreter(std::cout, Console::standardInput()) {}
 
 ScriptInterpreter::ScriptInterpreter(std::ostream& out, Console& console)
-    : Interpreter(out), console_(&console), errors_(&std::cerr) {}
+    : Interpreter(out), console_(&console), errors_(&std::cerr) {
+    // One text per level the nesting limit allows, so entering a level only stores.
+    texts_.resize(static_cast<size_t>(kMaxDepth) + 1);
+}
 
 ScriptInterpreter::~ScriptInterpreter() {
     for (ModuleRecord& module : modules) {
@@ -116,15 +132,14 @@ void ScriptInterpreter::executeInList(const std::string& text, StateList& parent
 }
 
 StateList::Place ScriptInterpreter::findVariable(const ParsedStatement& site,
-                                                 const std::string& name, Scope& scope) {
-    const StateList::View view = scope.view();
+                                                 const std::string& name, StateList::View view) {
     ParsedStatement::VariableSlot& slot = site.variableSlot();
     if (slot.epoch == epoch_ && slot.view == view) {
         const StateList::Place& place = slot.place;
         // The name is looked at again only as a guard against a list changed behind the
         // interpreter's back; the epoch rules keep it equal.
         if (place.list == nullptr || (place.index < place.list->size() &&
-                                      place.list->variableAt(place.index).name == name)) {
+                                      sameText(place.list->variableAt(place.index).name, name))) {
             return place;
         }
     }
@@ -156,6 +171,26 @@ void ScriptInterpreter::executeToken(const ParsedStatement& parent, int index, S
         return;
     }
     if (const ParsedStatement* parsed = parses_.child(parent, index, splitter_)) {
+        if (parsed->count() == 1) {
+            // A literal: nothing in it can fail, so it needs no level of its own.
+            beginStatement(result);
+            parsed->storeLiteral(result, pool_);
+            return;
+        }
+        if (parsed->handler() == &BuiltinCommands::get && depth_ + 1 < kMaxDepth) {
+            // "get" of a name written as a literal cannot fail either, and it reads through
+            // a view its own scope would only pass on.
+            const ParsedStatement* name = parses_.child(*parsed, 1, splitter_);
+            if (name != nullptr && name->isStringLiteral()) {
+                beginStatement(result);
+                const StateList::Place place = findVariable(
+                    *parsed, name->token(0), global ? globalScope_.view() : scope.view());
+                if (place.list != nullptr) {
+                    result.referTo(place.list->variableAt(place.index));
+                }
+                return;
+            }
+        }
         executeParsed(*parsed, scope, result, libraries, global, newScope);
     } else {
         // Too long to keep: split as it runs.
@@ -307,7 +342,7 @@ void ScriptInterpreter::statementFailed() {
 void ScriptInterpreter::writeReport() {
     std::vector<std::string> lines;
     lines.swap(explanations_);
-    if (depth_ < 1 || texts_.size() < static_cast<size_t>(depth_)) {
+    if (depth_ < 1 || texts_[static_cast<size_t>(depth_ - 1)] == nullptr) {
         return;
     }
     const std::string statement = texts_[static_cast<size_t>(depth_ - 1)]->substr(0, 60);

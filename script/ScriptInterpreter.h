@@ -50,10 +50,10 @@ class ScriptInterpreter : public Interpreter {
                       const LibraryList& libraries, bool global, bool newScope);
 
     // The variable called `name` that the "get" or "set" statement `site` (a cached split)
-    // reads through `scope`: where StateList::locate(scope.view(), name) finds it. The place
-    // is kept in the site and used again while nothing it depends on can have changed.
+    // reads in `view`: where StateList::locate(view, name) finds it. The place is kept in
+    // the site and used again while nothing it depends on can have changed.
     StateList::Place findVariable(const ParsedStatement& site, const std::string& name,
-                                  Scope& scope);
+                                  StateList::View view);
 
     // The Tokenizer of the running statement's nesting level, holding `statement`'s text:
     // what a command library is handed.
@@ -194,12 +194,7 @@ class ScriptInterpreter : public Interpreter {
     bool isExactlyScriptInterpreter() const;
 
     // Records the text of the statement at the running level (see statementFailed).
-    void enterLevel(const std::string& text) {
-        if (texts_.size() < static_cast<size_t>(depth_)) {
-            texts_.resize(static_cast<size_t>(depth_));
-        }
-        texts_[static_cast<size_t>(depth_ - 1)] = &text;
-    }
+    void enterLevel(const std::string& text) { texts_[static_cast<size_t>(depth_ - 1)] = &text; }
 
     // A script file being run: its source, and the level of the statement that is its text.
     struct FileFrame {
