@@ -272,10 +272,10 @@ bool storeNumberResult(Statement& s, NumberOperation op, const Object& first,
 }
 
 void binary(Statement& s, Arithmetic operation, NumberOperation op) {
-    ScratchObject first(s);
-    ScratchObject second(s);
-    s.evaluate(1, first);
-    s.evaluate(2, second);
+    ScratchObject firstValue(s);
+    ScratchObject secondValue(s);
+    const Object& first = s.valueOf(1, firstValue);
+    const Object& second = s.valueOf(2, secondValue);
     if (op != NumberOperation::Other && storeNumberResult(s, op, first, second)) {
         return;
     }
@@ -283,10 +283,10 @@ void binary(Statement& s, Arithmetic operation, NumberOperation op) {
 }
 
 void compare(Statement& s, Comparison comparison) {
-    ScratchObject first(s);
-    ScratchObject second(s);
-    s.evaluate(1, first);
-    s.evaluate(2, second);
+    ScratchObject firstValue(s);
+    ScratchObject secondValue(s);
+    const Object& first = s.valueOf(1, firstValue);
+    const Object& second = s.valueOf(2, secondValue);
     s.interpreter.payloads().setInteger(s.result, comparison(first, second) ? 1 : 0);
 }
 

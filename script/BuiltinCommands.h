@@ -57,6 +57,17 @@ struct Statement {
     }
     // Evaluates argument `index` (a nested statement with a scope of its own) into `value`.
     void evaluate(int index, Object& value) { run(index, value, true); }
+    // The value of argument `index`, for reading only: a literal's value as the split keeps
+    // it, or else the argument evaluated into `value`. Valid while `value` and the statement.
+    const Object& valueOf(int index, Object& value) {
+        if (parsed) {
+            if (const Object* literal = interpreter.literalValue(*parsed, index)) {
+                return *literal;
+            }
+        }
+        evaluate(index, value);
+        return value;
+    }
     // Argument `index`'s text when it is a String literal (evaluating it would give that
     // text), or null; see ScriptInterpreter::literalText.
     const std::string* literal(int index) {
@@ -64,13 +75,14 @@ struct Statement {
     }
 };
 
-// A handler's Object for an argument's value: behaves as a new local Object (empty, and
-// released as a local Object is destroyed when it goes) but reuses the interpreter's.
+// A handler's Object for an argument's value: behaves as a new local Object (NULL, and
+// released as a local Object is destroyed when it goes) but reuses the interpreter's, so
+// its name may already be the temporary marker.
 class ScratchObject {
   public:
     explicit ScratchObject(Statement& s)
         : interpreter_(s.interpreter), object_(interpreter_.takeScratch()) {}
-    ~ScratchObject() { interpreter_.releaseScratch(); }
+    ~ScratchObject() { interpreter_.releaseScratch(object_); }
     ScratchObject(const ScratchObject&) = delete;
     ScratchObject& operator=(const ScratchObject&) = delete;
 

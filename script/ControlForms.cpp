@@ -168,8 +168,8 @@ void BuiltinCommands::get(Statement& s) {
 
 void BuiltinCommands::set(Statement& s) {
     if (const std::string* literal = s.literal(1)) {
-        ScratchObject value(s);
-        s.evaluate(2, value);
+        ScratchObject scratch(s);
+        const Object& value = s.valueOf(2, scratch);
         const StateList::Place place =
             s.interpreter.findVariable(*s.parsed, *literal, s.declarations.view());
         if (place.matches == 1) {

@@ -19,13 +19,12 @@ ParsedStatement::ParsedStatement(const std::string& text, ORVEX::Tokenizer& spli
     children_.resize(tokens_.size());
     if (count == 1) {
         // Literals are computed once, by the same rules.
-        Object value;
-        script::storeLiteral(tokens_[0], value);
-        literalType_ = value.type;
+        script::storeLiteral(tokens_[0], literal_);
+        literalType_ = literal_.type;
         if (literalType_ == ObjectType::Integer) {
-            integer_ = value.getInteger();
+            integer_ = literal_.getInteger();
         } else if (literalType_ == ObjectType::Double) {
-            double_ = value.getDouble();
+            double_ = literal_.getDouble();
         }
     } else {
         handler_ = BuiltinCommands::find(tokens_[0]);

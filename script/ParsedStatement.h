@@ -39,6 +39,9 @@ class ParsedStatement {
     void storeLiteral(Object& result, PayloadPool& pool) const;
     // A one-token statement whose value is a String (its token's text).
     bool isStringLiteral() const { return count() == 1 && literalType_ == ObjectType::String; }
+    // A one-token statement's value as running it would store it (a temporary), kept for
+    // commands that only read their argument's value; valid as long as this split.
+    const Object& literal() const { return literal_; }
     // The keyword's handler, or null when the statement goes to the command libraries.
     Handler handler() const { return handler_; }
 
@@ -61,6 +64,7 @@ class ParsedStatement {
 
     std::string text_;
     std::vector<std::string> tokens_;
+    Object literal_;
     ObjectType literalType_ = ObjectType::String;
     int32_t integer_ = 0;
     double double_ = 0;

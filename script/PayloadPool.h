@@ -40,13 +40,13 @@ class PayloadPool {
         release(value);
         value.payload = take<int32_t>(integers_, number);
         value.type = ObjectType::Integer;
-        value.makeTemporary();
+        markTemporary(value);
     }
     void setDouble(Object& value, double number) {
         release(value);
         value.payload = take<double>(doubles_, number);
         value.type = ObjectType::Double;
-        value.makeTemporary();
+        markTemporary(value);
     }
 
     // Keeps a payload that was owned by a temporary of tag `type` as a spare when it is a
@@ -62,6 +62,13 @@ class PayloadPool {
     }
 
   private:
+    // Object::makeTemporary, without a call when the name is the marker already.
+    static void markTemporary(Object& value) {
+        if (!value.isTemporary()) {
+            value.name = kTemporaryName;
+        }
+    }
+
     // Enough for the values of deeply nested arithmetic; more go back to the allocator.
     static constexpr size_t kMaxSpares = 64;
 

@@ -204,7 +204,7 @@ const std::string* ScriptInterpreter::literalText(const ParsedStatement& parent,
         return nullptr;
     }
     if (depth_ >= kMaxDepth) {
-        throw ScriptError("Statements nested too deeply.");
+        nestedTooDeeply();
     }
     return &parsed->token(0);
 }
@@ -215,19 +215,8 @@ ORVEX::Tokenizer& ScriptInterpreter::tokenizerFor(const ParsedStatement& stateme
     return tokens;
 }
 
-void ScriptInterpreter::beginStatement(Object& result) {
-    pool_.release(result);
-    if (depth_ == 0) {
-        failureReported_ = false;
-        topFailed_ = false;
-    }
-    if (beforeInterruptCheck) {
-        beforeInterruptCheck();
-    }
-    checkInterrupt();
-    if (depth_ >= kMaxDepth) {
-        throw ScriptError("Statements nested too deeply.");
-    }
+void ScriptInterpreter::nestedTooDeeply() {
+    throw ScriptError("Statements nested too deeply.");
 }
 
 void ScriptInterpreter::executeParsed(const ParsedStatement& statement, Scope& parent,

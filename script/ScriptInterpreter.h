@@ -63,21 +63,37 @@ class ScriptInterpreter : public Interpreter {
     // statement, would give a String literal (its value is then that text); null otherwise.
     // Throws as running the token would when statements are nested too deeply.
     const std::string* literalText(const ParsedStatement& parent, int index);
+    // For a command that only reads the value of its argument `index`: when that token is
+    // a literal, runs it as a statement that stores nowhere (it begins as every statement
+    // does, and may throw as one does) and returns the value running it would have given;
+    // null otherwise, and nothing has run.
+    const Object* literalValue(const ParsedStatement& parent, int index) {
+        if (!useCache()) {
+            return nullptr;
+        }
+        const ParsedStatement* parsed = parses_.child(parent, index, splitter_);
+        if (parsed == nullptr || parsed->count() != 1) {
+            return nullptr;
+        }
+        beginStatement(unstored_);
+        return &parsed->literal();
+    }
 
     // Spare number payloads for the values statements make.
     PayloadPool& payloads() { return pool_; }
 
-    // An Object for a handler's own use, in the state of a new Object; handed back with
-    // releaseScratch (last taken, first handed back). Objects are reused so that their
-    // names keep their storage.
+    // An Object for a handler's own use: NULL, named either nothing or the temporary marker
+    // (as a value the handler evaluates into it would be named anyway); handed back with
+    // releaseScratch (last taken, first handed back, the Object itself passed back). Objects are
+    // reused so that their names keep their storage and the marker need not be written again.
     Object& takeScratch() {
         if (scratchUsed_ == scratch_.size()) {
             scratch_.push_back(std::make_unique<Object>());
         }
         return *scratch_[scratchUsed_++];
     }
-    void releaseScratch() {
-        Object& object = *scratch_[--scratchUsed_];
+    void releaseScratch(Object& object) {
+        --scratchUsed_;
         // What destroying a new Object does with what it was given, without giving up the
         // storage of its name; an invalid tag leaks as it would there.
         if (object.payload != nullptr) {
@@ -88,7 +104,9 @@ class ScriptInterpreter : public Interpreter {
             object.payload = nullptr;
         }
         object.type = ObjectType::String;
-        object.name.clear();
+        if (!object.isTemporary()) {
+            object.name.clear();
+        }
     }
 
     Console& console() { return *console_; }
@@ -170,7 +188,22 @@ class ScriptInterpreter : public Interpreter {
     // What every statement does before it runs: empties `result`, starts a top-level run's
     // failure record afresh, lets the host look for Stop and honours it (throws
     // "Interrupted."), and refuses to nest past kMaxDepth.
-    void beginStatement(Object& result);
+    void beginStatement(Object& result) {
+        pool_.release(result);
+        if (depth_ == 0) {
+            failureReported_ = false;
+            topFailed_ = false;
+        }
+        if (beforeInterruptCheck) {
+            beforeInterruptCheck();
+        }
+        checkInterrupt();
+        if (depth_ >= kMaxDepth) {
+            nestedTooDeeply();
+        }
+    }
+    // Throws "Statements nested too deeply.".
+    [[noreturn]] static void nestedTooDeeply();
     // Runs a statement from its split (execute without the splitting).
     void executeParsed(const ParsedStatement& statement, Scope& parent, Object& result,
                        const LibraryList& libraries, bool global, bool newScope);
@@ -225,6 +258,7 @@ class ScriptInterpreter : public Interpreter {
     ORVEX::Tokenizer splitter_ = ORVEX::Tokenizer::forStatement();  // for new splits
     ParseCache parses_;
     PayloadPool pool_;
+    Object unstored_;  // the result of literals run by literalValue: always NULL
     std::vector<std::unique_ptr<Object>> scratch_;
     size_t scratchUsed_ = 0;
     int exactType_ = -1;  // 1 when this object is a ScriptInterpreter itself; -1 not known
