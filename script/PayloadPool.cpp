@@ -3,12 +3,8 @@
 namespace ORVEX::script {
 
 PayloadPool::~PayloadPool() {
-    for (int32_t* payload : integers_) {
-        delete payload;
-    }
-    for (double* payload : doubles_) {
-        delete payload;
-    }
+    integers_.freeAll();
+    doubles_.freeAll();
 }
 
 }  // namespace ORVEX::script

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "script/api/Object.h"
 
@@ -14,10 +14,7 @@ namespace ORVEX::script {
 // by its tag (the shell, a command library) like any other.
 class PayloadPool {
   public:
-    PayloadPool() {
-        integers_.reserve(kMaxSpares);
-        doubles_.reserve(kMaxSpares);
-    }
+    PayloadPool() = default;
     // Frees the spare payloads.
     ~PayloadPool();
     PayloadPool(const PayloadPool&) = delete;
@@ -38,13 +35,13 @@ class PayloadPool {
     // Object::setInteger and Object::setDouble, with a spare payload when there is one.
     void setInteger(Object& value, int32_t number) {
         release(value);
-        value.payload = take<int32_t>(integers_, number);
+        value.payload = integers_.take(number);
         value.type = ObjectType::Integer;
         markTemporary(value);
     }
     void setDouble(Object& value, double number) {
         release(value);
-        value.payload = take<double>(doubles_, number);
+        value.payload = doubles_.take(number);
         value.type = ObjectType::Double;
         markTemporary(value);
     }
@@ -52,13 +49,12 @@ class PayloadPool {
     // Keeps a payload that was owned by a temporary of tag `type` as a spare when it is a
     // number, or frees it as releasePayload does (which throws for an invalid tag).
     void keep(ObjectType type, void* payload) {
-        if (type == ObjectType::Integer && integers_.size() < kMaxSpares) {
-            integers_.push_back(static_cast<int32_t*>(payload));
-        } else if (type == ObjectType::Double && doubles_.size() < kMaxSpares) {
-            doubles_.push_back(static_cast<double*>(payload));
-        } else {
-            releasePayload(type, payload);
+        if (type == ObjectType::Integer  ? integers_.keep(static_cast<int32_t*>(payload))
+            : type == ObjectType::Double ? doubles_.keep(static_cast<double*>(payload))
+                                         : false) {
+            return;
         }
+        releasePayload(type, payload);
     }
 
   private:
@@ -69,22 +65,39 @@ class PayloadPool {
         }
     }
 
-    // Enough for the values of deeply nested arithmetic; more go back to the allocator.
-    static constexpr size_t kMaxSpares = 64;
-
+    // The spares of one number type: enough for the values of deeply nested arithmetic;
+    // more go back to the allocator.
     template <typename T>
-    static T* take(std::vector<T*>& spares, T number) {
-        if (spares.empty()) {
-            return new T(number);
-        }
-        T* payload = spares.back();
-        spares.pop_back();
-        *payload = number;
-        return payload;
-    }
+    struct Spares {
+        static constexpr size_t kMax = 64;
+        std::array<T*, kMax> payloads{};
+        size_t count = 0;
 
-    std::vector<int32_t*> integers_;
-    std::vector<double*> doubles_;
+        T* take(T number) {
+            if (count == 0) {
+                return new T(number);
+            }
+            T* payload = payloads[--count];
+            *payload = number;
+            return payload;
+        }
+        // Returns false when there is no room (the caller frees the payload).
+        bool keep(T* payload) {
+            if (count == kMax) {
+                return false;
+            }
+            payloads[count++] = payload;
+            return true;
+        }
+        void freeAll() {
+            while (count > 0) {
+                delete payloads[--count];
+            }
+        }
+    };
+
+    Spares<int32_t> integers_;
+    Spares<double> doubles_;
 };
 
 }  // namespace ORVEX::script

@@ -34,6 +34,8 @@ class Scope {
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
+    // Whether this is a local scope whose list has been made.
+    bool made() const { return own_.has_value(); }
     // What a statement starting in this scope now sees of it.
     StateList::View view() { return list_ != nullptr ? list_->view() : view_; }
     // The scope as a StateList, made now for a local scope that has none yet.

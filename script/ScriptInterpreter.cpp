@@ -15,19 +15,6 @@ namespace ORVEX::script {
 
 namespace {
 
-// Whole-text equality without a library call, for the short texts of variable names.
-bool sameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Counts one level of nested execution for as long as it lives.
 class DepthGuard {
   public:
@@ -131,18 +118,9 @@ void ScriptInterpreter::executeInList(const std::string& text, StateList& parent
     ++epoch_;
 }
 
-StateList::Place ScriptInterpreter::findVariable(const ParsedStatement& site,
-                                                 const std::string& name, StateList::View view) {
+StateList::Place ScriptInterpreter::locateVariable(const ParsedStatement& site,
+                                                   const std::string& name, StateList::View view) {
     ParsedStatement::VariableSlot& slot = site.variableSlot();
-    if (slot.epoch == epoch_ && slot.view == view) {
-        const StateList::Place& place = slot.place;
-        // The name is looked at again only as a guard against a list changed behind the
-        // interpreter's back; the epoch rules keep it equal.
-        if (place.list == nullptr || (place.index < place.list->size() &&
-                                      sameText(place.list->variableAt(place.index).name, name))) {
-            return place;
-        }
-    }
     slot.view = view;
     slot.epoch = epoch_;
     slot.place = StateList::locate(view, name);
@@ -196,17 +174,6 @@ void ScriptInterpreter::executeToken(const ParsedStatement& parent, int index, S
         // Too long to keep: split as it runs.
         executeText(parent.token(index), scope, result, libraries, global, newScope);
     }
-}
-
-const std::string* ScriptInterpreter::literalText(const ParsedStatement& parent, int index) {
-    const ParsedStatement* parsed = useCache() ? parses_.child(parent, index, splitter_) : nullptr;
-    if (parsed == nullptr || !parsed->isStringLiteral()) {
-        return nullptr;
-    }
-    if (depth_ >= kMaxDepth) {
-        nestedTooDeeply();
-    }
-    return &parsed->token(0);
 }
 
 ORVEX::Tokenizer& ScriptInterpreter::tokenizerFor(const ParsedStatement& statement) {
@@ -274,20 +241,20 @@ void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement
         }
         // The shell shows the value as it stands after an error, so it must survive too.
         try {
-            releaseLocal(running);
+            releaseLocal(running.local, running.result);
         } catch (const ScriptError&) {
         }
         throw;
     }
-    releaseLocal(running);
+    releaseLocal(running.local, running.result);
 }
 
-void ScriptInterpreter::releaseLocal(Statement& running) {
+void ScriptInterpreter::releaseMadeLocal(Scope& local, Object& result) {
     // The variables found in the scope's entries are gone, and another list may come to
     // live where it was.
     bool hadEntries = true;
     try {
-        hadEntries = running.local.release(running.result);
+        hadEntries = local.release(result);
     } catch (...) {
         ++epoch_;
         throw;

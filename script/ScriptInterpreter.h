@@ -53,7 +53,20 @@ class ScriptInterpreter : public Interpreter {
     // reads in `view`: where StateList::locate(view, name) finds it. The place is kept in
     // the site and used again while nothing it depends on can have changed.
     StateList::Place findVariable(const ParsedStatement& site, const std::string& name,
-                                  StateList::View view);
+                                  StateList::View view) {
+        const ParsedStatement::VariableSlot& slot = site.variableSlot();
+        if (slot.epoch == epoch_ && slot.view == view) {
+            const StateList::Place& place = slot.place;
+            // The name is looked at again only as a guard against a list changed behind the
+            // interpreter's back; the epoch rules keep it equal.
+            if (place.list == nullptr ||
+                (place.index < place.list->size() &&
+                 sameText(place.list->variableAt(place.index).name, name))) {
+                return place;
+            }
+        }
+        return locateVariable(site, name, view);
+    }
 
     // The Tokenizer of the running statement's nesting level, holding `statement`'s text:
     // what a command library is handed.
@@ -62,7 +75,17 @@ class ScriptInterpreter : public Interpreter {
     // The text of token `index` of a running statement's split when that token, run as a
     // statement, would give a String literal (its value is then that text); null otherwise.
     // Throws as running the token would when statements are nested too deeply.
-    const std::string* literalText(const ParsedStatement& parent, int index);
+    const std::string* literalText(const ParsedStatement& parent, int index) {
+        const ParsedStatement* parsed =
+            useCache() ? parses_.child(parent, index, splitter_) : nullptr;
+        if (parsed == nullptr || !parsed->isStringLiteral()) {
+            return nullptr;
+        }
+        if (depth_ >= kMaxDepth) {
+            nestedTooDeeply();
+        }
+        return &parsed->token(0);
+    }
     // For a command that only reads the value of its argument `index`: when that token is
     // a literal, runs it as a statement that stores nowhere (it begins as every statement
     // does, and may throw as one does) and returns the value running it would have given;
@@ -214,8 +237,28 @@ class ScriptInterpreter : public Interpreter {
     // whose scope is set up, then releases that scope, keeping the value in the result; the
     // scope is released on the way out of an error too.
     void runStatement(ParsedStatement::Handler handler, Statement& running);
-    // Releases the running statement's local scope, keeping its value (Scope::release).
-    void releaseLocal(Statement& running);
+    // Releases a running statement's local scope, keeping its value (Scope::release).
+    void releaseLocal(Scope& local, Object& result) {
+        if (local.made()) {
+            releaseMadeLocal(local, result);
+        }
+    }
+    void releaseMadeLocal(Scope& local, Object& result);
+    // findVariable without a kept place: locates the variable and keeps the place in `site`.
+    StateList::Place locateVariable(const ParsedStatement& site, const std::string& name,
+                                    StateList::View view);
+    // Whole-text equality without a library call, for the short texts of variable names.
+    static bool sameText(const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
     // Whether statements may run from cached splits: not while beforeStatement needs every
     // statement's Tokenizer, nor in a subclass, whose execute must see every statement.
     bool useCache() {
