@@ -16,6 +16,7 @@ ParsedStatement::ParsedStatement(const std::string& text, ORVEX::Tokenizer& spli
         tokens_.push_back(splitter.token(i));
         size_ += tokens_.back().size();
     }
+    count_ = count;
     children_.resize(tokens_.size());
     if (count == 1) {
         // Literals are computed once, by the same rules.

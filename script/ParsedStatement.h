@@ -28,7 +28,7 @@ class ParsedStatement {
     ParsedStatement(const std::string& text, ORVEX::Tokenizer& splitter);
 
     const std::string& text() const { return text_; }
-    int count() const { return static_cast<int>(tokens_.size()); }
+    int count() const { return count_; }
     // Token `index`, or the empty text outside 0 .. count() - 1, as Tokenizer::token.
     const std::string& token(int index) const {
         return index >= 0 && index < count() ? tokens_[static_cast<size_t>(index)] : empty();
@@ -55,6 +55,7 @@ class ParsedStatement {
         StateList::View view;
         uint64_t epoch = 0;
         StateList::Place place;
+        const void* payload = nullptr;  // the storage of the variable found
     };
     VariableSlot& variableSlot() const { return slot_; }
 
@@ -64,6 +65,7 @@ class ParsedStatement {
 
     std::string text_;
     std::vector<std::string> tokens_;
+    int count_ = 0;  // tokens_.size()
     Object literal_;
     ObjectType literalType_ = ObjectType::String;
     int32_t integer_ = 0;

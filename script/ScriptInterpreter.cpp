@@ -72,8 +72,9 @@ void ScriptInterpreter::execute(const std::string& text, StateList& parent, Obje
         executeInList(text, parent, result, libraries, global, newScope);
         return;
     }
-    // Between runs anyone may have changed any list.
+    // Between runs anyone may have changed any list, or the hooks.
     ++epoch_;
+    cacheOn_ = isExactlyScriptInterpreter() && !beforeStatement;
     runParent_ = &parent;
     explanations_.clear();
     Scope scope(parent);
@@ -124,6 +125,9 @@ StateList::Place ScriptInterpreter::locateVariable(const ParsedStatement& site,
     slot.view = view;
     slot.epoch = epoch_;
     slot.place = StateList::locate(view, name);
+    slot.payload = slot.place.list != nullptr
+                       ? slot.place.list->variableAt(slot.place.index).payload
+                       : nullptr;
     return slot.place;
 }
 
@@ -186,9 +190,9 @@ void ScriptInterpreter::nestedTooDeeply() {
     throw ScriptError("Statements nested too deeply.");
 }
 
-void ScriptInterpreter::executeParsed(const ParsedStatement& statement, Scope& parent,
-                                      Object& result, const LibraryList& libraries, bool global,
-                                      bool newScope) {
+inline void ScriptInterpreter::executeParsed(const ParsedStatement& statement, Scope& parent,
+                                             Object& result, const LibraryList& libraries,
+                                             bool global, bool newScope) {
     beginStatement(result);
     const DepthGuard level(depth_);
     enterLevel(statement.text());
@@ -222,7 +226,7 @@ void ScriptInterpreter::executeText(const std::string& text, Scope& parent, Obje
     runStatement(BuiltinCommands::find(tokens.token(0)), running);
 }
 
-void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement& running) {
+inline void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement& running) {
     try {
         if (handler) {
             handler(running);
@@ -230,23 +234,27 @@ void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement
             BuiltinCommands::runLibraryCommand(running);
         }
     } catch (...) {
-        if (depth_ == 1) {
-            topFailed_ = true;
-        }
-        // The innermost statement the error leaves is the one that failed; an outer one
-        // speaks up again only with lines of its own to explain.
-        if (!failureReported_ || !explanations_.empty()) {
-            failureReported_ = true;
-            statementFailed();
-        }
-        // The shell shows the value as it stands after an error, so it must survive too.
-        try {
-            releaseLocal(running.local, running.result);
-        } catch (const ScriptError&) {
-        }
+        statementLeftByError(running);
         throw;
     }
     releaseLocal(running.local, running.result);
+}
+
+void ScriptInterpreter::statementLeftByError(Statement& running) {
+    if (depth_ == 1) {
+        topFailed_ = true;
+    }
+    // The innermost statement the error leaves is the one that failed; an outer one
+    // speaks up again only with lines of its own to explain.
+    if (!failureReported_ || !explanations_.empty()) {
+        failureReported_ = true;
+        statementFailed();
+    }
+    // The shell shows the value as it stands after an error, so it must survive too.
+    try {
+        releaseLocal(running.local, running.result);
+    } catch (const ScriptError&) {
+    }
 }
 
 void ScriptInterpreter::releaseMadeLocal(Scope& local, Object& result) {

@@ -57,11 +57,12 @@ class ScriptInterpreter : public Interpreter {
         const ParsedStatement::VariableSlot& slot = site.variableSlot();
         if (slot.epoch == epoch_ && slot.view == view) {
             const StateList::Place& place = slot.place;
-            // The name is looked at again only as a guard against a list changed behind the
-            // interpreter's back; the epoch rules keep it equal.
+            // The entry is looked at again only as a guard against a list changed behind the
+            // interpreter's back: an entry's storage never changes while it exists, and the
+            // epoch rules keep the entry there.
             if (place.list == nullptr ||
                 (place.index < place.list->size() &&
-                 sameText(place.list->variableAt(place.index).name, name))) {
+                 place.list->variableAt(place.index).payload == slot.payload)) {
                 return place;
             }
         }
@@ -179,9 +180,10 @@ class ScriptInterpreter : public Interpreter {
     const CommandInfoList* libraryCommands() const { return libraryCommands_; }
 
     // When set, called with the split statement before every statement runs, literals and
-    // nested statements included; it may throw ScriptError to refuse the statement.
-    // Unset in the program. Test harnesses use it to keep scripts away from files, modules
-    // and the console, and to bound how much a script may run.
+    // nested statements included; it may throw ScriptError to refuse the statement. Set or
+    // unset between runs (statements from the shell). Unset in the program. Test harnesses use it
+    // to keep scripts away from files, modules and the console, and to bound how much a script may
+    // run.
     std::function<void(ORVEX::Tokenizer& statement)> beforeStatement;
     // When set, called before every statement, just before the interrupt flag is looked at,
     // with nothing to inspect, so statements still run from cached splits. A host that must
@@ -237,6 +239,9 @@ class ScriptInterpreter : public Interpreter {
     // whose scope is set up, then releases that scope, keeping the value in the result; the
     // scope is released on the way out of an error too.
     void runStatement(ParsedStatement::Handler handler, Statement& running);
+    // What an error leaving the running statement does on its way out: marks and reports
+    // the failure, and releases the statement's scope keeping its value.
+    void statementLeftByError(Statement& running);
     // Releases a running statement's local scope, keeping its value (Scope::release).
     void releaseLocal(Scope& local, Object& result) {
         if (local.made()) {
@@ -247,26 +252,10 @@ class ScriptInterpreter : public Interpreter {
     // findVariable without a kept place: locates the variable and keeps the place in `site`.
     StateList::Place locateVariable(const ParsedStatement& site, const std::string& name,
                                     StateList::View view);
-    // Whole-text equality without a library call, for the short texts of variable names.
-    static bool sameText(const std::string& a, const std::string& b) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (a[i] != b[i]) {
-                return false;
-            }
-        }
-        return true;
-    }
     // Whether statements may run from cached splits: not while beforeStatement needs every
     // statement's Tokenizer, nor in a subclass, whose execute must see every statement.
-    bool useCache() {
-        if (exactType_ < 0) {
-            exactType_ = isExactlyScriptInterpreter() ? 1 : 0;
-        }
-        return exactType_ == 1 && !beforeStatement;
-    }
+    // Settled when a run (a statement from the shell) starts.
+    bool useCache() const { return cacheOn_; }
     bool isExactlyScriptInterpreter() const;
 
     // Records the text of the statement at the running level (see statementFailed).
@@ -304,7 +293,7 @@ class ScriptInterpreter : public Interpreter {
     Object unstored_;  // the result of literals run by literalValue: always NULL
     std::vector<std::unique_ptr<Object>> scratch_;
     size_t scratchUsed_ = 0;
-    int exactType_ = -1;  // 1 when this object is a ScriptInterpreter itself; -1 not known
+    bool cacheOn_ = false;  // see useCache
 
     // Variable places kept in "get" and "set" statements (findVariable) hold while the
     // epoch stays: entries below a view's limit never change while their list has them, so
