@@ -274,8 +274,8 @@ bool storeNumberResult(Statement& s, NumberOperation op, const Object& first,
 void binary(Statement& s, Arithmetic operation, NumberOperation op) {
     ScratchObject firstValue(s);
     ScratchObject secondValue(s);
-    const Object& first = s.valueOf(1, firstValue);
-    const Object& second = s.valueOf(2, secondValue);
+    const Object& first = s.valueOf(1, firstValue, s.declaresNothing(2));
+    const Object& second = s.valueOf(2, secondValue, true);
     if (op != NumberOperation::Other && storeNumberResult(s, op, first, second)) {
         return;
     }
@@ -285,8 +285,8 @@ void binary(Statement& s, Arithmetic operation, NumberOperation op) {
 void compare(Statement& s, Comparison comparison) {
     ScratchObject firstValue(s);
     ScratchObject secondValue(s);
-    const Object& first = s.valueOf(1, firstValue);
-    const Object& second = s.valueOf(2, secondValue);
+    const Object& first = s.valueOf(1, firstValue, s.declaresNothing(2));
+    const Object& second = s.valueOf(2, secondValue, true);
     s.interpreter.payloads().setInteger(s.result, comparison(first, second) ? 1 : 0);
 }
 

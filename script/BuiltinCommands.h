@@ -58,15 +58,22 @@ struct Statement {
     // Evaluates argument `index` (a nested statement with a scope of its own) into `value`.
     void evaluate(int index, Object& value) { run(index, value, true); }
     // The value of argument `index`, for reading only: a literal's value as the split keeps
-    // it, or else the argument evaluated into `value`. Valid while `value` and the statement.
-    const Object& valueOf(int index, Object& value) {
+    // it, the variable itself for "get" of a written name when `mayRefer` (no statement runs
+    // before the value is used, so the variable stays where it is), or else the argument
+    // evaluated into `value`. Valid while `value` and the statement.
+    const Object& valueOf(int index, Object& value, bool mayRefer) {
         if (parsed) {
-            if (const Object* literal = interpreter.literalValue(*parsed, index)) {
-                return *literal;
+            if (const Object* known =
+                    interpreter.readOnlyValue(*parsed, index, local, global, mayRefer)) {
+                return *known;
             }
         }
         evaluate(index, value);
         return value;
+    }
+    // Whether argument `index` declares nothing when it runs (ScriptInterpreter::declaresNothing).
+    bool declaresNothing(int index) {
+        return parsed && interpreter.declaresNothing(*parsed, index);
     }
     // Argument `index`'s text when it is a String literal (evaluating it would give that
     // text), or null; see ScriptInterpreter::literalText.

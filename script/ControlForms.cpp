@@ -169,7 +169,7 @@ void BuiltinCommands::get(Statement& s) {
 void BuiltinCommands::set(Statement& s) {
     if (const std::string* literal = s.literal(1)) {
         ScratchObject scratch(s);
-        const Object& value = s.valueOf(2, scratch);
+        const Object& value = s.valueOf(2, scratch, true);
         const StateList::Place place =
             s.interpreter.findVariable(*s.parsed, *literal, s.declarations.view());
         if (place.matches == 1) {

@@ -29,6 +29,7 @@ ParsedStatement::ParsedStatement(const std::string& text, ORVEX::Tokenizer& spli
         }
     } else {
         handler_ = BuiltinCommands::find(tokens_[0]);
+        isGet_ = handler_ == &BuiltinCommands::get;
     }
 }
 

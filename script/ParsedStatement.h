@@ -44,6 +44,8 @@ class ParsedStatement {
     const Object& literal() const { return literal_; }
     // The keyword's handler, or null when the statement goes to the command libraries.
     Handler handler() const { return handler_; }
+    // Whether the keyword is "get".
+    bool isGet() const { return isGet_; }
 
     // Characters this split keeps (texts and tokens), for the cache's budget.
     size_t size() const { return size_; }
@@ -71,6 +73,7 @@ class ParsedStatement {
     int32_t integer_ = 0;
     double double_ = 0;
     Handler handler_ = nullptr;
+    bool isGet_ = false;
     size_t size_ = 0;
     mutable VariableSlot slot_;
     // Per token, its own split once asked for (null before, or when too long to keep).

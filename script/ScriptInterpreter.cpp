@@ -159,19 +159,16 @@ void ScriptInterpreter::executeToken(const ParsedStatement& parent, int index, S
             parsed->storeLiteral(result, pool_);
             return;
         }
-        if (parsed->handler() == &BuiltinCommands::get && depth_ + 1 < kMaxDepth) {
-            // "get" of a name written as a literal cannot fail either, and it reads through
-            // a view its own scope would only pass on.
-            const ParsedStatement* name = parses_.child(*parsed, 1, splitter_);
-            if (name != nullptr && name->isStringLiteral()) {
-                beginStatement(result);
-                const StateList::Place place = findVariable(
-                    *parsed, name->token(0), global ? globalScope_.view() : scope.view());
-                if (place.list != nullptr) {
-                    result.referTo(place.list->variableAt(place.index));
-                }
-                return;
+        // "get" of a name written as a literal cannot fail either, and it reads through a
+        // view its own scope would only pass on.
+        if (const ParsedStatement* name = variableName(*parsed)) {
+            beginStatement(result);
+            const StateList::Place place =
+                findVariable(*parsed, name->token(0), global ? globalScope_.view() : scope.view());
+            if (place.list != nullptr) {
+                result.referTo(place.list->variableAt(place.index));
             }
+            return;
         }
         executeParsed(*parsed, scope, result, libraries, global, newScope);
     } else {

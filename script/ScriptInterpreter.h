@@ -87,20 +87,41 @@ class ScriptInterpreter : public Interpreter {
         }
         return &parsed->token(0);
     }
-    // For a command that only reads the value of its argument `index`: when that token is
-    // a literal, runs it as a statement that stores nowhere (it begins as every statement
-    // does, and may throw as one does) and returns the value running it would have given;
-    // null otherwise, and nothing has run.
-    const Object* literalValue(const ParsedStatement& parent, int index) {
+    // For a command that only reads the value of its argument `index` (run in `scope` with
+    // the `global` flag): when that token runs without a scope of its own (a literal, or,
+    // with `mayRefer`, "get" of a name written as a literal), runs it as a statement that
+    // stores nowhere (it begins as every statement does, and may throw as one does) and
+    // returns the value it would have given: the literal's kept value, or the variable
+    // itself (as "get" would refer to it; an Object without payload when there is none),
+    // valid until the next declaration. Null otherwise, and nothing has run.
+    const Object* readOnlyValue(const ParsedStatement& parent, int index, Scope& scope, bool global,
+                                bool mayRefer) {
         if (!useCache()) {
             return nullptr;
         }
         const ParsedStatement* parsed = parses_.child(parent, index, splitter_);
-        if (parsed == nullptr || parsed->count() != 1) {
+        if (parsed == nullptr) {
+            return nullptr;
+        }
+        if (parsed->count() == 1) {
+            beginStatement(unstored_);
+            return &parsed->literal();
+        }
+        const ParsedStatement* name = mayRefer ? variableName(*parsed) : nullptr;
+        if (name == nullptr) {
             return nullptr;
         }
         beginStatement(unstored_);
-        return &parsed->literal();
+        const StateList::Place place =
+            findVariable(*parsed, name->token(0), global ? globalScope_.view() : scope.view());
+        return place.list != nullptr ? &place.list->variableAt(place.index) : &noVariable_;
+    }
+    // Whether argument `index` is a literal or "get" of a name written as a literal: running
+    // it declares nothing, so a variable read before it stays where it is.
+    bool declaresNothing(const ParsedStatement& parent, int index) {
+        const ParsedStatement* parsed =
+            useCache() ? parses_.child(parent, index, splitter_) : nullptr;
+        return parsed != nullptr && (parsed->count() == 1 || variableName(*parsed) != nullptr);
     }
 
     // Spare number payloads for the values statements make.
@@ -227,6 +248,15 @@ class ScriptInterpreter : public Interpreter {
             nestedTooDeeply();
         }
     }
+    // The split of the name of `statement` when it is "get" of a name written as a literal
+    // and nesting leaves room for that name's level: such a "get" cannot fail. Else null.
+    const ParsedStatement* variableName(const ParsedStatement& statement) {
+        if (!statement.isGet() || depth_ + 1 >= kMaxDepth) {
+            return nullptr;
+        }
+        const ParsedStatement* name = parses_.child(statement, 1, splitter_);
+        return name != nullptr && name->isStringLiteral() ? name : nullptr;
+    }
     // Throws "Statements nested too deeply.".
     [[noreturn]] static void nestedTooDeeply();
     // Runs a statement from its split (execute without the splitting).
@@ -290,7 +320,8 @@ class ScriptInterpreter : public Interpreter {
     ORVEX::Tokenizer splitter_ = ORVEX::Tokenizer::forStatement();  // for new splits
     ParseCache parses_;
     PayloadPool pool_;
-    Object unstored_;  // the result of literals run by literalValue: always NULL
+    Object unstored_;          // the result of statements run by readOnlyValue: always NULL
+    const Object noVariable_;  // what readOnlyValue gives for a variable that is not there
     std::vector<std::unique_ptr<Object>> scratch_;
     size_t scratchUsed_ = 0;
     bool cacheOn_ = false;  // see useCache

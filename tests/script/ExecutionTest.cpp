@@ -57,6 +57,10 @@ TEST(Execution, VariablesAreFoundAgainWhenScopesChange) {
           "(set x (+ (get n) 7)) (set n (+ (get n) 1)))",
           "get x"},
          "NULL\n\nNULL\n\nInteger x = 8\n\n"},
+        // A variable read as an operand keeps its value while the next operand declares
+        // into the same scope.
+        {{"global (new integer g)", "set g 4", "+ (get g) (global (begin (new integer h) 1))"},
+         "NULL\n\nNULL\n\nInteger " TMP " = 5\n\n"},
         // The globals emptied and filled again between lines.
         {{"global (new integer g)", "set g 3", "print (get g)", "!clear", "global (new double g)",
           "print (get g)"},
