@@ -32,6 +32,16 @@ int Engine::createRobot(int type) {
     return world_.createRobot(type);
 }
 
+Outcome Engine::createRobot(int type, uint64_t controller, int& robotId) {
+    if (world_.robots.size() >= World::kMaxRobots ||
+        world_.robotsOf(controller) >= World::kMaxRobotsPerController) {
+        return Outcome::RobotLimit;
+    }
+    robotId = world_.createRobot(type);
+    world_.robots.back()->controller = controller;
+    return Outcome::Done;
+}
+
 void Engine::removeAllRobots() {
     world_.removeAllRobots();
 }

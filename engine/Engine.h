@@ -24,6 +24,7 @@ enum class Outcome {
     UnknownKind,    // a sensor kind outside the table of SensorKinds.h
     BadNumber,      // a number is NaN or infinite, or a drive factor is beyond kMaxDriveFactor
     SensorLimit,    // the robot already carries Robot::kMaxSensors sensors
+    RobotLimit,     // the world or the controller already has its most robots (World::kMax*)
 };
 
 // A signal a robot sends to the robots around it.
@@ -95,8 +96,13 @@ class Engine {
 
     // ---- Robots and what they carry
 
-    // A new robot of `type` (World::createRobot); returns its id.
+    // A new robot of `type` (World::createRobot) that no controller asked for; returns its id.
+    // Not held to the robot limits.
     int createRobot(int type);
+    // A new robot of `type` for `controller` (a connection's session, not 0), setting
+    // `robotId`. RobotLimit, with nothing made and no id or random number drawn, when the
+    // world holds World::kMaxRobots robots or the controller World::kMaxRobotsPerController.
+    Outcome createRobot(int type, uint64_t controller, int& robotId);
     // Destroys every robot; ids are never reused.
     void removeAllRobots();
     // Adds the sensor `def` describes and sets `sensorId` to its id. UnknownKind for a kind

@@ -56,7 +56,10 @@ class Robot {
     int lastMove = 0;
     int lastMoveParam = 0;
     int id = 0;
-    int type = 0;                 // the robot type it was created as
+    int type = 0;  // the robot type it was created as
+    // The controller that asked for it (the session of its connection, see
+    // World::kMaxRobotsPerController); 0 for a robot a host made itself.
+    uint64_t controller = 0;
     bool trackCollision = false;  // touched a wall since the last sensor report
     bool robotCollision = false;  // touched another robot in the latest step
     // What the latest step found, kept until the next step whatever the sensor report

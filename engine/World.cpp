@@ -81,6 +81,16 @@ const Robot* World::findRobot(int id) const {
     return const_cast<World*>(this)->findRobot(id);
 }
 
+size_t World::robotsOf(uint64_t controller) const {
+    size_t count = 0;
+    for (const auto& robot : robots) {
+        if (robot && robot->controller == controller) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 void World::removeAllRobots() {
     for (auto& robot : robots) {
         robot.reset();

@@ -59,6 +59,19 @@ struct Happening {
 // one instance(); tests build their own.
 class World {
   public:
+    // Most robots a world holds when a controller asks for one more: beyond it every
+    // controller's request to create a robot is refused, which keeps the step's cost and
+    // every lookup of a robot by id bounded however fast controllers ask. Only the
+    // controllers' requests are held to it (Engine::createRobot with a controller); a host
+    // that builds a scene itself (the benchmarks, tests, a record's replay) calls createRobot
+    // and may make more.
+    static constexpr size_t kMaxRobots = 1000;
+    // Most robots of one controller in the world, so that one controller cannot take the
+    // whole of kMaxRobots from the others: with ten controllers connected each still has its
+    // share. A controller is one connection; robots stay when it goes, still counted for the
+    // world but not for the next controller on the same slot.
+    static constexpr size_t kMaxRobotsPerController = 100;
+
     // `random` supplies entity clusters and robot placement; it must outlive the world.
     explicit World(Random& random = processRandom());
     ~World();
@@ -82,6 +95,8 @@ class World {
     // Destroys every robot; the id counter keeps its value, so ids are never reused.
     // createRobot and removeAllRobots mark the contact indexes out of date.
     void removeAllRobots();
+    // How many robots of `robots` were made for `controller` (Robot::controller).
+    size_t robotsOf(uint64_t controller) const;
 
     // Name of the definition file of robot type `type`: robotDirectory + "/Robot" + type +
     // ".txt" when robotDirectory is set, else dataDirectory + "data/Robot/Robot" + type + ".txt".

@@ -78,6 +78,8 @@ class CommandCall {
     Object& result() { return result_; }
     // Throws "Interrupted." when the user has asked to stop (a command that waits long).
     void checkInterrupt() { interpreter_.checkInterrupt(); }
+    // The interpreter's statement count, which the robot client reports as work.
+    ORVEX::script::WorkMeter& workMeter() { return interpreter_.work; }
     // Where the command's messages go: the interpreter's output.
     std::ostream& out() { return interpreter_.output(); }
 
@@ -521,6 +523,7 @@ void OrvexModule::connect(CommandCall& call) {
     if (!connected) {
         explainConnectFailure(call, address, port, placeholder, failure);
     }
+    client_.countWorkOn(connected ? &call.workMeter() : nullptr);
     call.setFlag(connected);
 }
 

@@ -46,11 +46,45 @@ bool RobotClient::connect(const std::string& address, int port,
 void RobotClient::disconnect() {
     wire::close(connection_);
     robots_.clear();
+    countWorkOn(nullptr);
+}
+
+void RobotClient::countWorkOn(script::WorkMeter* meter) {
+    if (meter_ != nullptr && meter_ != meter && meter_->isListener(this)) {
+        meter_->listen(nullptr, 1);
+    }
+    meter_ = meter;
+    workSent_ = false;
+    if (meter_ != nullptr) {
+        meter_->listen(this, kFirstWorkStatements);
+    }
+}
+
+void RobotClient::statementsRun(int32_t statements) {
+    if (!connection_.isOpen()) {
+        return;
+    }
+    // The lockstep announcement is the first thing on the stream; a script that has not
+    // waited for an answer yet may not have read it.
+    wire::poll(connection_);
+    if (!connection_.peerInLockstep) {
+        return;
+    }
+    NetMessage message;
+    wire::encode(wire::WorkRequest{statements}, message);
+    connection_.send(message);
+    if (!workSent_ && meter_ != nullptr) {
+        workSent_ = true;
+        meter_->listen(this, kWorkStatements);
+    }
 }
 
 void RobotClient::send(NetMessage& message) {
     if (connection_.isOpen()) {
         connection_.send(message);
+    }
+    if (meter_ != nullptr) {
+        meter_->restart();  // this request lets a frame pass; the Work count starts again
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "robotlib/EventData.h"
 #include "robotlib/RobotEntry.h"
+#include "script/api/WorkMeter.h"
 #include "wire/Connection.h"
 #include "wire/MessageType.h"
 #include "wire/Messages.h"
@@ -51,8 +52,24 @@ constexpr double kDegreesPerSecondAtTurn1 = 25.0;
 //
 // Requests are sent only while the connection is open (their send result is ignored). The
 // requests that are answered wait up to connection().replyWaitMs for the answer.
-class RobotClient {
+//
+// Work: given a statement count (countWorkOn), the client tells a lockstep simulator (one
+// that announced itself so on connecting) that the script is computing: a Work request once
+// kFirstWorkStatements statements have begun on a connection without any other request in
+// between, and from then on after every kWorkStatements such statements. Each one lets one
+// frame pass, so a script that computes between requests advances the world by the work it
+// did, the same on every machine. A simulator that is not in lockstep is sent nothing.
+class RobotClient : public script::WorkListener {
   public:
+    // The first Work comes early: until the simulator has seen one it waits only the grace
+    // time for a quiet script, so this many statements must take well under that on a slow,
+    // loaded machine (they take a fraction of a millisecond on a fast one). A solution's loop
+    // runs a few dozen statements per request, so only real computing sends Work at all.
+    static constexpr int32_t kFirstWorkStatements = 10000;
+    // Later Work: one frame per this many statements, a few hundred frames per second of a
+    // fast machine's computing. The simulator then waits up to twenty grace times between two.
+    static constexpr int32_t kWorkStatements = 100000;
+
     RobotClient() = default;
     RobotClient(const RobotClient&) = delete;
     RobotClient& operator=(const RobotClient&) = delete;
@@ -65,7 +82,13 @@ class RobotClient {
     bool connect(const std::string& address, int port,
                  wire::sockets::ConnectFailure* failure = nullptr);
     // Closes the connection ("closing socket." if it was open) and forgets every record.
+    // Stops listening to the statement count.
     void disconnect();
+    // Listens to `meter` (an interpreter's statement count, which must outlive the
+    // connection) for the Work requests; null: stops listening to the one it has.
+    void countWorkOn(script::WorkMeter* meter);
+    // WorkListener: sends Work for `statements` when the simulator runs in lockstep.
+    void statementsRun(int32_t statements) override;
 
     // Asks the simulator for a robot of `type`; on its answer appends a record under `name`
     // (names need not be unique). False when no answer of the right kind came.
@@ -146,6 +169,8 @@ class RobotClient {
     // records go.
     std::vector<RobotEntry> robots_;
     wire::Connection connection_;
+    script::WorkMeter* meter_ = nullptr;  // not owned; restarted by every request sent
+    bool workSent_ = false;               // on this connection
 };
 
 }  // namespace ORVEX::robotlib

@@ -12,6 +12,7 @@
 #include "script/ScriptSource.h"
 #include "script/Syntax.h"
 #include "script/api/ScriptError.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::script {
 
@@ -170,9 +171,36 @@ void BuiltinCommands::file(Statement& s) {
     if (name == ScriptInterpreter::kFileAliasWord && !s.interpreter.fileAlias.empty()) {
         name = s.interpreter.fileAlias;
     }
+    const std::vector<std::string>& folders = s.interpreter.readableFolders;
+    if (!folders.empty()) {
+        // The file the name would open: as written, else through the search paths.
+        std::string opens = name;
+        for (const std::string& path : s.interpreter.searchPaths) {
+            if (ORVEX::isRegularFile(opens)) {
+                break;
+            }
+            opens = path + "/" + name;
+        }
+        if (!ORVEX::isRegularFile(opens)) {
+            opens = name;
+        }
+        if (!ORVEX::insideFolders(opens, folders)) {
+            s.out() << "Cannot open file '" << name
+                    << "': a graded script reads only files in its own folder (in a folder of "
+                       "several scripts, only its own file) and its exercise's folder\n";
+            s.interpreter.statementFailed();
+            return;
+        }
+    }
     ScriptSource source;
     if (!source.load(name, s.interpreter.searchPaths)) {
-        s.out() << "Cannot open file '" << name << "'\n";
+        s.out() << "Cannot open file '" << name << "'";
+        if (!folders.empty()) {
+            // In a graded run the other scripts of the batch are there but cannot be opened.
+            s.out() << ": not there, or not to be read (a graded script reads only its own "
+                       "folder and its exercise's folder, and no other script)";
+        }
+        s.out() << "\n";
         s.interpreter.statementFailed();
         return;
     }

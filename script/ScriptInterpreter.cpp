@@ -10,6 +10,7 @@
 #include "script/Syntax.h"
 #include "script/api/ScriptError.h"
 #include "util/DataPaths.h"
+#include "util/FileAccess.h"
 
 namespace ORVEX::script {
 
@@ -381,10 +382,18 @@ void ScriptInterpreter::loadModule(const std::string& name) {
     void* handle = nullptr;
     for (const std::string& file :
          SharedLibrary::candidates(name, ORVEX::DataPaths::programDirectory(), paths)) {
+        if (!onlyModule.empty() && !ORVEX::sameFile(file, onlyModule)) {
+            continue;  // never opened, so none of its code runs
+        }
         handle = SharedLibrary::open(file);
         if (handle != nullptr) {
             break;
         }
+    }
+    if (handle == nullptr && !onlyModule.empty()) {
+        output() << "Cannot load module '" << name
+                 << "': a graded script may load only the robot module\n";
+        return;
     }
     if (handle == nullptr) {
         output() << "Cannot load module '" << name << "'\n";

@@ -186,6 +186,11 @@ class ScriptInterpreter : public Interpreter {
     static constexpr const char* kFileAliasWord = "<run-file>";
     // The file kFileAliasWord stands for; empty: the word is an ordinary file name.
     std::string fileAlias;
+    // A graded run's fence (the grader's confinement is the real one; this makes each refusal
+    // a line of its own): when not empty, "file" reads only files in these folders, and
+    // "load_module" loads only the module file onlyModule.
+    std::vector<std::string> readableFolders;
+    std::string onlyModule;
     // Writes what the running statement handed to explain, as statementFailed does, for a
     // command that returned; nothing when there is none. Unlike statementFailed it is no
     // failure of the statement (lastStatementFailed does not change).
@@ -231,11 +236,12 @@ class ScriptInterpreter : public Interpreter {
     // Writes the running statement's place and the lines handed to explain (once per place,
     // counting repeats), without counting it as a failure.
     void writeReport();
-    // What every statement does before it runs: empties `result`, starts a top-level run's
-    // failure record afresh, lets the host look for Stop and honours it (throws
-    // "Interrupted."), and refuses to nest past kMaxDepth.
+    // What every statement does before it runs: empties `result`, counts it on `work`, starts
+    // a top-level run's failure record afresh, lets the host look for Stop and honours it
+    // (throws "Interrupted."), and refuses to nest past kMaxDepth.
     void beginStatement(Object& result) {
         pool_.release(result);
+        work.count();
         if (depth_ == 0) {
             failureReported_ = false;
             topFailed_ = false;

@@ -24,6 +24,10 @@ using wire::NetMessage;
 // include the message layouts, so the two limits meet here.
 static_assert(engine::Robot::kMaxSensors == static_cast<size_t>(wire::kMaxReportedSensors),
               "a robot carries no more sensors than one report holds");
+// Every slot can hold its controller's full share of robots at once.
+static_assert(engine::World::kMaxRobotsPerController * wire::TcpServer::kSlotCount <=
+                  engine::World::kMaxRobots,
+              "ten controllers with their most robots fit into one world");
 static_assert(std::tuple_size<decltype(engine::SensorPoll::readings)>::value ==
                   std::tuple_size<decltype(wire::SensorReport::readings)>::value,
               "a poll fills one report");
@@ -65,6 +69,9 @@ bool answerFailure(Request& request, Outcome outcome) {
         case Outcome::SensorLimit:
             code = wire::NotFoundCode::SensorLimit;
             break;
+        case Outcome::RobotLimit:
+            code = wire::NotFoundCode::RobotLimit;
+            break;
     }
     sendAnswer(request, wire::NotFoundAnswer{code});
     return true;
@@ -78,9 +85,15 @@ Fields take(Request& request) {
     return fields;
 }
 
+// The robot counts against the limits of the world and of the connection's session; beyond
+// them the answer is NotFound RobotLimit and nothing is made.
 void createRobot(Request& request) {
     const auto fields = take<wire::CreateRobotRequest>(request);  // type 0 when nothing is left
-    sendAnswer(request, wire::CreateRobotAnswer{request.engine.createRobot(fields.robotType)});
+    int robotId = 0;
+    if (!answerFailure(request, request.engine.createRobot(fields.robotType, request.client.session,
+                                                           robotId))) {
+        sendAnswer(request, wire::CreateRobotAnswer{robotId});
+    }
 }
 
 // The wire's kind codes are the engine's (a test holds the two tables together); only the
@@ -270,6 +283,12 @@ void getClock(Request& request) {
     sendAnswer(request, answer);
 }
 
+// Work: the controller reports that it is computing. Nothing happens to the world; in
+// lockstep the frame driver counts it as the controller's request for this frame.
+void work(Request& request) {
+    take<wire::WorkRequest>(request);
+}
+
 struct Handler {
     MessageType type;
     void (*handle)(Request&);
@@ -295,6 +314,7 @@ constexpr Handler kHandlers[] = {
     {MessageType::ChooseDirection, chooseDirection},
     {MessageType::GetScanStatus, getScanStatus},
     {MessageType::GetClock, getClock},
+    {MessageType::Work, work},
 };
 
 // The handler of message type `type` (as returned by nextMessage), or nullptr.
@@ -310,7 +330,7 @@ const Handler* findHandler(int type) {
 }  // namespace
 
 void serveControllers(engine::Engine& engine, wire::TcpServer& server) {
-    server.poll(engine.clock());
+    server.poll();
     serveRequests(engine, server);
 }
 

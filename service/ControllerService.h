@@ -12,7 +12,8 @@ namespace ORVEX::service {
 using NotFoundCode = wire::NotFoundCode;
 
 // Serves the controllers for one frame: polls `server` (accepting, receiving, keep-alives on
-// the world's clock), then serveRequests.
+// the wall clock: a run faster than real time must not flood its controllers), then
+// serveRequests.
 void serveControllers(engine::Engine& engine, wire::TcpServer& server);
 
 // Takes at most one application message from each client slot, slot 0 first, carries it out

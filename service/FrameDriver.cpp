@@ -14,6 +14,7 @@
 #include "util/DataPaths.h"
 #include "util/DeadlineTimer.h"
 #include "util/FileAccess.h"
+#include "wire/MessageType.h"
 
 namespace ORVEX::service {
 
@@ -42,6 +43,7 @@ FrameDriver::FrameDriver(engine::World& world, engine::InfoDisplay& display,
     if (status_ != nullptr) {
         server_.slotListener = status_;
     }
+    server_.announceLockstep = options_.lockstep;
     if (options_.stepThreads() > 1) {
         pool_ = std::make_unique<engine::StepPool>(options_.stepThreads());
     }
@@ -52,6 +54,7 @@ FrameDriver::~FrameDriver() {
     if (status_ != nullptr && server_.slotListener == status_) {
         server_.slotListener = nullptr;
     }
+    server_.announceLockstep = false;
     world_.setClock(ProcessClock::instance());
 }
 
@@ -75,8 +78,12 @@ std::string FrameDriver::endReason() const {
 bool FrameDriver::startServer(std::string& error) {
     world_.random.seed(options_.seedGiven ? options_.seed
                                           : static_cast<uint32_t>(std::time(nullptr)));
+    server_.bindAddress = options_.bindAddress;
     if (!server_.start(options_.port)) {
-        error = "Port " + std::to_string(options_.port) + " is in use";
+        error = options_.bindAddress.empty()
+                    ? "Port " + std::to_string(options_.port) + " is in use"
+                    : "Port " + std::to_string(options_.port) + " on " + options_.bindAddress +
+                          " is in use or the address is not this machine's";
         return false;
     }
     if (options_.announcesPort()) {
@@ -157,27 +164,47 @@ void FrameDriver::watchSlots() {
             continue;
         }
         everConnected_ = true;
-        if (!slot.open || client.bytesReceived != slot.bytes) {
-            slot = {true, client.bytesReceived, now};
+        if (!slot.open) {
+            // One that joins a run already under way holds nothing before its first request,
+            // so connecting over and over cannot hold the others.
+            slot = SlotWatch{};
+            slot.open = true;
+            slot.holds = !everRequested_;
+            slot.quietSinceMs = now;
         }
     }
+}
+
+int32_t FrameDriver::quietLimitMs(const SlotWatch& slot) const {
+    return slot.reportsWork ? workLimitMs() : options_.graceMs;
 }
 
 bool FrameDriver::frameMayAdvance() {
     if (!options_.lockstep) {
         return true;
     }
-    server_.poll(world_.clock());
+    server_.poll();  // keep-alives and time-outs on the wall clock, whatever the speed
     watchSlots();
     if (!everConnected_) {
         return false;
     }
     const int32_t now = processClockMs();
     for (size_t i = 0; i < watch_.size(); ++i) {
-        const wire::Connection& client = server_.clients[i];
-        if (client.isOpen() && !client.hasCompleteMessage() &&
-            now - watch_[i].quietSinceMs < options_.graceMs) {
+        const SlotWatch& slot = watch_[i];
+        if (slot.open && slot.holds && !server_.clients[i].hasCompleteMessage() &&
+            now - slot.quietSinceMs < quietLimitMs(slot)) {
             return false;
+        }
+    }
+    // The frame goes ahead without the controllers that are quiet past their limit.
+    for (size_t i = 0; i < watch_.size(); ++i) {
+        SlotWatch& slot = watch_[i];
+        if (slot.open && slot.holds && !slot.overLimit &&
+            !server_.clients[i].hasCompleteMessage()) {
+            slot.overLimit = true;
+            if (status_ != nullptr) {
+                status_->write(StatusEvent::quiet(static_cast<int>(i), quietLimitMs(slot)));
+            }
         }
     }
     return true;
@@ -187,8 +214,9 @@ void FrameDriver::waitForTraffic() {
     int32_t timeout = kGateWaitMs;
     const int32_t now = processClockMs();
     for (size_t i = 0; i < watch_.size(); ++i) {
-        if (watch_[i].open && !server_.clients[i].hasCompleteMessage()) {
-            const int32_t left = watch_[i].quietSinceMs + options_.graceMs - now;
+        const SlotWatch& slot = watch_[i];
+        if (slot.open && slot.holds && !server_.clients[i].hasCompleteMessage()) {
+            const int32_t left = slot.quietSinceMs + quietLimitMs(slot) - now;
             timeout = std::min(timeout, std::max<int32_t>(left, 0));
         }
     }
@@ -231,16 +259,25 @@ void FrameDriver::serve() {
         recorder_.recordFrame(world_);
         return;
     }
-    // A slot served now starts its quiet time again: its controller has an answer to read.
+    // A slot served now starts its quiet time again: its controller has an answer to read,
+    // or (Work) goes on computing.
     std::array<bool, wire::TcpServer::kSlotCount> served{};
+    std::array<bool, wire::TcpServer::kSlotCount> work{};
     for (size_t i = 0; i < served.size(); ++i) {
-        served[i] = server_.clients[i].isOpen() && server_.clients[i].hasCompleteMessage();
+        const wire::Connection& client = server_.clients[i];
+        served[i] = client.isOpen() && client.hasCompleteMessage();
+        work[i] = served[i] && client.inbox[0] == wire::toInt(wire::MessageType::Work);
     }
     service::serveRequests(engine_, server_);
     const int32_t now = processClockMs();
     for (size_t i = 0; i < served.size(); ++i) {
         if (served[i]) {
-            watch_[i].quietSinceMs = now;
+            SlotWatch& slot = watch_[i];
+            slot.holds = true;
+            slot.reportsWork = slot.reportsWork || work[i];
+            slot.overLimit = false;
+            slot.quietSinceMs = now;
+            everRequested_ = true;
         }
     }
     recorder_.recordFrame(world_);

@@ -49,8 +49,16 @@ class FrameDriver {
     bool loadTrack(std::string& error);
 
     // Whether a frame may advance now. With --lockstep this polls the server and is true only
-    // once a controller has connected and every connected one has a complete message waiting
-    // or has been silent for the grace time; otherwise always true.
+    // once a controller has connected and every controller that holds the frames has a
+    // complete message waiting or has been quiet past its limit; otherwise always true.
+    //
+    // Who holds the frames: the controllers that connect before the run's first request, and
+    // every controller from its first request on; one that joins a running run holds nothing
+    // until it has sent a request. How long: the quiet time counts from the controller's last
+    // request served (or its connection), never from bytes of a message not yet complete;
+    // the limit is the grace time, or workLimitMs() once the controller has sent Work. A
+    // controller that lets a frame pass by being quiet past its limit is told to the status
+    // channel once per quiet time (the "quiet" event): the run then depended on the machine.
     bool frameMayAdvance();
     // Sleeps until a closed gate may have opened: traffic from a controller or the end of a
     // grace time, at most a tenth of a second.
@@ -84,22 +92,32 @@ class FrameDriver {
     // The longest frame time a measured frame may stand for: a stalled frame must not carry a
     // robot through a wall.
     static constexpr double kMaxFrameSeconds = 0.1;
+    // How many grace times a controller that reports its work (Work) may stay quiet: between
+    // two Work requests it computes a fixed number of statements, normally milliseconds, so
+    // only a stalled or blocked script reaches it.
+    static constexpr int32_t kWorkLimitGraces = 20;
+    // The quiet limit of a controller that has sent Work, wall milliseconds.
+    int32_t workLimitMs() const { return options_.graceMs * kWorkLimitGraces; }
 
   private:
     using WallClock = std::chrono::steady_clock;
 
-    // What the gate knows of one slot: whether it was open and, since when it has been quiet.
+    // What the gate knows of one slot's controller.
     struct SlotWatch {
         bool open = false;
-        uint64_t bytes = 0;
-        int32_t quietSinceMs = 0;  // process clock
+        bool holds = false;        // its quiet time holds the frames
+        bool reportsWork = false;  // it has sent Work: workLimitMs instead of the grace
+        bool overLimit = false;    // its quiet time has passed the limit and was reported
+        int32_t quietSinceMs = 0;  // process clock: its last request served, or its connection
     };
 
     // The simulated clock of a fixed-step run after `frames` frames: frames * 1000 / rate
     // milliseconds.
     int32_t simulatedMs(int64_t frames) const;
-    // Notes new and gone clients and their traffic in `watch_`.
+    // Notes new and gone clients in `watch_`.
     void watchSlots();
+    // The quiet limit of `slot`: the grace time, or workLimitMs once it has sent Work.
+    int32_t quietLimitMs(const SlotWatch& slot) const;
     // Starts the --record file of a run on `track`, if one is asked for. False with one line
     // in `error` when it cannot be written.
     bool openRecord(const std::string& track, std::string& error);
@@ -112,6 +130,7 @@ class FrameDriver {
     ManualClock simulatedClock_;
     std::array<SlotWatch, wire::TcpServer::kSlotCount> watch_{};
     bool everConnected_ = false;
+    bool everRequested_ = false;  // a request has been served in this run
     WallClock::time_point lastFrame_;
     WallClock::time_point paceDeadline_;
     bool paceStarted_ = false;

@@ -17,6 +17,30 @@ namespace ORVEX::service {
 
 namespace {
 
+// True for four decimal numbers of 0 .. 255 joined by dots ("127.0.0.1").
+bool dottedAddress(const std::string& text) {
+    int parts = 0;
+    size_t at = 0;
+    while (parts < 4) {
+        size_t end = at;
+        while (end < text.size() && end - at < 3 && text[end] >= '0' && text[end] <= '9') {
+            ++end;
+        }
+        if (end == at || std::stoi(text.substr(at, end - at)) > 255) {
+            return false;
+        }
+        ++parts;
+        if (parts < 4 && (end >= text.size() || text[end] != '.')) {
+            return false;
+        }
+        at = end + 1;
+        if (parts == 4) {
+            return end == text.size();
+        }
+    }
+    return false;
+}
+
 // A setter for an option naming a file or folder: refuses an empty name, else stores it in
 // `target` and marks `given` (when there is one).
 std::function<std::string(const std::string&)> fileName(std::string& target,
@@ -137,6 +161,17 @@ OptionTable simulatorOptionTable(SimulatorOptions& o) {
                     }
                     o.port = static_cast<int>(number);
                     o.portGiven = true;
+                    return "";
+                });
+    table.value("--bind", "ADDRESS", "every interface",
+                "listen on the IPv4 ADDRESS only; the default lets controllers on any machine "
+                "that reaches this one connect and drive its robots, --bind 127.0.0.1 keeps the "
+                "simulator to this machine",
+                [&o](const std::string& value) -> std::string {
+                    if (!dottedAddress(value)) {
+                        return "an IPv4 address such as 127.0.0.1";
+                    }
+                    o.bindAddress = value;
                     return "";
                 });
     table.value("--track", "FILE", Options::kDefaultTrackFile,

@@ -20,6 +20,7 @@ struct SimulatorOptions {
     bool headless = false;    // no window: advance and serve only
     int port = kDefaultPort;  // 0: any free port
     bool portGiven = false;
+    std::string bindAddress;  // dotted IPv4 to listen on; empty: every interface
     std::string trackFile = kDefaultTrackFile;
     bool trackGiven = false;     // without --track the shipped track is used when the working
                                  // directory has none (util/DataPaths.h)

@@ -320,6 +320,14 @@ StatusEvent StatusEvent::disconnected(int slot) {
     return e;
 }
 
+StatusEvent StatusEvent::quiet(int slot, int limitMs) {
+    StatusEvent e;
+    e.event = "quiet";
+    e.slot = slot;
+    e.limitMs = limitMs;
+    return e;
+}
+
 StatusEvent StatusEvent::end(const std::string& reason, int code, const std::string& message) {
     StatusEvent e;
     e.event = "end";
@@ -337,6 +345,9 @@ std::string StatusEvent::line() const {
     }
     if (slot >= 0) {
         appendMember(out, "slot", slot);
+    }
+    if (limitMs >= 0) {
+        appendMember(out, "limit_ms", limitMs);
     }
     if (!track.empty()) {
         appendMember(out, "track", track);
@@ -375,6 +386,8 @@ bool StatusEvent::parse(const std::string& line, StatusEvent& out) {
                 read = readNumberMember(in, out.port);
             } else if (name == "slot") {
                 read = readNumberMember(in, out.slot);
+            } else if (name == "limit_ms") {
+                read = readNumberMember(in, out.limitMs);
             } else if (name == "code") {
                 read = readNumberMember(in, out.code);
             } else if (name == "track") {

@@ -40,6 +40,8 @@ void StatusLog::addLine(const std::string& line) {
         ++connections_;
     } else if (event.event == "disconnected") {
         ++disconnections_;
+    } else if (event.event == "quiet") {
+        ++quietPeriods_;
     } else if (event.event == "end" && !ended_) {
         ended_ = true;
         end_ = event;

@@ -32,6 +32,8 @@ class StatusLog {
     // How many connected and disconnected events have come.
     size_t connections() const { return connections_; }
     size_t disconnections() const { return disconnections_; }
+    // How many quiet events have come: lockstep frames that went ahead without a controller.
+    size_t quietPeriods() const { return quietPeriods_; }
     // Whether the end event has come; end() is that event (an empty event before it).
     bool ended() const { return ended_; }
     const StatusEvent& end() const { return end_; }
@@ -46,6 +48,7 @@ class StatusLog {
     bool ready_ = false;
     size_t connections_ = 0;
     size_t disconnections_ = 0;
+    size_t quietPeriods_ = 0;
     bool ended_ = false;
     StatusEvent end_;
 };

@@ -109,6 +109,26 @@ bool stripByteOrderMark(std::string& text) {
     return false;
 }
 
+bool insideFolders(const std::string& path, const std::vector<std::string>& folders) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path file = fs::weakly_canonical(fs::absolute(path, error), error);
+    if (error) {
+        return false;
+    }
+    for (const std::string& folder : folders) {
+        const fs::path base = fs::weakly_canonical(fs::absolute(folder, error), error);
+        if (error) {
+            continue;
+        }
+        const fs::path relative = file.lexically_relative(base);
+        if (!relative.empty() && *relative.begin() != "..") {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
     std::error_code error;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ORVEX {
 
@@ -36,6 +37,11 @@ bool stripByteOrderMark(std::string& text);
 // True when `a` and `b` name the same file: the same device and inode when both exist,
 // else the same normalised absolute path.
 bool sameFile(const std::string& a, const std::string& b);
+
+// True when `path` (relative to the working directory), after every symbolic link, is a file
+// of one of `folders` or of a folder below one; a path that does not exist counts by where it
+// would be.
+bool insideFolders(const std::string& path, const std::vector<std::string>& folders);
 
 // The name of a fresh temporary file in the folder of `path`, to be renamed over it.
 std::string temporaryNameFor(const std::string& path);

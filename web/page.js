@@ -299,6 +299,8 @@ async function onSimulatorEnded(code) {
         const name = params.get('exercise');
         const record = simulator.FS.readFile(`/run/${name}.rec`);
         $('record-sha256').textContent = await sha256Hex(record);
+        window.dispatchEvent(new CustomEvent('orvex-record', {
+            detail: {name: `${name}.rec`, bytes: record, verdict: JSON.parse(readText('/run/verdict.json'))}}));
         $('verdict').textContent = readText('/run/verdict.json');
         const seconds = ((timings.runEndMs - timings.runStartMs) / 1000).toFixed(2);
         setStatus(`Done in ${seconds} s (simulator exit code ${code}).`);

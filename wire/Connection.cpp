@@ -1,5 +1,6 @@
 #include "wire/Connection.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "util/NextId.h"
@@ -24,6 +25,12 @@ bool isCuttableLength(uint32_t length) {
 
 Connection::~Connection() {
     close();
+}
+
+uint64_t Connection::newSession() {
+    // Not nextId(): that counter numbers the sensors, whose ids controllers see.
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 bool Connection::send(NetMessage& message) {
@@ -147,6 +154,9 @@ void Connection::handleControlMessage(NetMessage& message) {
             storeChunk(*target, message);
             break;
         }
+        case ControlKind::Lockstep:
+            peerInLockstep = true;
+            break;
         default:
             break;  // keep-alive and unknown kinds: nothing to do
     }
@@ -212,9 +222,11 @@ void Connection::poll() {
 void Connection::close() {
     buffered = 0;
     endOfStream = false;
+    peerInLockstep = false;
     incompleteSince = -1;
     readFailed = false;
     bytesReceived = 0;
+    session = newSession();
     if (socket != -1) {
         sockets::writeDiagnostic("closing socket.\n");
         sockets::shutdownAndClose(socket);

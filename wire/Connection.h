@@ -45,9 +45,10 @@ class Connection {
     int32_t completedTransfers = 0;  // incoming transfers that received all their chunks
     int32_t transferBytes = 0;       // what `incoming` holds, counted against kTransferBudget
 
-    bool endOfStream = false;    // the peer has closed its sending side (a read returned 0)
-    bool readFailed = false;     // a read reported an error: nothing more will arrive
-    uint64_t bytesReceived = 0;  // every byte read since the socket was opened
+    bool endOfStream = false;     // the peer has closed its sending side (a read returned 0)
+    bool readFailed = false;      // a read reported an error: nothing more will arrive
+    uint64_t bytesReceived = 0;   // every byte read since the socket was opened
+    bool peerInLockstep = false;  // the peer (a server) announced lockstep on this socket
     int32_t sendTimeoutMs = kSendTimeoutMs;
     int32_t replyWaitMs = kReplyWaitMs;  // used by awaitReply; tests shorten it
     // Set by the server for its client slots; null on the client end. Not owned.
@@ -55,6 +56,10 @@ class Connection {
     // Process clock when incompleteFor first saw the message now at the front of inbox
     // incomplete; -1 while there is none.
     int32_t incompleteSince = -1;
+    // Tells the peers of this connection apart: a process-wide number, never 0, drawn when
+    // the connection is made and again by every close, so two peers that use one server slot
+    // one after the other never share it.
+    uint64_t session = newSession();
 
     Connection() = default;
     ~Connection();
@@ -100,6 +105,9 @@ class Connection {
     int32_t incompleteFor(int32_t now);
     // Frees both transfer lists and their count: the peer that announced them is gone.
     void releaseTransfers();
+
+    // A session number no connection of this process has had (1, 2, ...); thread-safe.
+    static uint64_t newSession();
 
   private:
     void handleControlMessage(NetMessage& message);

@@ -13,6 +13,13 @@ NetMessage keepAliveMessage() {
     return message;
 }
 
+NetMessage lockstepMessage() {
+    NetMessage message;
+    message.begin(kControlType);
+    message.pushByte(static_cast<uint8_t>(ControlKind::Lockstep));
+    return message;
+}
+
 NetMessage announceMessage(int32_t announcedValue, int32_t chunkCount, int32_t id) {
     NetMessage message;
     message.begin(kControlType);

@@ -142,13 +142,16 @@ int hostAddressFamily() {
     return family;
 }
 
-bool bindAndListen(int fd, int family, int port, int backlog) {
+bool bindAndListen(int fd, int family, int port, int backlog, const std::string& bindTo) {
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = static_cast<sa_family_t>(family);
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (!bindTo.empty() && ::inet_pton(AF_INET, bindTo.c_str(), &address.sin_addr) != 1) {
+        return false;
+    }
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return false;
     }

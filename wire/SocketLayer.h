@@ -41,9 +41,10 @@ void closeSocket(int fd);
 
 // The address family of this machine's host name, or AF_INET when the name does not resolve.
 int hostAddressFamily();
-// Allows an immediate rebind after a restart and binds to the wildcard address of `family`
-// and `port`, then listens with `backlog`. False when binding fails.
-bool bindAndListen(int fd, int family, int port, int backlog);
+// Allows an immediate rebind after a restart and binds to `address` (dotted IPv4; empty: the
+// wildcard address of `family`, every interface) and `port`, then listens with `backlog`.
+// False when binding fails or `address` is no IPv4 address.
+bool bindAndListen(int fd, int family, int port, int backlog, const std::string& address = "");
 // Accepts a pending connection; the new socket (close-on-exec, no Nagle delay), or -1.
 int acceptPending(int listenFd);
 // Fixes the socket's send and receive buffers at about `bytes` each (the system may round

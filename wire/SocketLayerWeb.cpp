@@ -168,7 +168,8 @@ int hostAddressFamily() {
     return AF_INET;
 }
 
-bool bindAndListen(int fd, int, int port, int) {
+// A page's simulator has one listener inside the page; there is no address to choose.
+bool bindAndListen(int fd, int, int port, int, const std::string&) {
     return orvex_net_listen(fd, port) >= 0;
 }
 

@@ -200,12 +200,15 @@ int hostAddressFamily() {
     return family;
 }
 
-bool bindAndListen(int fd, int family, int port, int backlog) {
+bool bindAndListen(int fd, int family, int port, int backlog, const std::string& bindTo) {
     // No SO_REUSEADDR: on Windows it would let a second server bind a port already in use.
     sockaddr_in address{};
     address.sin_family = static_cast<ADDRESS_FAMILY>(family);
     address.sin_port = htons(static_cast<u_short>(port));
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (!bindTo.empty() && ::inet_pton(AF_INET, bindTo.c_str(), &address.sin_addr) != 1) {
+        return false;
+    }
     if (::bind(handleOf(fd), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return false;
     }

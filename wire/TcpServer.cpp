@@ -47,9 +47,10 @@ bool TcpServer::start(int port, int32_t keepAliveIntervalMs) {
         return false;
     }
     listener.socket = fd;
-    // The host name only picks the address family; the socket listens on every interface.
+    // The host name only picks the address family; the socket listens on bindAddress, or on
+    // every interface.
     const int family = sockets::hostAddressFamily();
-    if (!sockets::bindAndListen(fd, family, port, kListenBacklog)) {
+    if (!sockets::bindAndListen(fd, family, port, kListenBacklog, bindAddress)) {
         closeAll();
         return false;
     }
@@ -79,6 +80,10 @@ void TcpServer::acceptClient() {
             }
             if (slotListener != nullptr) {
                 slotListener->slotOpened(slot);
+            }
+            if (announceLockstep) {
+                NetMessage announcement = lockstepMessage();
+                client.send(announcement);  // a failed send drops the client
             }
             return;
         }

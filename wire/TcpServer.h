@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "util/DeadlineTimer.h"
 #include "wire/Connection.h"
@@ -55,6 +56,11 @@ class TcpServer : public ConnectionObserver {
     bool logConnections = true;                        // write the connect and disconnect lines
     int32_t incompleteMessageLimitMs = kIncompleteMessageLimitMs;  // tests shorten it
     SlotListener* slotListener = nullptr;                          // not owned; none when null
+    // Send every accepted client the lockstep announcement first (ControlKind::Lockstep).
+    bool announceLockstep = false;
+    // The local address start binds to, dotted IPv4 ("127.0.0.1": this machine only); empty:
+    // every interface, so that controllers on other machines can connect.
+    std::string bindAddress;
 
     TcpServer();
     // Closes every open socket (one "closing socket." line each).
@@ -65,10 +71,11 @@ class TcpServer : public ConnectionObserver {
     // The simulator's one server.
     static TcpServer& instance();
 
-    // Closes everything, then listens on `port` (0 picks a free port, see localPort) on every
-    // local interface. keepAliveInterval becomes `keepAliveIntervalMs` and its timer starts.
-    // False when the socket cannot be created or bound (for example a port on which another
-    // program listens); the only line written then is the listening socket's "closing socket.".
+    // Closes everything, then listens on `port` (0 picks a free port, see localPort) on
+    // bindAddress (empty: every local interface). keepAliveInterval becomes `keepAliveIntervalMs`
+    // and its timer starts. False when the socket cannot be created or bound (for example a port on
+    // which another program listens); the only line written then is the listening socket's "closing
+    // socket.".
     bool start(int port, int32_t keepAliveIntervalMs = kKeepAliveIntervalMs);
     // Accepts at most one new client, reads what has arrived on every slot, drops the clients
     // that have gone and left nothing to serve and those that have held an incomplete message

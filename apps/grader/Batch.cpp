@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -55,21 +56,22 @@ class Progress {
 
 }  // namespace
 
-std::vector<ScriptResult> gradeBatch(const GradeSetup& setup,
-                                     const std::vector<std::string>& scripts,
-                                     const std::vector<std::string>& names, int jobs) {
-    std::vector<ScriptResult> results(scripts.size());
-    Progress progress(scripts.size());
+std::vector<ScriptResult> gradeBatch(const std::vector<GradeJob>& jobs, int workers) {
+    std::vector<ScriptResult> results(jobs.size());
+    Progress progress(jobs.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < scripts.size(); i = next++) {
-            results[i] = gradeScript(setup, scripts[i], names[i]);
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            const GradeJob& job = jobs[i];
+            results[i] = gradeScript(*job.setup, job.script, job.name);
+            results[i].exercise = job.setup->exercise.name;
             progress.finished(results[i]);
         }
     };
-    const size_t workers = std::max<size_t>(1, std::min<size_t>(jobs, scripts.size()));
+    const size_t threadCount = std::max<size_t>(
+        1, std::min<size_t>(static_cast<size_t>(std::max(workers, 1)), jobs.size()));
     std::vector<std::thread> threads;
-    for (size_t i = 1; i < workers; ++i) {
+    for (size_t i = 1; i < threadCount; ++i) {
         threads.emplace_back(work);
     }
     work();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,9 @@ ChildProgram::~ChildProgram() {
     }
     if (status_ >= 0) {
         close(status_);
+    }
+    if (endWatch_ >= 0) {
+        close(endWatch_);
     }
 }
 
@@ -95,6 +99,9 @@ bool ChildProgram::start(const std::vector<std::string>& argv, const std::string
     if (statusEnds[1] >= 0) {
         posix_spawn_file_actions_adddup2(&actions, statusEnds[1], statusDescriptor);
     }
+    for (const auto& [here, there] : passDescriptors) {
+        posix_spawn_file_actions_adddup2(&actions, here, there);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
     std::vector<std::string> environment;
@@ -138,6 +145,9 @@ bool ChildProgram::start(const std::vector<std::string>& argv, const std::string
         return false;
     }
     output_ = pipeEnds[0];
+    // Without it a wait after the pipes closed could only sleep: the pipe closes as the
+    // program exits, a moment before it can be reaped.
+    endWatch_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
     fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
     status_ = statusEnds[0];
     if (status_ >= 0) {
@@ -158,12 +168,15 @@ std::string ChildProgram::drainStatus() {
 }
 
 void ChildProgram::waitForOutput(int timeoutMs) const {
-    pollfd watch[2];
+    pollfd watch[3];
     nfds_t count = 0;
     for (const int fd : {output_, status_}) {
         if (fd >= 0) {
             watch[count++] = pollfd{fd, POLLIN, 0};
         }
+    }
+    if (count == 0 && endWatch_ >= 0 && !ended_) {
+        watch[count++] = pollfd{endWatch_, POLLIN, 0};
     }
     if (count == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ORVEX::grader {
@@ -33,7 +34,9 @@ class ChildProgram {
     // Returns what the program has written to its status pipe since; never blocks. Read it
     // as often as the output: a program whose pipe is full waits for it.
     std::string drainStatus();
-    // Waits up to `timeoutMs` for output or status from the program (or its end).
+    // Waits up to `timeoutMs` for output or status from the program, or for its end: once
+    // both pipes have closed the wait ends as soon as the program has ended, not at the
+    // time-out.
     void waitForOutput(int timeoutMs) const;
 
     // Whether the program still runs; reaps it once it has ended.
@@ -50,11 +53,15 @@ class ChildProgram {
     // After the end: the signal that ended it, or 0.
     int endSignal() const { return endSignal_; }
     size_t dropped = 0;
+    // Descriptors the program inherits: (descriptor here, number in the program), set before
+    // start. The descriptors here stay open and belong to the caller.
+    std::vector<std::pair<int, int>> passDescriptors;
 
   private:
     pid_t pid_ = -1;
-    int output_ = -1;  // read end of the output pipe
-    int status_ = -1;  // read end of the status pipe
+    int output_ = -1;    // read end of the output pipe
+    int status_ = -1;    // read end of the status pipe
+    int endWatch_ = -1;  // a pidfd that becomes readable when the program ends; -1: none
     bool ended_ = false;
     int exitCode_ = -1;
     int endSignal_ = 0;

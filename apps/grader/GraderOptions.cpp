@@ -24,17 +24,23 @@ std::function<std::string(const std::string&)> text(std::string& target) {
 
 OptionTable graderOptionTable(GraderOptions& o) {
     OptionTable table("OrvexGrader");
-    table.synopsis = {"[OPTION]... SCRIPT...", "--merge REPORT.json... [--report FILE]"};
+    table.synopsis = {"[OPTION]... SCRIPT...", "--class DIR [OPTION]...",
+                      "--merge REPORT.json... [--report FILE]"};
     table.about =
         "Grades robot scripts against an exercise: each script runs in a fresh simulator\n"
         "without a window, and its run is checked against the exercise's goals.\n";
     table.footer =
-        "Exit codes: 0 when every script passed, 1 when any failed, 2 for a usage error or\n"
-        "an exercise file that is refused.\n";
+        "Exit codes: 0 when every script passed, 1 when any failed, 2 for a usage error, an\n"
+        "exercise file that is refused or reports that do not merge, 3 when a run could not\n"
+        "be carried out (a simulator or an interpreter did not start, a run left no record).\n";
     table.operand = [&o](const std::string& argument) { o.arguments.push_back(argument); };
 
     table.value("--exercise", "NAME|DIR", "the exercise folder that holds the first script",
                 "the exercise: a folder, or a name in exercises/", text(o.exercise));
+    table.value("--class", "DIR", "",
+                "grade a class: DIR holds a folder per exercise, named after it, with the "
+                "students' scripts (the .txt and .py files directly in it); one table for all",
+                text(o.classFolder));
     table.value("--jobs", "N", "the number of cores", "grade N scripts at a time",
                 [&o](const std::string& value) -> std::string {
                     long long number = 0;
@@ -45,12 +51,13 @@ OptionTable graderOptionTable(GraderOptions& o) {
                     return "";
                 });
     table.value("--report", "FILE", "",
-                "also write the results to FILE as Markdown (.md), CSV (.csv) or JSON (.json)",
+                "also write the results to FILE as Markdown (.md), CSV (.csv), JSON (.json) or "
+                "an HTML page (.html)",
                 [&o](const std::string& value) -> std::string {
                     const size_t dot = value.find_last_of('.');
                     const std::string ext = dot == std::string::npos ? "" : value.substr(dot + 1);
-                    if (ext != "md" && ext != "csv" && ext != "json") {
-                        return "a file name ending in .md, .csv or .json";
+                    if (ext != "md" && ext != "csv" && ext != "json" && ext != "html") {
+                        return "a file name ending in .md, .csv, .json or .html";
                     }
                     o.report = value;
                     return "";
@@ -101,6 +108,11 @@ OptionTable graderOptionTable(GraderOptions& o) {
                 });
     table.flag("--no-pictures", "write no pictures", [&o] { o.pictures = false; });
     table.flag("--no-check", "do not run the script check first", [&o] { o.check = false; });
+    table.flag("--unconfined",
+               "where scripts cannot be confined, run them anyway, as this user with this "
+               "environment: a script can then read and write what this user can, start "
+               "programs and use the network; without it the grader refuses to grade there",
+               [&o] { o.unconfined = true; });
     table.flag("--merge", "merge JSON reports (of the parts of a batch) into one",
                [&o] { o.merge = true; });
     return table;
@@ -121,6 +133,16 @@ GraderParse parseGraderOptions(int argc, const char* const* argv, GraderOptions&
         case OptionParse::Outcome::Error:
             error = parsed.error;
             return GraderParse::Error;
+    }
+    if (!options.classFolder.empty()) {
+        if (options.merge) {
+            error = "--class and --merge do not go together";
+        } else if (!options.exercise.empty()) {
+            error = "--class takes each exercise from the name of its folder; give no --exercise";
+        } else if (!options.arguments.empty()) {
+            error = "--class grades the scripts of its folder; give no scripts beside it";
+        }
+        return error.empty() ? GraderParse::Run : GraderParse::Error;
     }
     if (options.arguments.empty()) {
         error = options.merge ? "--merge needs the JSON reports to merge"
@@ -186,8 +208,8 @@ std::vector<std::string> outputNames(const std::vector<std::string>& scripts) {
     std::vector<std::string> names;
     for (const fs::path& path : paths) {
         std::string relative = path.lexically_relative(common).string();
-        const bool text = relative.size() > 4 &&
-                          relative.compare(relative.size() - 4, 4, ".txt") == 0;
+        const bool text =
+            relative.size() > 4 && relative.compare(relative.size() - 4, 4, ".txt") == 0;
         if (text) {
             relative.resize(relative.size() - 4);
         }

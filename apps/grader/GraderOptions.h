@@ -13,9 +13,12 @@ struct GraderOptions {
     static constexpr int kDefaultGraceMs = 1000;
 
     std::string exercise;  // NAME or DIR; empty: the folder holding the first script's exercise
-    int jobs = 0;          // 0: the number of cores
-    std::string report;    // .md, .csv or .json; empty: none
-    int shardIndex = 1;    // this part, 1 .. shardCount
+    // A class: one folder per exercise, named after it, holding the students' scripts;
+    // empty: the scripts are the arguments.
+    std::string classFolder;
+    int jobs = 0;        // 0: the number of cores
+    std::string report;  // .md, .csv or .json; empty: none
+    int shardIndex = 1;  // this part, 1 .. shardCount
     int shardCount = 1;
     bool shardGiven = false;
     std::string outputDirectory = "grading";
@@ -24,7 +27,8 @@ struct GraderOptions {
     int graceMs = kDefaultGraceMs;
     bool pictures = true;
     bool check = true;
-    bool merge = false;                  // the arguments are JSON reports to merge
+    bool unconfined = false;  // run scripts without confinement where it cannot be set up
+    bool merge = false;       // the arguments are JSON reports to merge
     std::vector<std::string> arguments;  // scripts, or reports with --merge
 };
 

@@ -20,7 +20,14 @@ constexpr float kPathColours[][3] = {
     {1.0f, 0.55f, 0.0f}, {0.2f, 0.6f, 1.0f}, {1.0f, 0.3f, 0.8f}, {1.0f, 1.0f, 0.2f},
     {0.6f, 0.4f, 1.0f},  {0.2f, 1.0f, 1.0f}, {1.0f, 0.4f, 0.4f}, {0.7f, 1.0f, 0.4f},
 };
-constexpr int kCaptionHeight = 40;
+// The caption band: a line of 17 pixels for the caption, one for the run's problem and one
+// for each failed goal, at most kCaptionLines in all.
+constexpr int kCaptionLineHeight = 17;
+constexpr size_t kCaptionLines = 6;
+constexpr size_t kCaptionColumns = kPictureWidth / 8 - 2;
+// The marks of what happened on the way.
+constexpr float kContactColour[3] = {1.0f, 0.15f, 0.15f};
+constexpr float kCollectedColour[3] = {1.0f, 0.85f, 0.1f};
 
 // A canvas that draws nothing and notes the extent of what would be drawn.
 class BoundsCanvas final : public scene::Canvas {
@@ -70,15 +77,77 @@ bool onCanvas(float column, float row) {
            std::fabs(row) < 1e6f;
 }
 
+// The lines under the caption: the run's problem and each failed goal with its reason; the
+// exercise's name when there is neither. At most kCaptionLines - 1, the last of them saying
+// how many more there were.
+std::vector<std::string> captionDetails(const formats::Exercise& exercise,
+                                        const std::vector<GoalOutcome>& goals,
+                                        const std::string& problem) {
+    std::vector<std::string> lines;
+    if (!problem.empty()) {
+        lines.push_back("run: " + problem);
+    }
+    for (const GoalOutcome& goal : goals) {
+        if (!goal.met) {
+            lines.push_back(goal.goal + ": " + goal.reason);
+        }
+    }
+    if (lines.empty()) {
+        lines.push_back(exercise.name);
+    }
+    if (lines.size() > kCaptionLines - 1) {
+        const size_t more = lines.size() - (kCaptionLines - 2);
+        lines.resize(kCaptionLines - 2);
+        lines.push_back("... and " + std::to_string(more) + " more");
+    }
+    return lines;
+}
+
+// Where each robot's wall contacts began: the first frame of each run of frames that touched
+// a wall, as a contact is counted by the walls goal.
+std::vector<std::pair<float, float>> wallContactStarts(const formats::RunRecord& record) {
+    std::vector<std::pair<float, float>> starts;
+    std::map<int, bool> touching;
+    for (const formats::RecordedFrame& frame : record.frames) {
+        for (const formats::RecordedRobot& robot : frame.robots) {
+            const bool now = (robot.flags & formats::record::kWallContact) != 0;
+            if (now && !touching[robot.id]) {
+                starts.emplace_back(robot.x, robot.y);
+            }
+            touching[robot.id] = now;
+        }
+    }
+    return starts;
+}
+
+// A cross of `half` pixels each way around a pixel position.
+void pixelCross(RasterCanvas& canvas, float column, float row, float half) {
+    canvas.pixelLine(column - half, row - half, column + half, row + half);
+    canvas.pixelLine(column - half, row + half, column + half, row - half);
+}
+
+// A ring of `radius` pixels around a pixel position.
+void pixelRing(RasterCanvas& canvas, float column, float row, float radius) {
+    constexpr int kSegments = 16;
+    for (int k = 0; k < kSegments; ++k) {
+        const float a0 = 6.2831853f * static_cast<float>(k) / kSegments;
+        const float a1 = 6.2831853f * static_cast<float>(k + 1) / kSegments;
+        canvas.pixelLine(column + radius * std::cos(a0), row + radius * std::sin(a0),
+                         column + radius * std::cos(a1), row + radius * std::sin(a1));
+    }
+}
+
 }  // namespace
 
-bool writeRunPicture(const std::string& fileName, const formats::RunRecord& record,
-                     const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
-                     const std::string& caption, const std::string& problem, std::string& error) {
+bool drawRunPicture(RasterCanvas& canvas, const formats::RunRecord& record,
+                    const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
+                    const std::string& caption, const std::string& problem, std::string& error) {
     formats::RecordScene scene(record);
     if (!scene.build(error)) {
         return false;
     }
+    const std::vector<std::string> details = captionDetails(exercise, goals, problem);
+    const int captionHeight = 6 + kCaptionLineHeight * static_cast<int>(1 + details.size());
     if (!record.frames.empty()) {
         scene.showFrame(record.frames.size() - 1);
     }
@@ -106,14 +175,13 @@ bool writeRunPicture(const std::string& fileName, const formats::RunRecord& reco
     }
     const float spanX = std::max(bounds.maxX - bounds.minX, 0.5f) * 1.08f;
     const float spanY = std::max(bounds.maxY - bounds.minY, 0.5f) * 1.08f;
-    const float usableHeight = static_cast<float>(kPictureHeight - kCaptionHeight);
-    const float scale = std::min(static_cast<float>(kPictureWidth) / spanX, usableHeight / spanY);
+    const float usableHeight = static_cast<float>(canvas.height() - captionHeight);
+    const float scale = std::min(static_cast<float>(canvas.width()) / spanX, usableHeight / spanY);
 
-    RasterCanvas canvas(kPictureWidth, kPictureHeight);
     canvas.clear(0, 0, 0);
     // The caption band sits above the view's middle.
     canvas.setView((bounds.minX + bounds.maxX) / 2,
-                   (bounds.minY + bounds.maxY) / 2 + kCaptionHeight / 2.0f / scale, scale);
+                   (bounds.minY + bounds.maxY) / 2 + captionHeight / 2.0f / scale, scale);
     scene::entityPass(canvas, world);
     scene::worldPass(canvas, world);
 
@@ -156,6 +224,30 @@ bool writeRunPicture(const std::string& fileName, const formats::RunRecord& reco
             last[robot.id] = {robot.x, robot.y};
         }
     }
+    // What happened on the way: each item collected (a ring around it) and each wall contact
+    // (a cross where it began).
+    canvas.setLineWidth(2);
+    canvas.setColor(kCollectedColour[0], kCollectedColour[1], kCollectedColour[2], 1);
+    bool anyCollected = false;
+    for (const formats::RecordedFrame& frame : record.frames) {
+        for (const engine::Happening& happening : frame.happenings) {
+            if (happening.kind == engine::Happening::Kind::Collected) {
+                drawCircle(canvas, happening.x + 0.05f, happening.y + 0.05f, 0.11f);
+                anyCollected = true;
+            }
+        }
+    }
+    canvas.setColor(kContactColour[0], kContactColour[1], kContactColour[2], 1);
+    const std::vector<std::pair<float, float>> contacts = wallContactStarts(record);
+    for (const auto& [x, y] : contacts) {
+        float column = 0;
+        float row = 0;
+        canvas.toPixel(x, y, column, row);
+        if (onCanvas(column, row)) {
+            pixelCross(canvas, column, row, 7);
+        }
+    }
+    canvas.setLineWidth(1);
     scene::drawRobots(canvas, world);
     for (const auto& [id, start] : first) {
         const float* rgb = kPathColours[colourOf[id]];
@@ -179,20 +271,44 @@ bool writeRunPicture(const std::string& fileName, const formats::RunRecord& reco
     }
     canvas.setLineWidth(1);
 
-    // The caption band.
+    // The caption band: the caption, then the problem and the failed goals.
     canvas.setColor(0.15f, 0.15f, 0.15f, 1);
-    for (int row = 0; row < kCaptionHeight; ++row) {
-        canvas.pixelLine(0, static_cast<float>(row) + 0.5f, static_cast<float>(kPictureWidth),
+    for (int row = 0; row < captionHeight; ++row) {
+        canvas.pixelLine(0, static_cast<float>(row) + 0.5f, static_cast<float>(canvas.width()),
                          static_cast<float>(row) + 0.5f);
     }
     const bool passed = problem.empty() && std::all_of(goals.begin(), goals.end(),
                                                        [](const GoalOutcome& g) { return g.met; });
     canvas.setColor(passed ? 0.4f : 1.0f, passed ? 1.0f : 0.45f, passed ? 0.4f : 0.45f, 1);
-    canvas.screenText(8, 17, caption.substr(0, kPictureWidth / 8 - 2));
+    canvas.screenText(8, kCaptionLineHeight, caption.substr(0, kCaptionColumns));
     canvas.setColor(0.85f, 0.85f, 0.85f, 1);
-    canvas.screenText(8, 34,
-                      (problem.empty() ? exercise.name : problem).substr(0, kPictureWidth / 8 - 2));
+    for (size_t i = 0; i < details.size(); ++i) {
+        canvas.screenText(8, kCaptionLineHeight * static_cast<int>(i + 2),
+                          details[i].substr(0, kCaptionColumns));
+    }
+    // The key to the marks there are, in the bottom corner.
+    const float keyRow = static_cast<float>(canvas.height() - 6);
+    if (!contacts.empty()) {
+        canvas.setColor(kContactColour[0], kContactColour[1], kContactColour[2], 1);
+        pixelCross(canvas, static_cast<float>(canvas.width() - 300), keyRow - 4, 4);
+        canvas.screenText(canvas.width() - 290, static_cast<int>(keyRow), "wall contact");
+    }
+    if (anyCollected) {
+        canvas.setColor(kCollectedColour[0], kCollectedColour[1], kCollectedColour[2], 1);
+        pixelRing(canvas, static_cast<float>(canvas.width() - 170), keyRow - 4, 4);
+        canvas.screenText(canvas.width() - 160, static_cast<int>(keyRow), "item collected");
+    }
     canvas.setColor(1, 1, 1, 1);
+    return true;
+}
+
+bool writeRunPicture(const std::string& fileName, const formats::RunRecord& record,
+                     const formats::Exercise& exercise, const std::vector<GoalOutcome>& goals,
+                     const std::string& caption, const std::string& problem, std::string& error) {
+    RasterCanvas canvas(kPictureWidth, kPictureHeight);
+    if (!drawRunPicture(canvas, record, exercise, goals, caption, problem, error)) {
+        return false;
+    }
     return writePng(fileName, canvas.width(), canvas.height(), canvas.pixels(), error);
 }
 

@@ -27,8 +27,10 @@ namespace {
 
 // What the command line asks for: with neither, the interactive shell.
 struct InterpreterOptions {
-    std::string runFile;                  // --run FILE
-    std::vector<std::string> checkFiles;  // --check FILE...
+    std::string runFile;                       // --run FILE
+    std::vector<std::string> checkFiles;       // --check FILE...
+    std::vector<std::string> readableFolders;  // --read-only-in DIR, each
+    std::string onlyModule;                    // --only-module FILE
 };
 
 // The interpreter's options, setting `options`, which must outlive the table.
@@ -49,6 +51,26 @@ ORVEX::OptionTable interpreterOptionTable(InterpreterOptions& options) {
                         return "a file name";
                     }
                     options.runFile = file;
+                    return "";
+                });
+    table.value("--read-only-in", "DIR", "",
+                "let 'file' read only files in DIR (given again: in any of them), refusing "
+                "others with a line of their own; the grader's confined runs use it",
+                [&options](const std::string& folder) -> std::string {
+                    if (folder.empty()) {
+                        return "a folder";
+                    }
+                    options.readableFolders.push_back(folder);
+                    return "";
+                });
+    table.value("--only-module", "FILE", "",
+                "let 'load_module' load only the module FILE, refusing every other one with a "
+                "line of its own",
+                [&options](const std::string& file) -> std::string {
+                    if (file.empty()) {
+                        return "a file name";
+                    }
+                    options.onlyModule = file;
                     return "";
                 });
     table.rest("--check", "FILE...",
@@ -134,6 +156,8 @@ int main(int argc, char** argv) {
     {
         ORVEX::script::ScriptInterpreter interpreter;
         interpreter.setLibraryCommands(&ORVEX::robotlib::OrvexModule::commandInfo());
+        interpreter.readableFolders = options.readableFolders;
+        interpreter.onlyModule = options.onlyModule;
         ORVEX::script::LibraryList libraries;
         for (const auto& library : builtIns) {
             libraries.push_back(library.get());

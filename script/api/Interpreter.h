@@ -10,6 +10,7 @@
 #include "script/api/Object.h"
 #include "script/api/ScriptError.h"
 #include "script/api/StateList.h"
+#include "script/api/WorkMeter.h"
 
 namespace ORVEX::script {
 
@@ -78,6 +79,11 @@ class Interpreter {
     // Lines handed to explain and not written yet. Last, so that the members before it keep
     // their places for command libraries built before it existed.
     std::vector<std::string> explanations_;
+
+  public:
+    // Counts the statements this interpreter begins for a library that reports the script's
+    // work (see WorkMeter). After explanations_, for the same reason.
+    WorkMeter work;
 };
 
 }  // namespace ORVEX::script

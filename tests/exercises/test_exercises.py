@@ -1,19 +1,16 @@
 """The course in exercises/, every exercise graded with this build's programs: the reference
 solution passes; each wrong script fails exactly the goals its first remark states
 (`(nop fails: GOAL, GOAL robot N. ...)`, see exercises/README.md) and meets the others;
-each task names only robot commands and sensor kinds that exist; the Python solution runs
-against a headless simulator with the exercise's settings to a clean end. The grader
-cannot run Python, so that run is not checked against the goals."""
+each task names only robot commands and sensor kinds that exist; the Python solution
+(solution.py) is graded like the command-language one, passes and ends the run itself by
+disconnecting before the time limit."""
 
 from __future__ import annotations
 
 import json
 import os
 import re
-import struct
 import subprocess
-import sys
-import threading
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass, field
 from functools import lru_cache
@@ -24,7 +21,6 @@ import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("ORVEX_BUILD_DIR", ROOT / "build"))
-SIMULATOR = Path(os.environ.get("ORVEX_SIMULATOR", BUILD / "bin" / "OrvexSimulator"))
 INTERPRETER = Path(os.environ.get("ORVEX_INTERPRETER", BUILD / "bin" / "OrvexInterpreter"))
 GRADER = Path(os.environ.get("ORVEX_GRADER", BUILD / "bin" / "OrvexGrader"))
 ROBOTS = ROOT / "assets" / "data" / "Robot"
@@ -101,10 +97,11 @@ def stated_failures(script: Path, exercise: Exercise) -> Set[int]:
 
 
 def grade(exercise: str, out: Path, jobs: int) -> Dict[str, dict]:
-    """Grades the exercise's solution.txt and wrong scripts; the JSON report's results by
-    script path."""
+    """Grades the exercise's solution.txt, solution.py and wrong scripts; the JSON report's
+    results by script path."""
     folder = COURSE / exercise
-    scripts = [folder / "solution.txt", *sorted((folder / "wrong").glob("*.txt"))]
+    scripts = [folder / "solution.txt", folder / "solution.py",
+               *sorted((folder / "wrong").glob("*.txt"))]
     report = out / f"{exercise}.json"
     run = subprocess.run(
         [str(GRADER), "--robots", str(ROBOTS), "--exercise", str(folder), "--jobs", str(jobs),
@@ -143,8 +140,11 @@ def test_solution_passes_and_wrong_scripts_fail_the_goals_they_state(
             goal.key for goal in exercise.goals
         ], f"{name}: the report's goals are not those of exercise.txt"
 
-    solution = results["solution.txt"]
-    assert solution["passed"], f"{name}/solution.txt: {solution['goals']}"
+    for solution_file in ("solution.txt", "solution.py"):
+        solution = results[solution_file]
+        assert solution["passed"], f"{name}/{solution_file}: {solution['goals']}"
+    # The Python solution ends its run itself; a crash or a hang would end it otherwise.
+    assert results["solution.py"]["end"] == "disconnect", results["solution.py"]
 
     for script in wrong:
         result = results[f"wrong/{script.name}"]
@@ -184,60 +184,3 @@ def test_the_course_map_lists_the_exercise_once(name: str) -> None:
     course_map = (COURSE / "README.md").read_text()
     assert len(re.findall(rf"^\|\s*\d+\s*\|\s*\[`?{re.escape(name)}`?\]", course_map,
                           flags=re.MULTILINE)) == 1, name
-
-
-def record_end(record: Path) -> Optional[str]:
-    """The reason in the run record's end chunk, None when it has none."""
-    data = record.read_bytes()
-    assert data[:8] == b"ORVEXREC", record
-    at = 12
-    while at + 5 <= len(data):
-        kind, length = struct.unpack_from("<BI", data, at)
-        payload = data[at + 5 : at + 5 + length]
-        if kind == 7:
-            return payload.decode()
-        at += 5 + length
-    return None
-
-
-@pytest.mark.parametrize("name", EXERCISES)
-def test_python_solution_runs_to_a_clean_end(tmp_path: Path, name: str) -> None:
-    folder = COURSE / name
-    exercise = read_exercise(folder)
-    record = tmp_path / "run.rec"
-    # The port comes from the simulator's status channel, a pipe on a descriptor of its own.
-    read_end, write_end = os.pipe()
-    try:
-        simulator = subprocess.Popen(
-            [str(SIMULATOR), "--headless", "--port", "0", "--lockstep", "--speed", "max",
-             "--exercise", str(folder), "--robots", str(ROBOTS), "--seconds", str(exercise.time),
-             "--end-on-disconnect", "--record", str(record), "--status", str(write_end)],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, pass_fds=(write_end,),
-        )
-    finally:
-        os.close(write_end)
-    status = os.fdopen(read_end, encoding="utf-8")
-    try:
-        port = None
-        for line in status:  # ends when the simulator does
-            event = json.loads(line)
-            if event.get("event") == "listening":
-                port = event["port"]
-            if event.get("event") in ("ready", "end"):
-                break
-        assert port is not None, simulator.stderr.read()
-        threading.Thread(target=simulator.stdout.read, daemon=True).start()
-        threading.Thread(target=status.read, daemon=True).start()
-        environment = dict(os.environ, ORVEX_HOST="127.0.0.1", ORVEX_PORT=str(port),
-                           PYTHONPATH=str(ROOT / "clients" / "python" / "src"))
-        run = subprocess.run([sys.executable, str(folder / "solution.py")], cwd=folder,
-                             env=environment, capture_output=True, text=True,
-                             timeout=exercise.time + 60)
-        assert run.returncode == 0, run.stdout + run.stderr
-        assert simulator.wait(30) == 0, simulator.stderr.read()
-    finally:
-        if simulator.poll() is None:
-            simulator.kill()
-            simulator.wait()
-    # The script disconnected before the time limit; a crash would leave no end chunk.
-    assert record_end(record) == "disconnect"

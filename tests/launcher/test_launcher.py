@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import os
 import re
+import subprocess
 import time
 from pathlib import Path
 
@@ -115,6 +116,40 @@ def test_failed_build_shows_its_whole_log_and_where_it_is(checkout: Checkout) ->
     assert "error: expected ';' before '}' token" in lines
 
 
+def test_builds_started_together_run_one_at_a_time(checkout: Checkout) -> None:
+    # cmake that takes a while and notes when another build ran in the same folder at once.
+    calls = checkout.root.parent / "cmake-calls"
+    write_script(
+        checkout.tools / "cmake",
+        f"""#!/bin/sh
+echo "$*" >> {calls}
+if [ "$1" = --preset ]; then mkdir -p build; echo cache > build/CMakeCache.txt; exit 0; fi
+mkdir build/busy 2>/dev/null || echo overlap >> {calls}
+sleep 0.5
+mkdir -p build/bin
+rmdir build/busy
+""",
+    )
+    past = time.time() - 60
+    for path in [checkout.root, *checkout.root.rglob("*")]:
+        os.utime(path, (past, past), follow_symlinks=False)
+    env = checkout.environment()
+    launchers = [
+        subprocess.Popen([str(checkout.root / "orvex"), "setup"], cwd=checkout.root, env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        for _ in range(4)
+    ]
+    results = [(launcher.wait(timeout=60), launcher.stderr.read()) for launcher in launchers]
+    for launcher in launchers:
+        launcher.stdout.close()
+        launcher.stderr.close()
+    assert [code for code, _ in results] == [0, 0, 0, 0], results
+    # The first configures and builds; the others wait for it and find the build current.
+    assert calls.read_text().splitlines() == ["--preset default", "--build --preset default -j 2"]
+    waited = [err for _, err in results if "waiting for another build" in err]
+    assert len(waited) == 3, results
+
+
 # The commands the launcher answers itself, and the two whose programs answer --help.
 OWN_HELP = [c for c in COMMANDS if c not in ("sim", "grade")]
 
@@ -171,6 +206,9 @@ exit ${{FAKE_BUILD_STATUS:-0}}
     source.write_text("int step;\n")
     presets = checkout.root / "CMakePresets.json"
     presets.write_text("{}\n")
+    # A git checkout that ignores out/: what git ignores is no input of a build.
+    subprocess.run(["git", "init", "-q", str(checkout.root)], check=True)
+    (checkout.root / ".gitignore").write_text("/out/\n")
     # The checkout as a fresh clone has it: every file older than the first build.
     past = time.time() - 60
     for path in checkout.root.rglob("*"):
@@ -191,6 +229,11 @@ exit ${{FAKE_BUILD_STATUS:-0}}
         ("nothing built yet", lambda: None, ["setup"], [configure, build_all]),
         ("nothing changed", lambda: None, ["setup"], []),
         ("a build of everything covers any targets", lambda: None, ["shell"], []),
+        # What grading writes into the checkout does not make the next grade build again.
+        ("the grader's output", lambda: write_script(checkout.root / "grading/a.rec", ""),
+         ["setup"], []),
+        ("a file git ignores", lambda: write_script(checkout.root / "out/part1.json", ""),
+         ["setup"], []),
         ("a source edited", lambda: edit(source), ["setup"], [build_all]),
         ("a new file", lambda: (checkout.root / "engine/New.h").write_text(""), ["setup"], [build_all]),
         ("a target's file removed", lambda: (checkout.root / "build/bin/OrvexModule.so").unlink(),

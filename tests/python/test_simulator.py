@@ -4,11 +4,13 @@ from __future__ import annotations
 
 import json
 import math
+import re
 import time
 
 import pytest
 
 import orvex
+from conftest import ROOT
 from orvex import SensorKind
 
 
@@ -174,3 +176,25 @@ def test_final_state_shows_the_session(headless) -> None:
     (robot,) = state["robots"]
     assert robot["type"] == 2
     assert math.hypot(robot["x"] - last.x, robot["y"] - last.y) < 0.05
+
+
+def engine_limit(name: str) -> int:
+    """A robot limit as the engine declares it (engine/World.h), the one place it is set."""
+    text = (ROOT / "engine" / "World.h").read_text()
+    found = re.search(rf"static constexpr size_t {name} = (\d+);", text)
+    assert found, f"{name} is not declared in engine/World.h"
+    return int(found.group(1))
+
+
+def test_robots_beyond_the_controllers_limit_are_refused(headless) -> None:
+    run = headless("--speed", "max", "--seed", "7")
+    limit = engine_limit("kMaxRobotsPerController")
+    with orvex.Simulator("127.0.0.1", run.port) as first:
+        ids = [first.add_robot().id for _ in range(limit)]
+        assert ids == list(range(limit))
+        with pytest.raises(orvex.NotFoundError, match="no more robots") as refused:
+            first.add_robot()
+        assert refused.value.code == 5
+        with orvex.Simulator("127.0.0.1", run.port) as second:
+            assert second.add_robot().id == limit  # the refusal used up no id
+        assert first.robot(0).poll().values == {}  # the connection is still in step

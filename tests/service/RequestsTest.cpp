@@ -134,6 +134,56 @@ TEST_F(Requests, AddSensorBeyondTheLimitIsAnsweredNotFound) {
     EXPECT_EQ(report.popInt(), 31);
 }
 
+// A controller gets World::kMaxRobotsPerController robots, then NotFound 5 with nothing made
+// and no id used; another controller, or the next one on the same slot, still gets its own.
+// The world as a whole stops at World::kMaxRobots, which a host building a scene is not held to.
+TEST_F(Requests, CreateRobotStopsAtTheControllersAndTheWorldsLimits) {
+    const Bytes create = hex("01 00 00 00 07 00 02");
+    const std::string refused = "03 00 00 00 07 05 02 ";
+    auto created = [](const wire::NetMessage& answer) {
+        wire::NetMessage m = answer;
+        return m.data[0] == 1 && m.length == 10 && m.popByte() == 2 ? m.popInt() : -1;
+    };
+    for (int i = 0; i < static_cast<int>(engine::World::kMaxRobotsPerController); ++i) {
+        serve(create);
+        ASSERT_EQ(created(receive()), i);
+    }
+    serve(create);
+    EXPECT_EQ(toHex(bytesOf(receive())), refused);
+    EXPECT_EQ(world.robots.size(), engine::World::kMaxRobotsPerController);
+    EXPECT_EQ(world.nextRobotId, static_cast<int>(engine::World::kMaxRobotsPerController));
+
+    wire::Connection other;
+    connectClient(other, 1);
+    sendBytes(other, create);
+    serveWhenReadable(1);
+    EXPECT_EQ(created(receive(other)), 100);
+
+    // The first controller leaves; its robots stay, and the next controller on its slot
+    // starts with none of its own.
+    client.close();
+    for (int i = 0; i < 200 && server.clients[0].isOpen(); ++i) {
+        serveFrame();
+        ::poll(nullptr, 0, 1);
+    }
+    connectClient(client, 0);
+    serve(create);
+    EXPECT_EQ(created(receive()), 101);
+    EXPECT_EQ(world.robots.size(), 102u);
+
+    while (world.robots.size() < engine::World::kMaxRobots) {
+        world.createRobot(0);  // a host's own robots count for the world
+    }
+    serve(create);
+    EXPECT_EQ(toHex(bytesOf(receive())), refused);
+    sendBytes(other, create);
+    serveWhenReadable(1);
+    EXPECT_EQ(toHex(bytesOf(receive(other))), refused);
+    EXPECT_EQ(world.robots.size(), engine::World::kMaxRobots);
+    EXPECT_GE(world.createRobot(0), 0);  // not held to the limit
+    EXPECT_EQ(world.robots.size(), engine::World::kMaxRobots + 1);
+}
+
 TEST_F(Requests, MoveSetsMotionOnlyForCodesZeroToFour) {
     struct Case {
         uint8_t code, param;

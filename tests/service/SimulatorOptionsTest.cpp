@@ -100,25 +100,18 @@ TEST(SimulatorOptions, RefusesBadOptionsNamingThem) {
         std::string named;  // must appear in the error line
     };
     const Case cases[] = {
-        {{"--bogus"}, "'--bogus'"},
-        {{"--port"}, "--port needs a value"},
-        {{"--port", "65536"}, "--port"},
-        {{"--port", "-1"}, "--port"},
-        {{"--port", "12a"}, "'12a'"},
-        {{"--rate", "0"}, "--rate"},
-        {{"--rate", "nan"}, "--rate"},
-        {{"--rate", "inf"}, "--rate"},
-        {{"--speed", "0"}, "--speed"},
-        {{"--speed", "fast"}, "'fast'"},
-        {{"--seed", "4294967296"}, "--seed"},
-        {{"--seed", "-3"}, "--seed"},
-        {{"--grace", "-1"}, "--grace"},
-        {{"--frames", "0"}, "--frames"},
-        {{"--threads", "257"}, "--threads"},
-        {{"--threads", "-1"}, "--threads"},
-        {{"--seconds", "-2"}, "--seconds"},
-        {{"--track", ""}, "--track"},
-        {{"--headless", "--state"}, "--state needs a value"},
+        {{"--bogus"}, "'--bogus'"},          {{"--port"}, "--port needs a value"},
+        {{"--port", "65536"}, "--port"},     {{"--port", "-1"}, "--port"},
+        {{"--port", "12a"}, "'12a'"},        {{"--bind", "localhost"}, "--bind"},
+        {{"--bind", "256.0.0.1"}, "--bind"}, {{"--bind", "1.2.3"}, "--bind"},
+        {{"--bind", "1.2.3.4.5"}, "--bind"}, {{"--bind", "1.2.3.4 "}, "--bind"},
+        {{"--rate", "0"}, "--rate"},         {{"--rate", "nan"}, "--rate"},
+        {{"--rate", "inf"}, "--rate"},       {{"--speed", "0"}, "--speed"},
+        {{"--speed", "fast"}, "'fast'"},     {{"--seed", "4294967296"}, "--seed"},
+        {{"--seed", "-3"}, "--seed"},        {{"--grace", "-1"}, "--grace"},
+        {{"--frames", "0"}, "--frames"},     {{"--threads", "257"}, "--threads"},
+        {{"--threads", "-1"}, "--threads"},  {{"--seconds", "-2"}, "--seconds"},
+        {{"--track", ""}, "--track"},        {{"--headless", "--state"}, "--state needs a value"},
     };
     for (const Case& c : cases) {
         SimulatorOptions options;

@@ -8,6 +8,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import vm from 'node:vm';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../..');
@@ -132,4 +133,56 @@ export async function nativeRun(name, script, timeLimit, extra = []) {
     await new Promise((resolve) => interpreter.on('exit', resolve));
     await ended;
     return record;
+}
+
+// Plays the replay viewer inside `selector` (web/replay.js) as a viewer would and checks that
+// each control lands where it should: seek to a frame in the middle, step forth and back (and
+// not past the first frame), End and Home, then play at x64 to the last frame. `frames` are
+// the record's frames as the test read them ({seconds} each). Resolves when it has played.
+export async function checkReplay(page, selector, frames, assert) {
+    const state = () => page.evaluate((s) => {
+        const {frames, frame, state} = document.querySelector(s).dataset;
+        return {frames, frame, state};
+    }, selector);
+    const status = () => page.textContent(`${selector} .orvex-replay-status`);
+    const time = (index) => `t = ${frames[index].seconds.toFixed(2)} s`;
+    assert.equal(Number((await state()).frames), frames.length);
+    assert.equal((await state()).frame, '0');
+
+    const middle = Math.floor(frames.length / 2);
+    await page.evaluate(([s, value]) => {
+        const slider = document.querySelector(`${s} input[type=range]`);
+        slider.value = String(value);
+        slider.dispatchEvent(new Event('input'));
+    }, [selector, middle]);
+    assert.deepEqual(await state(), {frames: String(frames.length), frame: String(middle), state: 'paused'});
+    assert.ok((await status()).startsWith(`${time(middle)}   frame ${middle + 1}/${frames.length}`), await status());
+    await page.click(`${selector} button[data-action=forward]`);
+    assert.equal((await state()).frame, String(middle + 1));
+    await page.click(`${selector} button[data-action=back]`);
+    await page.click(`${selector} button[data-action=back]`);
+    assert.equal((await state()).frame, String(middle - 1));
+    assert.ok((await status()).startsWith(time(middle - 1)));
+    await page.focus(`${selector} .orvex-replay`);
+    await page.keyboard.press('End');
+    assert.deepEqual(await state(), {frames: String(frames.length), frame: String(frames.length - 1), state: 'ended'});
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal((await state()).frame, '0');
+
+    await page.selectOption(`${selector} select`, '64');
+    await page.click(`${selector} button[data-action=play]`);
+    assert.equal((await state()).state, 'playing');
+    await page.waitForSelector(`${selector}[data-state=ended]`, {timeout: 120000});
+    assert.equal((await state()).frame, String(frames.length - 1));
+    assert.ok((await status()).startsWith(time(frames.length - 1)), await status());
+}
+
+// The replay viewer's script (web/replay.js) run under Node: its OrvexReplay, whose readers
+// need no browser.
+export function replayScript() {
+    const context = {TextDecoder};
+    vm.createContext(context);
+    vm.runInContext(fs.readFileSync(path.join(sourceDir, 'web/replay.js'), 'utf8'), context);
+    return context.OrvexReplay;
 }

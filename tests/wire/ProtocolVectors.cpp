@@ -182,23 +182,31 @@ void writeLength(NetMessage& message) {
     message.data[4] = static_cast<uint8_t>(length);
 }
 
-std::vector<ProtocolVector> protocolVectors() {
-    std::vector<ProtocolVector> all;
-
-    ProtocolVector keepAlive;
-    keepAlive.message = "KeepAlive";
-    keepAlive.direction = "control";
-    keepAlive.note = "keep-alive, every two seconds";
-    keepAlive.fields = "{}";
-    keepAlive.encoded = keepAliveMessage();
-    writeLength(keepAlive.encoded);
-    keepAlive.reencode = [](NetMessage wire, NetMessage& out, std::string& fields) {
-        out = keepAliveMessage();
+// The vector of a control message of one byte, `kind`, built by `make`.
+ProtocolVector controlVector(const char* message, const char* note, NetMessage (*make)(),
+                             ControlKind kind) {
+    ProtocolVector vector;
+    vector.message = message;
+    vector.direction = "control";
+    vector.note = note;
+    vector.fields = "{}";
+    vector.encoded = make();
+    writeLength(vector.encoded);
+    vector.reencode = [make, kind](NetMessage wire, NetMessage& out, std::string& fields) {
+        out = make();
         writeLength(out);
         fields = "{}";
-        return wire.popByte() == static_cast<uint8_t>(ControlKind::KeepAlive);
+        return wire.popByte() == static_cast<uint8_t>(kind);
     };
-    all.push_back(keepAlive);
+    return vector;
+}
+
+std::vector<ProtocolVector> protocolVectors() {
+    std::vector<ProtocolVector> all;
+    all.push_back(controlVector("KeepAlive", "keep-alive, every two seconds", keepAliveMessage,
+                                ControlKind::KeepAlive));
+    all.push_back(controlVector("Lockstep", "sent once on connecting by a lockstep simulator",
+                                lockstepMessage, ControlKind::Lockstep));
 
     Collector collector{all};
     forEachExample(collector);

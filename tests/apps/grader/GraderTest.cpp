@@ -118,11 +118,12 @@ TEST(Grader, GradingTwiceGivesTheSameResultRecordAndPicture) {
 }
 
 // A script that meets every goal and then stops with an error (the interpreter's exit code
-// 1) is graded by its goals.
+// 1) is graded by its goals. (The exercise's own solution is hidden from graded scripts, so
+// the script runs a copy beside it.)
 TEST(Grader, AnErrorAfterTheGoalsLeavesTheGrade) {
     support::TempDirectory folder;
-    folder.write("late-error.txt", "begin\n    (file \"" + kExercises +
-                                       "/square/solution.txt\")\n    (/ 1 0)\nend\n");
+    folder.write("square.txt", fileBytes(kExercises + "/square/solution.txt"));
+    folder.write("late-error.txt", "begin\n    (file square.txt)\n    (/ 1 0)\nend\n");
     const support::ProgramRun run = grade(folder, {"--exercise", kExercises + "/square", "--report",
                                                    "report.json", "late-error.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -163,24 +164,29 @@ TEST(Grader, ScriptsThatMisbehaveFailWithTheirReasonAndTheBatchGoesOn) {
         EXPECT_EQ(by["flood.txt"].endReason, "time limit");
         EXPECT_EQ(by["flood.txt"].problem, "");
     }
-    // A script that goes quiet lets the simulated time run out; its goals decide.
-    EXPECT_EQ(by["idle.txt"].problem, "");
-    EXPECT_EQ(by["idle.txt"].endReason, "time limit");
-    EXPECT_EQ(failedGoals(by["idle.txt"]), std::set<std::string>{"visit"});
+    // A script that only computes advances the world by its work, one frame per 100000
+    // statements, not by the wall clock: it runs into the wall-clock limit before the
+    // simulated time runs out.
+    EXPECT_EQ(by["idle.txt"].problem.rfind("stopped at the wall-clock limit of 4 s", 0), 0u)
+        << by["idle.txt"].problem;
+    EXPECT_GT(by["idle.txt"].simulatedSeconds, 0.0);
 }
 
 TEST(Grader, AnInterpreterThatCrashesIsReportedAsSuch) {
     support::TempDirectory folder;
-    // An interpreter that connects nowhere and dies of a segmentation fault.
+    // An interpreter that connects nowhere and dies of a segmentation fault: a shell script,
+    // so unconfined (a confined run has no shell); the sandbox's way of passing on a signal
+    // is tested in ConfinementTest.
     folder.write("bin/OrvexInterpreter",
                  "#!/bin/sh\n[ \"$1\" = --check ] && exit 0\nkill -SEGV $$\n");
     std::filesystem::permissions(folder.path() + "/bin/OrvexInterpreter",
                                  std::filesystem::perms::owner_all);
     std::filesystem::create_symlink(kSimulator, folder.path() + "/bin/OrvexSimulator");
     folder.write("s.txt", "print 1\n");
-    const int code = support::shell("cd '" + folder.path() + "' && ORVEX_BIN_DIR='" +
-                                    folder.path() + "/bin' '" + kGrader + "' --exercise '" +
-                                    kExercises + "/square' --report r.json s.txt >/dev/null 2>&1");
+    const int code =
+        support::shell("cd '" + folder.path() + "' && ORVEX_BIN_DIR='" + folder.path() + "/bin' '" +
+                       kGrader + "' --unconfined --exercise '" + kExercises +
+                       "/square' --report r.json s.txt >/dev/null 2>&1");
     EXPECT_EQ(code, 1);
     const BatchReport report = readReport(folder.path() + "/r.json");
     ASSERT_EQ(report.results.size(), 1u);
@@ -211,6 +217,60 @@ TEST(Grader, ShardsMergeIntoTheWholeBatch) {
         << merged.output;
     const std::string csv = fileBytes(folder.path() + "/all.csv");
     EXPECT_LT(csv.find("solution.txt,pass"), csv.find("one-side.txt,FAIL")) << csv;
+}
+
+// A class folder, a folder per exercise: one call grades them all into one table, and the
+// parts of a sharded class merge into the same table.
+TEST(Grader, AClassIsGradedInOneCallAndItsPartsMergeIntoTheSameTable) {
+    support::TempDirectory folder;
+    folder.write("class1/square/alice.txt", fileBytes(kExercises + "/square/solution.txt"));
+    folder.write("class1/square/bob.txt", fileBytes(kExercises + "/square/wrong/one-side.txt"));
+    folder.write("class1/square/helpers/not-graded.txt", "print 1\n");
+    folder.write("class1/line/carol.txt", fileBytes(kExercises + "/line/solution.txt"));
+    folder.write("class1/line/dan.py", fileBytes(kExercises + "/line/solution.py"));
+    folder.write("class1/notes.md", "not an exercise\n");
+    // The class's exercises are found by name beside the grader.
+    const support::ProgramRun whole =
+        grade(folder, {"--class", "class1", "--no-pictures", "--report", "class.csv"});
+    EXPECT_EQ(whole.exitCode, 1) << whole.output;
+    EXPECT_EQ(whole.output.rfind("Class class1: 2 exercises, 4 scripts, 3 passed\n\n"
+                                 "Exercise line: 2 scripts, 2 passed\n",
+                                 0),
+              0u)
+        << whole.output;
+    EXPECT_NE(whole.output.find("\nExercise square: 2 scripts, 1 passed\n"), std::string::npos);
+    EXPECT_NE(fileBytes(folder.path() + "/class.csv").find("\nsquare,class1/square/bob.txt,FAIL"),
+              std::string::npos);
+    for (int i = 1; i <= 2; ++i) {
+        const std::string part = std::to_string(i);
+        grade(folder, {"--class", "class1", "--no-pictures", "--shard", part + "/2", "--out",
+                       "grading/part" + part, "--report", "part" + part + ".json"});
+    }
+    const support::ProgramRun merged = grade(folder, {"--merge", "part1.json", "part2.json"});
+    EXPECT_EQ(merged.exitCode, 1);
+    EXPECT_EQ(merged.output, whole.output);
+    const support::ProgramRun half = grade(folder, {"--merge", "part2.json"});
+    EXPECT_EQ(half.exitCode, 2);
+    EXPECT_EQ(fileBytes(folder.path() + "/grader.err"),
+              "OrvexGrader: --merge: part 1 of 2 is missing: the merge would leave out their "
+              "scripts\n");
+    folder.write("class1/nothing/x.txt", "print 1\n");
+    EXPECT_EQ(grade(folder, {"--class", "class1"}).exitCode, 2);
+    EXPECT_NE(fileBytes(folder.path() + "/grader.err").find("is named after no exercise"),
+              std::string::npos);
+}
+
+// A run the grader cannot carry out is its own failure, not the script's: exit code 3.
+TEST(Grader, ProgramsThatDoNotStartEndWithExitCodeThree) {
+    support::TempDirectory folder;
+    // Unconfined: the confinement probe would find no interpreter to confine first.
+    const support::ProgramRun run = support::runProgram(
+        {"/usr/bin/env", "ORVEX_BIN_DIR=" + folder.path() + "/none", kGrader, "--unconfined",
+         "--no-pictures", "--no-check", kExercises + "/square/solution.txt"},
+        folder.path(), "", kTimeoutMs, "fault");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(run.output.find("    run: the simulator could not start"), std::string::npos)
+        << run.output;
 }
 
 // Script names with any characters are graded as they are; a link out of the folder is
@@ -251,6 +311,31 @@ TEST(Grader, ScriptNamesOfAnyCharactersAndLinksOutOfTheFolder) {
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(log.find("closing socket."), std::string::npos) << log;
     EXPECT_EQ(run.output.find("two\nlines"), std::string::npos) << run.output;
+}
+
+// A script that prints far more than a log keeps: the log has its first lines and its last
+// ones (where it failed), with a line saying how much was cut between them.
+TEST(Grader, ALongLogKeepsItsStartAndItsEnd) {
+    support::TempDirectory folder;
+    folder.write("chatty.txt",
+                 "begin\n"
+                 "    (print_one_line (string \"FIRST LINE\")) (print_new_line 0)\n"
+                 "    (new integer i)\n"
+                 "    (while (comp.lt (get i) 6000)\n"
+                 "        (set i (+ (get i) 1))\n"
+                 "        (print_one_line (string \"a line of about a hundred bytes of output, "
+                 "written again and again by this chatty script\"))\n"
+                 "        (print_new_line 0))\n"
+                 "    (print_one_line (string \"LAST LINE\")) (print_new_line 0)\n"
+                 "end\n");
+    const support::ProgramRun run = grade(folder, {"--exercise", kExercises + "/square",
+                                                   "--no-pictures", "--no-check", "chatty.txt"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string log = fileBytes(folder.path() + "/grading/chatty.log");
+    EXPECT_EQ(log.find("FIRST LINE\n"), 0u) << log.substr(0, 200);
+    EXPECT_NE(log.find("LAST LINE\n"), std::string::npos) << log.substr(log.size() - 200);
+    EXPECT_NE(log.find(" bytes cut here ...]\n"), std::string::npos);
+    EXPECT_LE(log.size(), 256u * 1024 + 100);
 }
 
 // Parts that are no regular file end the merge with exit code 2 and one line, at once.

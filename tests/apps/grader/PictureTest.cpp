@@ -142,6 +142,106 @@ TEST(RunPicture, TheSameRecordGivesTheSameFile) {
     EXPECT_EQ(bytes(first), bytes(second));
 }
 
+// A record of one robot driving right along y = 0.2, touching a wall in frames 20 to 25 and
+// collecting an item in frame 30.
+formats::RunRecord markedRecord(bool contact, bool collect) {
+    formats::RunRecord record;
+    record.trackText = "shape = line, -1, -1, 1, -1\n";
+    record.robotTypes[0] = 0;
+    record.robotFiles[0] = "shape = circle, 0, 0, 0.125\n";
+    record.entities.push_back({0.1f, -0.5f, 1});
+    for (int i = 1; i <= 50; ++i) {
+        formats::RecordedFrame frame;
+        frame.frame = i;
+        frame.seconds = i * 0.02;
+        const bool touching = contact && i >= 20 && i <= 25;
+        frame.robots.push_back({0, -0.5f + i * 0.01f, 0.2f, 0, touching ? uint8_t{1} : uint8_t{0}});
+        frame.entitiesAlive = {!(collect && i >= 30)};
+        if (collect && i == 30) {
+            engine::Happening taken;
+            taken.kind = engine::Happening::Kind::Collected;
+            taken.x = 0.1f;
+            taken.y = -0.5f;
+            frame.happenings.push_back(taken);
+        }
+        record.frames.push_back(frame);
+    }
+    return record;
+}
+
+// Pixels of the colour (r, g, b), give or take rounding, in rows [top, bottom).
+int pixelsOf(const RasterCanvas& canvas, int top, int bottom, uint8_t r, uint8_t g, uint8_t b) {
+    int count = 0;
+    for (int row = top; row < bottom; ++row) {
+        for (int column = 0; column < canvas.width(); ++column) {
+            const uint8_t* p = pixel(canvas, column, row);
+            count += std::abs(p[0] - r) <= 1 && std::abs(p[1] - g) <= 1 && std::abs(p[2] - b) <= 1
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+TEST(RunPicture, MarksWallContactsAndCollectedItems) {
+    formats::Exercise exercise;
+    exercise.name = "test";
+    struct Case {
+        bool contact;
+        bool collect;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        RasterCanvas canvas(kPictureWidth, kPictureHeight);
+        std::string error;
+        ASSERT_TRUE(drawRunPicture(canvas, markedRecord(c.contact, c.collect), exercise, {},
+                                   "a: pass", "", error))
+            << error;
+        // The view, between the caption band and the key at the bottom.
+        const int red = pixelsOf(canvas, 60, kPictureHeight - 20, 255, 38, 38);
+        const int yellow = pixelsOf(canvas, 60, kPictureHeight - 20, 255, 217, 25);
+        EXPECT_EQ(red > 20, c.contact) << red;
+        EXPECT_EQ(yellow > 20, c.collect) << yellow;
+    }
+}
+
+// The caption's lines under the first: the run's problem and every failed goal with its
+// reason, so the picture alone says why the run failed.
+TEST(RunPicture, TheCaptionNamesTheProblemAndEachFailedGoalsReason) {
+    formats::Exercise exercise;
+    exercise.name = "test";
+    const auto caption = [&](const std::vector<GoalOutcome>& goals, const std::string& problem) {
+        RasterCanvas canvas(kPictureWidth, kPictureHeight);
+        std::string error;
+        EXPECT_TRUE(drawRunPicture(canvas, markedRecord(false, false), exercise, goals, "a: FAIL",
+                                   problem, error))
+            << error;
+        // The band's pixels, rows 0 .. 5 lines.
+        return std::vector<uint8_t>(canvas.pixels().begin(),
+                                    canvas.pixels().begin() + 17 * 5 * kPictureWidth * 3);
+    };
+    const GoalOutcome met = {true, "robots: at least 1", ""};
+    const std::vector<uint8_t> near =
+        caption({met, {false, "reach (0, 0) r 0.1", "came within 0.4"}}, "");
+    const std::vector<uint8_t> far =
+        caption({met, {false, "reach (0, 0) r 0.1", "came within 0.9"}}, "");
+    EXPECT_NE(near, far);  // the reason is written out
+    const std::vector<uint8_t> both =
+        caption({met, {false, "reach (0, 0) r 0.1", "came within 0.4"}}, "the script crashed");
+    EXPECT_NE(both, near);
+    // Line 3 (rows 38 .. 51) holds the goal under the problem's line 2.
+    const auto litInLine = [](const std::vector<uint8_t>& band, int line) {
+        int lit = 0;
+        for (int row = 17 * line - 13; row < 17 * line; ++row) {
+            for (int column = 0; column < kPictureWidth; ++column) {
+                lit += band[(static_cast<size_t>(row) * kPictureWidth + column) * 3] > 200 ? 1 : 0;
+            }
+        }
+        return lit;
+    };
+    EXPECT_GT(litInLine(both, 3), 50);
+    EXPECT_EQ(litInLine(near, 3), 0);
+}
+
 // Robots at NaN, infinity or far away (a record handed in by hand): the picture is drawn.
 TEST(RunPicture, RobotsAtNonFiniteOrFarPositionsStillGiveAPicture) {
     formats::RunRecord record;

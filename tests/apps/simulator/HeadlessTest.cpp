@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Controller.h"
 #include "tests/support/SimulatorRun.h"
+#include "tests/support/SlotSequence.h"
 #include "tests/support/TempDirectory.h"
 
 namespace ORVEX::simulator {
@@ -114,6 +117,50 @@ TEST_F(Headless, StartsWithoutADisplayAndRunsBesideAnother) {
     EXPECT_EQ(first.standardError(), "");
 }
 
+// The local address of each socket the process listens on, as /proc/<pid>/net/tcp writes it
+// ("0100007F" is 127.0.0.1, "00000000" every interface).
+std::vector<std::string> listeningAddresses(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::set<std::string> own;  // the inodes of the process's sockets
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) {
+        std::error_code ignored;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.rfind("socket:[", 0) == 0) {
+            own.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    std::ifstream table(proc + "/net/tcp");
+    std::vector<std::string> addresses;
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        if (state == "0A" && own.count(inode) > 0) {
+            addresses.push_back(local.substr(0, local.find(':')));
+        }
+    }
+    return addresses;
+}
+
+TEST_F(Headless, ListensOnEveryInterfaceUnlessBoundToOneAddress) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string address;
+    };
+    const Case cases[] = {{{}, "00000000"}, {{"--bind", "127.0.0.1"}, "0100007F"}};
+    for (const Case& c : cases) {
+        SimulatorRun simulator(directory.path());
+        std::string why;
+        ASSERT_TRUE(simulator.startHeadless(why, c.options)) << why;
+        EXPECT_EQ(listeningAddresses(simulator.pid()), std::vector<std::string>{c.address});
+        Controller controller;
+        EXPECT_TRUE(controller.connect(2000, simulator.port())) << c.address;
+    }
+}
+
 TEST_F(Headless, EndsAfterItsFramesAndWritesTheFinalState) {
     const std::string state = directory.path() + "/state.json";
     ChildProcess run({SimulatorRun::program(), "--headless", "--port", "0", "--frames", "30",
@@ -180,6 +227,16 @@ TEST_F(Headless, AClosedControllerFreesItsSlotAtOnce) {
     // Well inside the first keep-alive interval (2 s), every slot is free again.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(simulator.status().disconnections(), 15u) << simulator.statusText();
+}
+
+// Whatever happened to the slots before, an eleventh controller is accepted and closed at once.
+TEST_F(Headless, TheEleventhControllerIsClosedAtOnceAfterASlotWasTakenAgain) {
+    SimulatorRun simulator(directory.path());
+    std::string why;
+    ASSERT_TRUE(simulator.startHeadless(why)) << why;
+    const int ms = support::msUntilEleventhIsClosed(simulator.port(), 3000);
+    EXPECT_GE(ms, 0) << simulator.statusText();
+    EXPECT_LT(ms, 1000);
 }
 
 TEST_F(Headless, StartFailuresSayWhatFailedWithExitCodeOne) {

@@ -14,6 +14,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Controller.h"
 #include "tests/support/SimulatorRun.h"
+#include "tests/support/SlotSequence.h"
 #include "tests/support/TempDirectory.h"
 
 namespace ORVEX::simulator::testing {
@@ -284,6 +285,16 @@ TEST_F(SimulatorGui, ShiftClickAfterADigitMovesTheSelectedRobot) {
 }
 
 // Minimising needs a window manager; twm takes over the running window.
+// The window host treats the slots as the headless one does: after a controller left and its
+// slot was taken again while nine others hold half a message, an eleventh is closed at once.
+TEST_F(SimulatorGui, TheEleventhControllerIsClosedAtOnceAfterASlotWasTakenAgain) {
+    ASSERT_GE(startServing(), 0);
+    controller.connection.close();
+    const int ms = support::msUntilEleventhIsClosed(support::kSimulatorPort, 3000);
+    EXPECT_GE(ms, 0) << simulator.standardError();
+    EXPECT_LT(ms, 1000);
+}
+
 TEST_F(SimulatorGui, MinimisedWindowServesNothingUntilRestored) {
     ASSERT_EQ(startServing(), 0);
     // Only the X server's built-in font, so no font package is needed.

@@ -3,19 +3,25 @@ messages, skipping the simulator's keep-alives."""
 
 from __future__ import annotations
 
+import select
 import socket
 import struct
 import time
 from typing import Optional
 
 from .errors import ConnectionError, ProtocolError, TimeoutError
-from .wire import HEADER_SIZE, MAX_MESSAGE
+from .wire import HEADER_SIZE, KEEP_ALIVE, MAX_MESSAGE
 
 _RECEIVE_SIZE = 65536
 # A blocking receive gives up after this long so that the deadline is looked at again. A plain
 # blocking socket answers faster than one with a Python time-out, which polls before every
 # receive.
 _RECEIVE_SLICE = 0.05
+# A send that must not block: the deadline is looked at whenever the socket takes no more.
+_DONT_WAIT = getattr(socket, "MSG_DONTWAIT", 0)
+# Keep-alives are skipped a block at a time (one comparison in C), so that a simulator sending
+# them faster than a message-by-message loop could take them apart never hides an answer.
+_KEEP_ALIVE_RUN = KEEP_ALIVE * 1024
 
 
 class Connection:
@@ -79,32 +85,81 @@ class Connection:
             )
         return self._socket
 
-    def send(self, data: bytes) -> None:
-        """Sends one whole message."""
+    def send(self, data: bytes, deadline: float, what: str) -> None:
+        """Sends one whole message, handing its last byte to the operating system before
+        `deadline` (time.monotonic()).
+
+        Raises TimeoutError naming `what` when the simulator does not read in time: if none
+        of the message went out the connection stays open, otherwise it is closed (the stream
+        would be out of step). ConnectionError when the connection is closed or breaks.
+        """
         sock = self._open_socket()
+        view = memoryview(data)
+        sent = 0
+        while sent < len(data):
+            try:
+                sent += self._send_some(sock, view[sent:], deadline)
+                continue
+            except (BlockingIOError, InterruptedError, socket.timeout):
+                pass  # the socket takes nothing now
+            except OSError as error:
+                raise self._lost(f"broke while sending: {error.strerror or error}") from None
+            left = deadline - time.monotonic()
+            if left <= 0:
+                self._send_timed_out(what, sent)
+            _wait_writable(sock, left)
+
+    def _send_some(self, sock: socket.socket, part: memoryview, deadline: float) -> int:
+        """As much of `part` as the socket takes without waiting past `deadline`."""
+        if _DONT_WAIT and self._sliced:  # a blocking socket: this one send does not block
+            return sock.send(part, _DONT_WAIT)
+        # A socket with a Python time-out waits for room before it sends, for that long.
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise socket.timeout()
+        sock.settimeout(left)
         try:
-            sock.sendall(data)
-        except OSError as error:
-            raise self._lost(f"broke while sending: {error.strerror or error}") from None
+            return sock.send(part)
+        finally:
+            if self._sliced:
+                sock.settimeout(None)
+
+    def _send_timed_out(self, what: str, sent: int) -> None:
+        where = f"the simulator at {self.host}:{self.port}"
+        if sent == 0:
+            raise TimeoutError(f"{where} took none of {what} within the wait: it reads nothing")
+        self.close()
+        raise TimeoutError(
+            f"{where} took only {sent} bytes of {what} within the wait; the connection is closed"
+        )
 
     def _next_buffered(self) -> Optional[bytes]:
         """The next application message already received, keep-alives dropped, or None."""
         buffer = self._buffer
-        while len(buffer) >= HEADER_SIZE:
-            length = int.from_bytes(buffer[1:5], "big")
-            if length <= HEADER_SIZE or length > MAX_MESSAGE:
-                self.close()
-                raise ProtocolError(
-                    f"the simulator at {self.host}:{self.port} sent a message of length "
-                    f"{length}; the connection is closed"
-                )
-            if len(buffer) < length:
-                return None
-            message = bytes(buffer[:length])
-            del buffer[:length]
-            if message[0] != 0:  # type 0: the library's control messages (keep-alives)
-                return message
-        return None
+        start = 0
+        try:
+            while len(buffer) - start >= HEADER_SIZE:
+                while buffer.startswith(_KEEP_ALIVE_RUN, start):
+                    start += len(_KEEP_ALIVE_RUN)
+                if len(buffer) - start < HEADER_SIZE:
+                    break
+                length = int.from_bytes(buffer[start + 1 : start + 5], "big")
+                if length <= HEADER_SIZE or length > MAX_MESSAGE:
+                    self.close()
+                    raise ProtocolError(
+                        f"the simulator at {self.host}:{self.port} sent a message of length "
+                        f"{length}; the connection is closed"
+                    )
+                if len(buffer) - start < length:
+                    break
+                end = start + length
+                kind = buffer[start]
+                start = end
+                if kind != 0:  # type 0: the library's control messages (keep-alives)
+                    return bytes(buffer[end - length : end])
+            return None
+        finally:
+            del buffer[:start]  # one move for everything taken, however many keep-alives
 
     def receive(self, deadline: float, waiting_for: str) -> bytes:
         """The next application message, waiting until `deadline` (time.monotonic()).
@@ -137,3 +192,12 @@ class Connection:
             message = self._next_buffered()
             if message is not None:
                 return message
+
+
+def _wait_writable(sock: socket.socket, seconds: float) -> bool:
+    """Whether `sock` can take more bytes within `seconds`."""
+    if hasattr(select, "poll"):
+        poller = select.poll()
+        poller.register(sock, select.POLLOUT)
+        return bool(poller.poll(max(1, int(seconds * 1000))))
+    return bool(select.select([], [sock], [], seconds)[1])

@@ -13,7 +13,8 @@ class NotFoundError(OrvexError, LookupError):
     """The simulator answered NotFound: it knows no robot (or sensor) of that id.
 
     ``code`` is the NotFound code: 1 unknown robot, 2 unknown sensor, 3 the robot already
-    carries the most sensors a report can hold.
+    carries the most sensors a report can hold, 4 a number the simulator does not take, 5 no
+    more robots for this controller or in this simulator.
     """
 
     def __init__(self, message: str, code: int) -> None:
@@ -22,7 +23,8 @@ class NotFoundError(OrvexError, LookupError):
 
 
 class TimeoutError(OrvexError, builtins.TimeoutError):
-    """No answer came within the wait (10 seconds unless the Simulator was told otherwise)."""
+    """A call ran out of time: the simulator did not take the request, or did not answer it,
+    within the Simulator's timeout (10 seconds unless told otherwise)."""
 
 
 class ConnectionError(OrvexError, builtins.ConnectionError):

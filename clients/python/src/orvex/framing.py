@@ -48,6 +48,7 @@ class MessageType(IntEnum):
     CHOOSE_DIRECTION = 53
     GET_SCAN_STATUS = 54
     GET_CLOCK = 60
+    WORK = 61
 
 
 class SensorKind(IntEnum):
@@ -67,6 +68,7 @@ class NotFoundCode(IntEnum):
     UNKNOWN_SENSOR = 2
     SENSOR_LIMIT = 3
     BAD_NUMBER = 4  #: a float field is NaN or infinite, or a drive factor is too large
+    ROBOT_LIMIT = 5  #: CreateRobot: the controller or the world has the most robots there may be
 
 
 class MoveCode(IntEnum):

@@ -15,8 +15,12 @@ from .wire import Message, MessageType, MoveCode, SensorKind
 
 DEFAULT_HOST = "127.0.0.1"
 DEFAULT_PORT = 50010
-#: How long a request waits for its answer, seconds (the robot library waits as long).
+#: How long one call may take, seconds: sending the request and waiting for its answer (the
+#: robot library waits as long for an answer).
 DEFAULT_TIMEOUT = 10.0
+# The ports a simulator can listen on (0 asks a listener for any free port: nothing to
+# connect to).
+_PORTS = range(1, 65536)
 # What factor 1 of a SetDrive message means: the speeds of move code 1 and of a turn code, as
 # the robot library converts them for `orvex::set_drive`.
 UNITS_PER_SECOND_AT_FORWARD_1 = 0.15
@@ -34,6 +38,9 @@ _NOT_FOUND_TEXT = {
     wire.NotFoundCode.UNKNOWN_ROBOT: "no such robot",
     wire.NotFoundCode.UNKNOWN_SENSOR: "the robot has no such sensor",
     wire.NotFoundCode.SENSOR_LIMIT: "the robot already carries the most sensors a report holds",
+    wire.NotFoundCode.BAD_NUMBER: "the simulator does not take a number of the request",
+    wire.NotFoundCode.ROBOT_LIMIT: "the simulator makes no more robots for this controller or "
+    "this world",
 }
 
 A = TypeVar("A", bound=Message)
@@ -142,7 +149,10 @@ class Scanner:
 
 class Robot:
     """A robot in the simulator, addressed by its id. Made by Simulator.add_robot (or
-    Simulator.robot for one that exists already)."""
+    Simulator.robot for one that exists already).
+
+    Every request a method sends, with an answer or without, is bounded by the Simulator's
+    timeout and raises TimeoutError when it runs out (events() may send several)."""
 
     def __init__(self, simulator: "Simulator", robot_id: int) -> None:
         self.simulator = simulator
@@ -313,9 +323,13 @@ class Simulator:
     """A connection to a running simulator.
 
     `host` and `port` default to the environment variables ORVEX_HOST and ORVEX_PORT, else
-    127.0.0.1 and 50010. Every request that has an answer waits up to `timeout` seconds for
-    it. Raises ConnectionError when nothing accepts the connection. Use it in a ``with``
-    block, or call close().
+    127.0.0.1 and 50010; a port outside 1 .. 65535 raises ValueError before anything is
+    opened. Every call is bounded by `timeout` seconds (default 10), from the moment it starts:
+    connecting, handing the request to the operating system (a simulator that reads nothing
+    fills the connection) and, for a request with an answer, that answer's arrival. The
+    simulator's keep-alives are skipped and never move that deadline. A call that runs out of
+    time raises TimeoutError. Raises ConnectionError when nothing accepts the connection. Use
+    it in a ``with`` block, or call close().
     """
 
     def __init__(
@@ -333,6 +347,12 @@ class Simulator:
                 port = int(text) if text else DEFAULT_PORT
             except ValueError:
                 raise ValueError(f"ORVEX_PORT is not a port number: {text!r}") from None
+            if port not in _PORTS:
+                raise ValueError(f"ORVEX_PORT {port} is outside 1 .. 65535")
+        elif isinstance(port, bool) or not isinstance(port, int):
+            raise ValueError(f"the port must be a whole number 1 .. 65535, not {port!r}")
+        elif port not in _PORTS:
+            raise ValueError(f"the port {port} is outside 1 .. 65535")
         self.host = host
         self.port = port
         self.timeout = timeout
@@ -343,7 +363,21 @@ class Simulator:
         # Answers that may still come for requests given up on (timed out, or whose NotFound
         # could have been an earlier request's), by type: skipped when they arrive.
         self._abandoned: Dict[int, int] = {}
-        self._connection = Connection(host, port, timeout)
+        self._connection = Connection(host, port, self.timeout)
+
+    @property
+    def timeout(self) -> float:
+        """The most seconds one call takes; may be changed at any time. ValueError for a
+        value that is not a positive finite number."""
+        return self._timeout
+
+    @timeout.setter
+    def timeout(self, seconds: float) -> None:
+        if isinstance(seconds, bool) or not isinstance(seconds, (int, float)):
+            raise ValueError(f"the timeout must be a number of seconds, not {seconds!r}")
+        if not (math.isfinite(seconds) and seconds > 0):
+            raise ValueError(f"the timeout must be a positive finite number, not {seconds!r}")
+        self._timeout = float(seconds)
 
     def __enter__(self) -> "Simulator":
         return self
@@ -359,7 +393,10 @@ class Simulator:
         self._connection.close()
 
     def add_robot(self, type: int = 0) -> Robot:
-        """Creates a robot of `type` (-128 .. 127: its outline file and its start point)."""
+        """Creates a robot of `type` (-128 .. 127: its outline file and its start point).
+
+        NotFoundError with code 5 when this controller, or the whole simulator, already has
+        the most robots the simulator makes (see docs/protocol.md, Limits)."""
         request = wire.CreateRobotRequest(type)
         answer = self._ask(request, wire.CreateRobotAnswer, f"CreateRobot of type {type}")
         return Robot(self, answer.robot_id)
@@ -379,17 +416,22 @@ class Simulator:
         return self._request_number
 
     def _send(self, message: Message, what: str) -> None:
-        self._connection.send(message.encode())
+        """Sends a request without an answer, within the timeout."""
+        self._connection.send(message.encode(), _time.monotonic() + self.timeout, what)
         self._unanswered.append(what)
 
     def _ask(self, message: Message, answer: Type[A], what: str) -> A:
         return self._ask_sized(message, answer, what)[0]
 
     def _ask_sized(self, message: Message, answer: Type[A], what: str) -> Tuple[A, int]:
-        """Sends `message` and waits for its answer; returns it and its length in bytes."""
-        self._connection.send(message.encode())
-        number = getattr(message, "request_number", None)
+        """Sends `message` and waits for its answer; returns it and its length in bytes.
+
+        Sending and waiting share one deadline, `timeout` after the call began: answers of
+        other requests and keep-alives that come first are taken out of the way but give no
+        extra time."""
         deadline = _time.monotonic() + self.timeout
+        self._connection.send(message.encode(), deadline, what)
+        number = getattr(message, "request_number", None)
         while True:
             try:
                 data = self._connection.receive(deadline, what)

@@ -337,6 +337,28 @@ class ClockRequest(Message):
         return cls(reader.int32())
 
 
+@dataclass
+class WorkRequest(Message):
+    """The controller computed `statements` statements since its last message and goes on.
+
+    No answer. In a lockstep run it is the controller's request for one frame, and a
+    controller that has sent one is waited for up to the simulator's work limit instead of
+    the grace time (docs/protocol.md, "Lockstep").
+    """
+
+    TYPE = MessageType.WORK
+    NAME = "Work"
+    DIRECTION = "request"
+    statements: int = 0
+
+    def _write(self, writer: Writer) -> None:
+        writer.int32(self.statements)
+
+    @classmethod
+    def _read(cls, reader: Reader) -> "WorkRequest":
+        return cls(reader.int32())
+
+
 # ---- Answers ----
 
 
@@ -626,6 +648,7 @@ MESSAGES: Dict[Tuple[str, str], Type[Message]] = {
         ChooseDirectionRequest,
         GetScanStatusRequest,
         ClockRequest,
+        WorkRequest,
         CreateRobotAnswer,
         AddSensorAnswer,
         NotFoundAnswer,
