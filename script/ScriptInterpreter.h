@@ -14,6 +14,14 @@
 #include "script/api/Interpreter.h"
 #include "util/Tokenizer.h"
 
+// For the few functions every statement passes through, which compilers would otherwise
+// leave as calls.
+#if defined(__GNUC__)
+#define ORVEX_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define ORVEX_ALWAYS_INLINE inline
+#endif
+
 namespace ORVEX::script {
 
 class Console;
@@ -239,7 +247,7 @@ class ScriptInterpreter : public Interpreter {
     // What every statement does before it runs: empties `result`, counts it on `work`, starts
     // a top-level run's failure record afresh, lets the host look for Stop and honours it
     // (throws "Interrupted."), and refuses to nest past kMaxDepth.
-    void beginStatement(Object& result) {
+    ORVEX_ALWAYS_INLINE void beginStatement(Object& result) {
         pool_.release(result);
         work.count();
         if (depth_ == 0) {
