@@ -87,7 +87,10 @@ class ParsedStatement {
 // when no statement is running (trim).
 class ParseCache {
   public:
-    static constexpr size_t kMaxText = 256;
+    // Long enough for the loops of a script file, comments inside them included; a chain of
+    // nested splits (at most ScriptInterpreter::kMaxDepth of them, each shorter than its
+    // parent) then keeps a few megabytes at worst until the next trim.
+    static constexpr size_t kMaxText = 4096;
     static constexpr size_t kBudget = 4 << 20;  // characters kept in all splits together
 
     // The split of `text`, made now if it is new; null when the text is too long to keep.

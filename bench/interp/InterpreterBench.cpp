@@ -13,6 +13,8 @@
 //                    declared first (0, 50 and 1000: the cost must not depend on G)
 //   ControlLoop      100 000 passes of a robot's control step: read a sensor variable,
 //                    compare it, set two numbers (speed and turn), count the pass
+//   CommentedControlLoop  the same with a comment (a "nop" statement) opening the loop's
+//                    body, which makes the loop statement some 350 characters long
 //   ScriptFileLoop   a loop of 10 000 iterations whose body runs a script file
 
 #include <benchmark/benchmark.h>
@@ -225,13 +227,14 @@ void CountingLoop(benchmark::State& state) {
 }
 BENCHMARK(CountingLoop)->Arg(0)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-void ControlLoop(benchmark::State& state) {
+// The control loop; `comment` (a statement and a blank, or nothing) opens the loop's body.
+void runControlLoop(benchmark::State& state, const std::string& name, const std::string& comment) {
     const std::string n = std::to_string(kCountingIterations);
-    timeLoop(state, "ControlLoop", {},
+    timeLoop(state, name, {},
              "begin (new integer i) (new integer front) (new double speed) (new double turn) "
              "(while (comp.lt (get i) " +
-                 n +
-                 ") (if (comp.lt (get front) 1) (begin (set speed 0.2) (set turn 0.0)) "
+                 n + ") " + comment +
+                 "(if (comp.lt (get front) 1) (begin (set speed 0.2) (set turn 0.0)) "
                  "(begin (set speed 0.0) (set turn 60.0))) (set i (+ (get i) 1)))",
              kCountingIterations,
              {tclProgram(0,
@@ -259,7 +262,21 @@ void ControlLoop(benchmark::State& state) {
                                 "    else:\n        speed = 0.0\n        turn = 60.0\n"
                                 "    i = i + 1")});
 }
+
+void ControlLoop(benchmark::State& state) {
+    runControlLoop(state, "ControlLoop", "");
+}
 BENCHMARK(ControlLoop)->Unit(benchmark::kMillisecond);
+
+// As a script file often has it: a comment inside the loop makes the loop statement long.
+// The peers run the loop without it (their comments cost nothing at run time).
+void CommentedControlLoop(benchmark::State& state) {
+    runControlLoop(state, "CommentedControlLoop",
+                   "(nop Each pass looks at the front sensor and sets the two wheel numbers: "
+                   "drive on while the way is free, turn on the spot when something is close. "
+                   "The counter ends the run after its passes.) ");
+}
+BENCHMARK(CommentedControlLoop)->Unit(benchmark::kMillisecond);
 
 void ScriptFileLoop(benchmark::State& state) {
     const std::string script = writeFile("increment.txt", "set i (+ (get i) 1)\n");
@@ -282,13 +299,13 @@ BENCHMARK(ScriptFileLoop)->Unit(benchmark::kMillisecond);
 void printSummary() {
     const auto& figures = bestFigures();
     std::printf("\nfastest runs, ns per loop iteration (-1: not installed):\n");
-    std::printf("  %-18s %10s", "", "this");
+    std::printf("  %-22s %10s", "", "this");
     for (const Peer& peer : kPeers) {
         std::printf(" %10s", peer.program);
     }
     std::printf("   this/tclsh8.6\n");
     for (const auto& [name, row] : figures) {
-        std::printf("  %-18s %10.1f", name.c_str(), row[0]);
+        std::printf("  %-22s %10.1f", name.c_str(), row[0]);
         for (size_t p = 0; p < kPeerCount; ++p) {
             std::printf(" %10.1f", row[1 + p]);
         }
