@@ -78,8 +78,8 @@ namespace {
 bool offerToLibrary(CommandLibrary& library, Statement& s, const std::string* moduleName) {
     try {
         return library.interfaceVersion() <= 1 &&
-               library.runCommand(s.tokenizer(), s.local, s.result, s.interpreter, s.libraries,
-                                  s.global);
+               library.runCommand(s.tokenizer(), s.local.list(), s.result, s.interpreter,
+                                  s.libraries, s.global);
     } catch (const ScriptError&) {
         throw;
     } catch (const std::exception& error) {
@@ -258,20 +258,64 @@ namespace {
 using Arithmetic = void (*)(const Object&, const Object&, Object&);
 using Comparison = bool (*)(const Object&, const Object&);
 
-void binary(Statement& s, Arithmetic operation) {
-    ScratchObject first(s);
-    ScratchObject second(s);
-    s.evaluate(1, first);
-    s.evaluate(2, second);
+enum class NumberOperation { Add, Subtract, Multiply, Other };
+
+// A number as a double when the Object is an Integer or a Double.
+bool numberValue(const Object& value, double& out) {
+    if (value.is(ObjectType::Integer)) {
+        out = static_cast<double>(*static_cast<const int32_t*>(value.payload));
+        return true;
+    }
+    if (value.is(ObjectType::Double)) {
+        out = *static_cast<const double*>(value.payload);
+        return true;
+    }
+    return false;
+}
+
+// The sum, difference or product of two numbers, as the value library computes it (32-bit
+// wrapping for two Integers, else in doubles), stored with a spare payload. Returns false
+// for any other operands, which the value library's arithmetic then handles.
+bool storeNumberResult(Statement& s, NumberOperation op, const Object& first,
+                       const Object& second) {
+    PayloadPool& pool = s.interpreter.payloads();
+    if (first.is(ObjectType::Integer) && second.is(ObjectType::Integer)) {
+        const auto a = static_cast<uint32_t>(*static_cast<const int32_t*>(first.payload));
+        const auto b = static_cast<uint32_t>(*static_cast<const int32_t*>(second.payload));
+        const uint32_t value = op == NumberOperation::Add        ? a + b
+                               : op == NumberOperation::Subtract ? a - b
+                                                                 : a * b;
+        pool.setInteger(s.result, static_cast<int32_t>(value));
+        return true;
+    }
+    double a = 0;
+    double b = 0;
+    if (!numberValue(first, a) || !numberValue(second, b)) {
+        return false;
+    }
+    pool.setDouble(s.result, op == NumberOperation::Add        ? a + b
+                             : op == NumberOperation::Subtract ? a - b
+                                                               : a * b);
+    return true;
+}
+
+void binary(Statement& s, Arithmetic operation, NumberOperation op) {
+    ScratchObject firstValue(s);
+    ScratchObject secondValue(s);
+    const Object& first = s.valueOf(1, firstValue, s.declaresNothing(2));
+    const Object& second = s.valueOf(2, secondValue, true);
+    if (op != NumberOperation::Other && storeNumberResult(s, op, first, second)) {
+        return;
+    }
     operation(first, second, s.result);
 }
 
 void compare(Statement& s, Comparison comparison) {
-    ScratchObject first(s);
-    ScratchObject second(s);
-    s.evaluate(1, first);
-    s.evaluate(2, second);
-    s.result.setInteger(comparison(first, second) ? 1 : 0);
+    ScratchObject firstValue(s);
+    ScratchObject secondValue(s);
+    const Object& first = s.valueOf(1, firstValue, s.declaresNothing(2));
+    const Object& second = s.valueOf(2, secondValue, true);
+    s.interpreter.payloads().setInteger(s.result, comparison(first, second) ? 1 : 0);
 }
 
 void notIntegerMessage(Statement& s) {
@@ -307,16 +351,16 @@ void bitwise(Statement& s, bool isAnd) {
 }  // namespace
 
 void BuiltinCommands::add(Statement& s) {
-    binary(s, &script::add);
+    binary(s, &script::add, NumberOperation::Add);
 }
 void BuiltinCommands::subtract(Statement& s) {
-    binary(s, &script::subtract);
+    binary(s, &script::subtract, NumberOperation::Subtract);
 }
 void BuiltinCommands::multiply(Statement& s) {
-    binary(s, &script::multiply);
+    binary(s, &script::multiply, NumberOperation::Multiply);
 }
 void BuiltinCommands::divide(Statement& s) {
-    binary(s, &script::divide);
+    binary(s, &script::divide, NumberOperation::Other);
 }
 void BuiltinCommands::equal(Statement& s) {
     compare(s, &script::equal);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/ParsedStatement.h"
+#include "script/Scope.h"
 #include "script/ScriptInterpreter.h"
 #include "script/api/CommandInfo.h"
 #include "script/api/CommandLibrary.h"
@@ -26,8 +27,8 @@ struct Statement {
     ScriptInterpreter& interpreter;
     const ParsedStatement* parsed;
     ORVEX::Tokenizer* tokens;
-    StateList& local;         // the statement's own scope
-    StateList& declarations;  // where declarations go and variables are read
+    Scope& local;         // the statement's own scope
+    Scope& declarations;  // where declarations go and variables are read
     Object& result;
     const LibraryList& libraries;
     bool global;
@@ -43,16 +44,37 @@ struct Statement {
     // The statement split by a Tokenizer, as command libraries receive it.
     ORVEX::Tokenizer& tokenizer() { return tokens ? *tokens : interpreter.tokenizerFor(*parsed); }
 
-    // Runs token `index` as a statement in this statement's scope into `into`.
-    void run(int index, Object& into, bool newScope) {
+    // Runs token `index` as a statement in this statement's scope into `into`, with the
+    // statement's global flag unless `inGlobals`.
+    void run(int index, Object& into, bool newScope, bool inGlobals = false) {
+        const bool globalFlag = global || inGlobals;
         if (parsed) {
-            interpreter.executeToken(*parsed, index, local, into, libraries, global, newScope);
+            interpreter.executeToken(*parsed, index, local, into, libraries, globalFlag, newScope);
         } else {
-            interpreter.execute(tokens->token(index), local, into, libraries, global, newScope);
+            interpreter.execute(tokens->token(index), local.list(), into, libraries, globalFlag,
+                                newScope);
         }
     }
     // Evaluates argument `index` (a nested statement with a scope of its own) into `value`.
     void evaluate(int index, Object& value) { run(index, value, true); }
+    // The value of argument `index`, for reading only: a literal's value as the split keeps
+    // it, the variable itself for "get" of a written name when `mayRefer` (no statement runs
+    // before the value is used, so the variable stays where it is), or else the argument
+    // evaluated into `value`. Valid while `value` and the statement.
+    const Object& valueOf(int index, Object& value, bool mayRefer) {
+        if (parsed) {
+            if (const Object* known =
+                    interpreter.readOnlyValue(*parsed, index, local, global, mayRefer)) {
+                return *known;
+            }
+        }
+        evaluate(index, value);
+        return value;
+    }
+    // Whether argument `index` declares nothing when it runs (ScriptInterpreter::declaresNothing).
+    bool declaresNothing(int index) {
+        return parsed && interpreter.declaresNothing(*parsed, index);
+    }
     // Argument `index`'s text when it is a String literal (evaluating it would give that
     // text), or null; see ScriptInterpreter::literalText.
     const std::string* literal(int index) {
@@ -60,13 +82,14 @@ struct Statement {
     }
 };
 
-// A handler's Object for an argument's value: behaves as a new local Object (empty, and
-// released as a local Object is destroyed when it goes) but reuses the interpreter's.
+// A handler's Object for an argument's value: behaves as a new local Object (NULL, and
+// released as a local Object is destroyed when it goes) but reuses the interpreter's, so
+// its name may already be the temporary marker.
 class ScratchObject {
   public:
     explicit ScratchObject(Statement& s)
         : interpreter_(s.interpreter), object_(interpreter_.takeScratch()) {}
-    ~ScratchObject() { interpreter_.releaseScratch(); }
+    ~ScratchObject() { interpreter_.releaseScratch(object_); }
     ScratchObject(const ScratchObject&) = delete;
     ScratchObject& operator=(const ScratchObject&) = delete;
 

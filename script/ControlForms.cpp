@@ -28,12 +28,12 @@ void appendNumber(StateList& scope, const std::string& name, ObjectType type, T 
 // the first built-in library that knows it. Loaded modules are not asked.
 void makeVariable(Statement& s, const std::string& type, const std::string& name) {
     if (type == "integer") {
-        appendNumber<int32_t>(s.declarations, name, ObjectType::Integer, 0);
+        appendNumber<int32_t>(s.declarations.list(), name, ObjectType::Integer, 0);
     } else if (type == "double") {
-        appendNumber<double>(s.declarations, name, ObjectType::Double, 0.0);
+        appendNumber<double>(s.declarations.list(), name, ObjectType::Double, 0.0);
     } else {
         for (CommandLibrary* library : s.libraries) {
-            if (library != nullptr && library->createVariable(type, name, s.declarations)) {
+            if (library != nullptr && library->createVariable(type, name, s.declarations.list())) {
                 return;
             }
         }
@@ -43,7 +43,7 @@ void makeVariable(Statement& s, const std::string& type, const std::string& name
 }  // namespace
 
 void BuiltinCommands::global(Statement& s) {
-    s.interpreter.execute(s.token(1), s.local, s.result, s.libraries, true, true);
+    s.run(1, s.result, true, true);
 }
 
 void BuiltinCommands::begin(Statement& s) {
@@ -144,16 +144,21 @@ void BuiltinCommands::newVariable(Statement& s) {
         throw ScriptError("Array size " + std::to_string(count) + " is above the limit of " +
                           std::to_string(kMaxArrayElements) + " elements.");
     }
-    appendNumber<int32_t>(s.declarations, variable + ".size", ObjectType::Integer, count);
+    appendNumber<int32_t>(s.declarations.list(), variable + ".size", ObjectType::Integer, count);
     for (int32_t i = 0; i < count; ++i) {
         makeVariable(s, element, variable + "." + std::to_string(i));
     }
 }
 
-// A literal name is used as its text: evaluating it would only copy that text.
+// A literal name is used as its text: evaluating it would only copy that text. Where such a
+// name was found is kept in the statement's split for the next time it runs.
 void BuiltinCommands::get(Statement& s) {
     if (const std::string* literal = s.literal(1)) {
-        s.declarations.lookup(*literal, s.result);
+        const StateList::Place place =
+            s.interpreter.findVariable(*s.parsed, *literal, s.declarations.view());
+        if (place.list != nullptr) {
+            s.result.referTo(place.list->variableAt(place.index));
+        }
         return;
     }
     ScratchObject name(s);
@@ -163,9 +168,15 @@ void BuiltinCommands::get(Statement& s) {
 
 void BuiltinCommands::set(Statement& s) {
     if (const std::string* literal = s.literal(1)) {
-        ScratchObject value(s);
-        s.evaluate(2, value);
-        s.declarations.assign(*literal, value);
+        ScratchObject scratch(s);
+        const Object& value = s.valueOf(2, scratch, true);
+        const StateList::Place place =
+            s.interpreter.findVariable(*s.parsed, *literal, s.declarations.view());
+        if (place.matches == 1) {
+            place.list->variableAt(place.index).set(value);
+        } else if (place.matches > 1) {
+            s.declarations.assign(*literal, value);
+        }
         return;
     }
     ScratchObject name(s);

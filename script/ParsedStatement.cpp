@@ -1,6 +1,7 @@
 #include "script/ParsedStatement.h"
 
 #include "script/BuiltinCommands.h"
+#include "script/PayloadPool.h"
 #include "script/Syntax.h"
 
 namespace ORVEX::script {
@@ -15,19 +16,20 @@ ParsedStatement::ParsedStatement(const std::string& text, ORVEX::Tokenizer& spli
         tokens_.push_back(splitter.token(i));
         size_ += tokens_.back().size();
     }
+    count_ = count;
     children_.resize(tokens_.size());
     if (count == 1) {
         // Literals are computed once, by the same rules.
-        Object value;
-        script::storeLiteral(tokens_[0], value);
-        literalType_ = value.type;
+        script::storeLiteral(tokens_[0], literal_);
+        literalType_ = literal_.type;
         if (literalType_ == ObjectType::Integer) {
-            integer_ = value.getInteger();
+            integer_ = literal_.getInteger();
         } else if (literalType_ == ObjectType::Double) {
-            double_ = value.getDouble();
+            double_ = literal_.getDouble();
         }
     } else {
         handler_ = BuiltinCommands::find(tokens_[0]);
+        isGet_ = handler_ == &BuiltinCommands::get;
     }
 }
 
@@ -36,13 +38,13 @@ const std::string& ParsedStatement::empty() {
     return text;
 }
 
-void ParsedStatement::storeLiteral(Object& result) const {
+void ParsedStatement::storeLiteral(Object& result, PayloadPool& pool) const {
     switch (literalType_) {
         case ObjectType::Integer:
-            result.setInteger(integer_);
+            pool.setInteger(result, integer_);
             break;
         case ObjectType::Double:
-            result.setDouble(double_);
+            pool.setDouble(result, double_);
             break;
         default:
             result.setString(tokens_[0]);

@@ -33,7 +33,10 @@ class DepthGuard {
 ScriptInterpreter::ScriptInterpreter() : ScriptInterpreter(std::cout, Console::standardInput()) {}
 
 ScriptInterpreter::ScriptInterpreter(std::ostream& out, Console& console)
-    : Interpreter(out), console_(&console), errors_(&std::cerr) {}
+    : Interpreter(out), console_(&console), errors_(&std::cerr) {
+    // One text per level the nesting limit allows, so entering a level only stores.
+    texts_.resize(static_cast<size_t>(kMaxDepth) + 1);
+}
 
 ScriptInterpreter::~ScriptInterpreter() {
     for (ModuleRecord& module : modules) {
@@ -67,20 +70,69 @@ bool ScriptInterpreter::isExactlyScriptInterpreter() const {
 void ScriptInterpreter::execute(const std::string& text, StateList& parent, Object& result,
                                 const LibraryList& libraries, bool global, bool newScope) {
     if (depth_ != 0) {
-        executeAtLevel(text, parent, result, libraries, global, newScope);
+        executeInList(text, parent, result, libraries, global, newScope);
         return;
     }
+    // Between runs anyone may have changed any list, or the hooks.
+    ++epoch_;
+    cacheOn_ = isExactlyScriptInterpreter() && !beforeStatement;
+    runParent_ = &parent;
     explanations_.clear();
+    Scope scope(parent);
     try {
-        executeAtLevel(text, parent, result, libraries, global, newScope);
+        executeAtLevel(text, scope, result, libraries, global, newScope);
     } catch (...) {
+        runParent_ = nullptr;
         endRun();
         throw;
     }
+    runParent_ = nullptr;
     endRun();
 }
 
-void ScriptInterpreter::executeAtLevel(const std::string& text, StateList& parent, Object& result,
+bool ScriptInterpreter::isKnownList(const StateList& list) const {
+    if (&list == &globals || &list == runParent_) {
+        return true;
+    }
+    for (auto it = madeLists_.rbegin(); it != madeLists_.rend(); ++it) {
+        if (*it == &list) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScriptInterpreter::executeInList(const std::string& text, StateList& parent, Object& result,
+                                      const LibraryList& libraries, bool global, bool newScope) {
+    Scope scope(parent);
+    if (isKnownList(parent)) {
+        executeAtLevel(text, scope, result, libraries, global, newScope);
+        return;
+    }
+    // A list a command library made itself: what was found in it holds only while it runs.
+    ++epoch_;
+    try {
+        executeAtLevel(text, scope, result, libraries, global, newScope);
+    } catch (...) {
+        ++epoch_;
+        throw;
+    }
+    ++epoch_;
+}
+
+StateList::Place ScriptInterpreter::locateVariable(const ParsedStatement& site,
+                                                   const std::string& name, StateList::View view) {
+    ParsedStatement::VariableSlot& slot = site.variableSlot();
+    slot.view = view;
+    slot.epoch = epoch_;
+    slot.place = StateList::locate(view, name);
+    slot.payload = slot.place.list != nullptr
+                       ? slot.place.list->variableAt(slot.place.index).payload
+                       : nullptr;
+    return slot.place;
+}
+
+void ScriptInterpreter::executeAtLevel(const std::string& text, Scope& parent, Object& result,
                                        const LibraryList& libraries, bool global, bool newScope) {
     if (useCache()) {
         if (depth_ == 0) {
@@ -94,26 +146,36 @@ void ScriptInterpreter::executeAtLevel(const std::string& text, StateList& paren
     executeText(text, parent, result, libraries, global, newScope);
 }
 
-void ScriptInterpreter::executeToken(const ParsedStatement& parent, int index, StateList& scope,
+void ScriptInterpreter::executeToken(const ParsedStatement& parent, int index, Scope& scope,
                                      Object& result, const LibraryList& libraries, bool global,
                                      bool newScope) {
-    const ParsedStatement* parsed = useCache() ? parses_.child(parent, index, splitter_) : nullptr;
-    if (parsed != nullptr) {
+    if (!useCache()) {
+        execute(parent.token(index), scope.list(), result, libraries, global, newScope);
+        return;
+    }
+    if (const ParsedStatement* parsed = parses_.child(parent, index, splitter_)) {
+        if (parsed->count() == 1) {
+            // A literal: nothing in it can fail, so it needs no level of its own.
+            beginStatement(result);
+            parsed->storeLiteral(result, pool_);
+            return;
+        }
+        // "get" of a name written as a literal cannot fail either, and it reads through a
+        // view its own scope would only pass on.
+        if (const ParsedStatement* name = variableName(*parsed)) {
+            beginStatement(result);
+            const StateList::Place place =
+                findVariable(*parsed, name->token(0), global ? globalScope_.view() : scope.view());
+            if (place.list != nullptr) {
+                result.referTo(place.list->variableAt(place.index));
+            }
+            return;
+        }
         executeParsed(*parsed, scope, result, libraries, global, newScope);
     } else {
-        execute(parent.token(index), scope, result, libraries, global, newScope);
+        // Too long to keep: split as it runs.
+        executeText(parent.token(index), scope, result, libraries, global, newScope);
     }
-}
-
-const std::string* ScriptInterpreter::literalText(const ParsedStatement& parent, int index) {
-    const ParsedStatement* parsed = useCache() ? parses_.child(parent, index, splitter_) : nullptr;
-    if (parsed == nullptr || !parsed->isStringLiteral()) {
-        return nullptr;
-    }
-    if (depth_ >= kMaxDepth) {
-        throw ScriptError("Statements nested too deeply.");
-    }
-    return &parsed->token(0);
 }
 
 ORVEX::Tokenizer& ScriptInterpreter::tokenizerFor(const ParsedStatement& statement) {
@@ -122,39 +184,27 @@ ORVEX::Tokenizer& ScriptInterpreter::tokenizerFor(const ParsedStatement& stateme
     return tokens;
 }
 
-void ScriptInterpreter::beginStatement(Object& result) {
-    result.release();
-    work.count();
-    if (depth_ == 0) {
-        failureReported_ = false;
-        topFailed_ = false;
-    }
-    if (beforeInterruptCheck) {
-        beforeInterruptCheck();
-    }
-    checkInterrupt();
-    if (depth_ >= kMaxDepth) {
-        throw ScriptError("Statements nested too deeply.");
-    }
+void ScriptInterpreter::nestedTooDeeply() {
+    throw ScriptError("Statements nested too deeply.");
 }
 
-void ScriptInterpreter::executeParsed(const ParsedStatement& statement, StateList& parent,
-                                      Object& result, const LibraryList& libraries, bool global,
-                                      bool newScope) {
+inline void ScriptInterpreter::executeParsed(const ParsedStatement& statement, Scope& parent,
+                                             Object& result, const LibraryList& libraries,
+                                             bool global, bool newScope) {
     beginStatement(result);
     const DepthGuard level(depth_);
     enterLevel(statement.text());
     if (statement.count() == 1) {
-        statement.storeLiteral(result);
+        statement.storeLiteral(result, pool_);
         return;
     }
-    StateList local(&parent);
-    StateList& declarations = global ? globals : newScope ? local : parent;
+    Scope local(parent.view(), madeLists_);
+    Scope& declarations = global ? globalScope_ : newScope ? local : parent;
     Statement running{*this, &statement, nullptr, local, declarations, result, libraries, global};
     runStatement(statement.handler(), running);
 }
 
-void ScriptInterpreter::executeText(const std::string& text, StateList& parent, Object& result,
+void ScriptInterpreter::executeText(const std::string& text, Scope& parent, Object& result,
                                     const LibraryList& libraries, bool global, bool newScope) {
     beginStatement(result);
     const DepthGuard level(depth_);
@@ -168,13 +218,13 @@ void ScriptInterpreter::executeText(const std::string& text, StateList& parent, 
         storeLiteral(tokens.token(0), result);
         return;
     }
-    StateList local(&parent);
-    StateList& declarations = global ? globals : newScope ? local : parent;
+    Scope local(parent.view(), madeLists_);
+    Scope& declarations = global ? globalScope_ : newScope ? local : parent;
     Statement running{*this, nullptr, &tokens, local, declarations, result, libraries, global};
     runStatement(BuiltinCommands::find(tokens.token(0)), running);
 }
 
-void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement& running) {
+inline void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement& running) {
     try {
         if (handler) {
             handler(running);
@@ -182,30 +232,53 @@ void ScriptInterpreter::runStatement(ParsedStatement::Handler handler, Statement
             BuiltinCommands::runLibraryCommand(running);
         }
     } catch (...) {
-        if (depth_ == 1) {
-            topFailed_ = true;
-        }
-        // The innermost statement the error leaves is the one that failed; an outer one
-        // speaks up again only with lines of its own to explain.
-        if (!failureReported_ || !explanations_.empty()) {
-            failureReported_ = true;
-            statementFailed();
-        }
-        // The shell shows the value as it stands after an error, so it must survive too.
-        try {
-            running.local.clearKeeping(running.result);
-        } catch (const ScriptError&) {
-        }
+        statementLeftByError(running);
         throw;
     }
-    running.local.clearKeeping(running.result);
+    releaseLocal(running.local, running.result);
 }
 
-void ScriptInterpreter::runSource(const ScriptSource& source, StateList& parent, Object& result,
+void ScriptInterpreter::statementLeftByError(Statement& running) {
+    if (depth_ == 1) {
+        topFailed_ = true;
+    }
+    // The innermost statement the error leaves is the one that failed; an outer one
+    // speaks up again only with lines of its own to explain.
+    if (!failureReported_ || !explanations_.empty()) {
+        failureReported_ = true;
+        statementFailed();
+    }
+    // The shell shows the value as it stands after an error, so it must survive too.
+    try {
+        releaseLocal(running.local, running.result);
+    } catch (const ScriptError&) {
+    }
+}
+
+void ScriptInterpreter::releaseMadeLocal(Scope& local, Object& result) {
+    // The variables found in the scope's entries are gone, and another list may come to
+    // live where it was.
+    bool hadEntries = true;
+    try {
+        hadEntries = local.release(result);
+    } catch (...) {
+        ++epoch_;
+        throw;
+    }
+    if (hadEntries) {
+        ++epoch_;
+    }
+}
+
+void ScriptInterpreter::runSource(const ScriptSource& source, Scope& parent, Object& result,
                                   const LibraryList& libraries, bool global) {
     files_.push_back(FileFrame{&source, depth_ + 1});
     try {
-        execute(source.text(), parent, result, libraries, global, false);
+        if (useCache()) {
+            executeAtLevel(source.text(), parent, result, libraries, global, false);
+        } else {
+            execute(source.text(), parent.list(), result, libraries, global, false);
+        }
     } catch (...) {
         files_.pop_back();
         throw;
@@ -231,7 +304,7 @@ void ScriptInterpreter::statementFailed() {
 void ScriptInterpreter::writeReport() {
     std::vector<std::string> lines;
     lines.swap(explanations_);
-    if (depth_ < 1 || texts_.size() < static_cast<size_t>(depth_)) {
+    if (depth_ < 1 || texts_[static_cast<size_t>(depth_ - 1)] == nullptr) {
         return;
     }
     const std::string statement = texts_[static_cast<size_t>(depth_ - 1)]->substr(0, 60);

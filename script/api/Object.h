@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -36,7 +37,11 @@ class Object {
     Object(Object&& other) noexcept;
     Object& operator=(Object&& other) noexcept;
 
-    bool isTemporary() const { return name == kTemporaryName; }
+    // Compared as a fixed number of bytes, which compilers do without a call.
+    bool isTemporary() const {
+        return name.size() == kTemporaryName.size() &&
+               std::memcmp(name.data(), kTemporaryName.data(), kTemporaryName.size()) == 0;
+    }
     bool isNull() const { return payload == nullptr; }
     // True when the Object has a payload and the given tag (a NULL value matches no tag).
     bool is(ObjectType tag) const { return payload != nullptr && type == tag; }

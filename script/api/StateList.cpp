@@ -70,6 +70,43 @@ bool StateList::lookup(const std::string& name, Object& out) {
     return false;
 }
 
+bool StateList::lookup(View view, const std::string& name, Object& out) {
+    const Place place = locate(view, name);
+    if (place.list == nullptr) {
+        return false;
+    }
+    out.referTo(place.list->entries_[place.index].object);
+    return true;
+}
+
+void StateList::assign(View view, const std::string& name, const Object& value) {
+    if (view.list != nullptr) {
+        view.list->assignBelow(name, value, view.limit);
+    }
+}
+
+StateList::Place StateList::locate(View view, const std::string& name) {
+    Place place;
+    for (StateList* list = view.list; list != nullptr && place.matches < 2;) {
+        uint32_t index = list->findBelow(name, view.limit);
+        if (index != kNone && place.list == nullptr) {
+            place.list = list;
+            place.index = index;
+            ++place.matches;
+            index = list->previousSameName_[index];
+        }
+        if (index != kNone) {
+            ++place.matches;
+        }
+        view = View{list->enclosing_, list->enclosingLimit_};
+        list = view.list;
+    }
+    if (place.matches > 2) {
+        place.matches = 2;
+    }
+    return place;
+}
+
 void StateList::assignBelow(const std::string& name, const Object& value, size_t limit) {
     if (enclosing_ != nullptr) {
         enclosing_->assignBelow(name, value, enclosingLimit_);

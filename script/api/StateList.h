@@ -30,8 +30,28 @@ struct StateEntry {
 // The enclosing scope must outlive the local one and must only grow while it exists.
 class StateList {
   public:
+    // What a scope sees of the scopes it runs in: the entries of `list` below `limit`, then
+    // what `list` sees of its own enclosing scopes. `list` is null when nothing is in view,
+    // and never a list without entries, so equal views show the same entries.
+    struct View {
+        StateList* list = nullptr;
+        size_t limit = 0;
+        bool operator==(const View& other) const {
+            return list == other.list && limit == other.limit;
+        }
+    };
+    // Where a variable is in a view: the entry lookup finds (`list` null when there is none)
+    // and how many visible entries have its name (0, 1, or 2 for two or more).
+    struct Place {
+        StateList* list = nullptr;
+        uint32_t index = 0;
+        int matches = 0;
+    };
+
     StateList() = default;
     explicit StateList(StateList* enclosing);
+    // A local scope that sees `view` before its own entries.
+    explicit StateList(View view) : enclosing_(view.list), enclosingLimit_(view.limit) {}
     // Releases the owned payloads (clear); never throws.
     ~StateList();
     StateList(const StateList&) = delete;
@@ -59,6 +79,19 @@ class StateList {
 
     // Writes "State List:\n", then "<tag, name>\n" for every visible entry in order.
     void printStateList(std::ostream& out) const;
+
+    // What a local scope made in this one now would see: this list up to its present size,
+    // or, while it has no entries, what it sees itself.
+    View view() {
+        return entries_.empty() ? View{enclosing_, enclosingLimit_} : View{this, entries_.size()};
+    }
+    // lookup and assign for a scope that has no entries of its own and sees `view`.
+    static bool lookup(View view, const std::string& name, Object& out);
+    static void assign(View view, const std::string& name, const Object& value);
+    // The entry lookup would find for `name` in `view`, and how many visible entries have it.
+    static Place locate(View view, const std::string& name);
+    // The variable of own entry `index`, for a Place found by locate.
+    Object& variableAt(uint32_t index) { return entries_[index].object; }
 
     // The entries of this list itself (without those of enclosing scopes), in order.
     size_t size() const { return entries_.size(); }

@@ -38,6 +38,36 @@ TEST(Execution, ScopeRules) {
     });
 }
 
+// A statement that runs again (a loop's body, a script file) finds the variables of the
+// scope it runs in this time: ones declared since it last ran, ones made afresh in each
+// pass, hidden ones, and those of another scope when it runs elsewhere.
+TEST(Execution, VariablesAreFoundAgainWhenScopesChange) {
+    expectOutputs({
+        // v is declared after the first pass looked for it, then a second v hides it.
+        {{"begin (new integer k) (while (< (get k) 2) (print (get v)) (new integer v) (set v 5) "
+          "(set k (+ (get k) 1)))"},
+         "NULL\nInteger v = 5\nNULL\n\n"},
+        // A block's variable is made anew in every pass.
+        {{"begin (new integer i) (while (< (get i) 3) (begin (new integer y) (set y (+ (get i) "
+          "10)) (print (get y))) (set i (+ (get i) 1)))"},
+         "Integer y = 10\nInteger y = 11\nInteger y = 12\nNULL\n\n"},
+        // "set" in a loop reaches the hidden global as well.
+        {{"global (new integer x)",
+          "begin (new integer x) (new integer n) (while (< (get n) 2) "
+          "(set x (+ (get n) 7)) (set n (+ (get n) 1)))",
+          "get x"},
+         "NULL\n\nNULL\n\nInteger x = 8\n\n"},
+        // A variable read as an operand keeps its value while the next operand declares
+        // into the same scope.
+        {{"global (new integer g)", "set g 4", "+ (get g) (global (begin (new integer h) 1))"},
+         "NULL\n\nNULL\n\nInteger " TMP " = 5\n\n"},
+        // The globals emptied and filled again between lines.
+        {{"global (new integer g)", "set g 3", "print (get g)", "!clear", "global (new double g)",
+          "print (get g)"},
+         "NULL\n\nNULL\n\nInteger g = 3\nNULL\n\n\n\nNULL\n\nDouble g = 0\nNULL\n\n"},
+    });
+}
+
 // A block's value read from its own variable outlives the variable's scope, also when an
 // error ends the statement.
 TEST(Execution, ValuesOutliveTheirScope) {
@@ -176,6 +206,17 @@ TEST_F(ScriptFiles, FileDeclarationsEndWithTheFileStatement) {
               "NULL\nNULL\n\nNULL\n\n");
     EXPECT_EQ(shell.runLine("file empty.txt"), "NULL\n\n");
     EXPECT_EQ(shell.runLine("file " + dir_), "Cannot open file '" + dir_ + "'\nNULL\n\n");
+}
+
+// The same file's statement finds x in whichever scope it runs.
+TEST_F(ScriptFiles, FileStatementsReadTheScopeTheyRunIn) {
+    write("show.txt", "print (get x)");
+    ShellHarness shell;
+    shell.runLine("path " + dir_);
+    EXPECT_EQ(shell.run({"global (new integer x)",
+                         "begin (new integer x) (set x 1) (global (set x 7)) (file show.txt) "
+                         "(global (file show.txt)) (file show.txt)"}),
+              "NULL\n\nInteger x = 1\nInteger x = 7\nInteger x = 1\nNULL\n\n");
 }
 
 TEST_F(ScriptFiles, ScriptRunningItselfHitsTheNestingLimit) {

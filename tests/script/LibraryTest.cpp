@@ -18,7 +18,9 @@ class TestValue : public UserObject {
 };
 
 // Answers `word` with its own tag; "tag.sum A B" evaluates both arguments through the
-// interpreter; "tag.fail" throws. Makes variables of type `type`.
+// interpreter; "tag.in NAME STATEMENT" runs STATEMENT in a scope of the library's own that
+// holds the Integer NAME (the number of commands run so far); "tag.fail" throws. Makes
+// variables of type `type`.
 class TestLibrary : public CommandLibrary {
   public:
     TestLibrary(std::string tag, std::string word, std::string type, int version = 1)
@@ -38,6 +40,16 @@ class TestLibrary : public CommandLibrary {
             interpreter.execute(tokens.token(1), scope, a, libraries, global, true);
             interpreter.execute(tokens.token(2), scope, b, libraries, global, true);
             result.setInteger(a.getInteger() + b.getInteger());
+            return true;
+        }
+        if (word == tag_ + ".in") {
+            StateList own;
+            Object variable;
+            variable.name = tokens.token(1);
+            variable.type = ObjectType::Integer;
+            variable.payload = new int32_t(runs);
+            own.append(variable);
+            interpreter.execute(tokens.token(2), own, result, libraries, false, true);
             return true;
         }
         if (word == tag_ + ".fail") {
@@ -103,6 +115,10 @@ TEST(Libraries, ArgumentsAreEvaluatedInTheStatementScope) {
     // "global" makes the library's evaluations use the global scope.
     EXPECT_EQ(shell.run({"global (new integer g)", "set g 3", "global (lib.sum (get g) 1)"}),
               "NULL\n\nNULL\n\nInteger " TMP " = 4\n\n");
+    // A scope the library made itself is seen while it runs, and only then.
+    EXPECT_EQ(shell.runLine("begin (new integer k) (while (< (get k) 2) (lib.in a (print (get a))) "
+                            "(lib.in b (print (get a))) (set k (+ (get k) 1)))"),
+              "Integer a = 3\nNULL\nInteger a = 5\nNULL\nNULL\n\n");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::string nested(int depth, const std::string& innermost) {
 // A statement longer than any kept split, with short ones inside it.
 std::string longStatement() {
     std::string text = "begin (new integer total)";
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; text.size() <= ParseCache::kMaxText; ++i) {
         text += " (set total (+ (get total) " + std::to_string(i) + "))";
     }
     return text + " (get total)";
@@ -88,7 +88,7 @@ TEST(ParseCache, StatementsBehaveAsWhenSplitAsTheyRun) {
 }
 
 TEST(ParseCache, ForgettingEverythingKeepsResults) {
-    // Enough distinct statements of the longest kept length to pass the cache's budget
+    // Enough distinct statements, each kept, to pass the cache's budget
     // several times; each must still give its own value, and a statement run before the
     // cache was emptied runs as before.
     ShellHarness shell;
