@@ -64,8 +64,10 @@ set(ORVEX_DEB_FILE ${CMAKE_BINARY_DIR}/orvex_${PROJECT_VERSION}_${ORVEX_DEB_ARCH
 set(CPACK_DEBIAN_FILE_NAME orvex_${PROJECT_VERSION}_${ORVEX_DEB_ARCH}.deb)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Python client (pure Python, 3.9 or newer) needs python3, the programs do not.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS python3)
+# The Python client (pure Python, 3.9 or newer) needs python3, the programs do not; the grader
+# confines the scripts it grades with bubblewrap and refuses to grade without it (or
+# --unconfined).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, bubblewrap")
 # Only what install() above names goes into the package.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Orvex;ALL;/")
 set(CPACK_STRIP_FILES ON)

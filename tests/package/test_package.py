@@ -89,14 +89,17 @@ def test_files_land_in_the_install_layout(usr: Path) -> None:
 
 
 def test_control_file_has_version_and_shared_library_dependencies() -> None:
-    fields = subprocess.run(["dpkg-deb", "-f", str(DEB), "Package", "Version", "Depends"],
-                            check=True, capture_output=True, text=True).stdout
+    fields = subprocess.run(["dpkg-deb", "-f", str(DEB), "Package", "Version", "Depends",
+                             "Recommends"], check=True, capture_output=True, text=True).stdout
     assert "Package: orvex\n" in fields
     assert f"Version: {VERSION}\n" in fields
     depends = re.search(r"^Depends: (.*)$", fields, re.M).group(1)
     # What dpkg-shlibdeps found for the window, the line editor and the C++ runtime.
     for package in ["libc6", "libstdc++6", "libglfw3", "libedit2"]:
         assert re.search(rf"\b{re.escape(package)}\b", depends), depends
+    # The Python client's interpreter, and the sandbox the grader confines scripts in.
+    recommends = re.search(r"^Recommends: (.*)$", fields, re.M).group(1)
+    assert recommends.split(", ") == ["python3", "bubblewrap"], recommends
 
 
 def test_programs_report_the_project_version(usr: Path, folder: Path) -> None:
