@@ -176,8 +176,11 @@ std::string fileLink(const std::string& file, const std::string& label,
 }  // namespace
 
 std::string formatHtml(const BatchReport& report, const std::string& linksFrom) {
-    const std::string title = "Exercise " + report.exercise +
-                              (report.shard.empty() ? "" : " (part " + report.shard + ")");
+    // A class's rows name their exercise in a column of its own.
+    const bool isClass = !report.className.empty();
+    const std::string title =
+        (isClass ? "Class " + report.className : "Exercise " + report.exercise) +
+        (report.shard.empty() ? "" : " (part " + report.shard + ")");
     std::string out =
         "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
@@ -187,7 +190,9 @@ std::string formatHtml(const BatchReport& report, const std::string& linksFrom) 
         (report.results.size() == 1 ? " script, " : " scripts, ") +
         std::to_string(report.passed()) +
         " passed. Choose a column's name to sort by it, a script to see its run.</p>\n"
-        "<table id=\"results\">\n<thead><tr>"
+        "<table id=\"results\">\n<thead><tr>" +
+        (isClass ? "<th data-key=\"exercise\"><button type=\"button\">Exercise</button></th>"
+                 : "") +
         "<th data-key=\"script\" aria-sort=\"ascending\"><button "
         "type=\"button\">Script</button></th>"
         "<th data-key=\"result\"><button type=\"button\">Result</button></th>"
@@ -206,15 +211,16 @@ std::string formatHtml(const BatchReport& report, const std::string& linksFrom) 
             whyCell += (whyCell.empty() ? "" : "<br>") + escapeHtml(line);
         }
         const std::string index = std::to_string(i);
-        out += "<tr id=\"row-" + index + "\" data-run=\"" + index + "\" data-script=\"" +
-               escapeHtml(r.script) + "\" data-result=\"" + (r.passed() ? "1" : "0") +
-               "\" data-score=\"" + jsonNumber(score) + "\" data-time=\"" +
-               jsonNumber(r.simulatedSeconds) + "\">" + "<td><a class=\"open\" href=\"#run-" +
-               index + "\">" + escapeHtml(r.script) + "</a></td><td class=\"" +
-               (r.passed() ? "pass\">pass" : "fail\">FAIL") + "</td><td>" +
-               std::to_string(r.goalsMet()) + "/" + std::to_string(r.goalCount()) + "</td><td>" +
-               shortNumber(r.simulatedSeconds, 1) + " s</td><td>" + whyCell + "</td><td>" +
-               fileLink(r.pictureFile, "picture", linksFrom) +
+        out += "<tr id=\"row-" + index + "\" data-run=\"" + index + "\" data-exercise=\"" +
+               escapeHtml(r.exercise) + "\" data-script=\"" + escapeHtml(r.script) +
+               "\" data-result=\"" + (r.passed() ? "1" : "0") + "\" data-score=\"" +
+               jsonNumber(score) + "\" data-time=\"" + jsonNumber(r.simulatedSeconds) + "\">" +
+               (isClass ? "<td>" + escapeHtml(r.exercise) + "</td>" : "") +
+               "<td><a class=\"open\" href=\"#run-" + index + "\">" + escapeHtml(r.script) +
+               "</a></td><td class=\"" + (r.passed() ? "pass\">pass" : "fail\">FAIL") +
+               "</td><td>" + std::to_string(r.goalsMet()) + "/" + std::to_string(r.goalCount()) +
+               "</td><td>" + shortNumber(r.simulatedSeconds, 1) + " s</td><td>" + whyCell +
+               "</td><td>" + fileLink(r.pictureFile, "picture", linksFrom) +
                fileLink(r.logFile, "log", linksFrom) + fileLink(r.recordFile, "record", linksFrom) +
                "</td></tr>\n";
         data += (i == 0 ? "\n" : ",\n") + runJson(r, linksFrom, exercises);

@@ -10,7 +10,8 @@
     const runs = JSON.parse($('orvex-runs').textContent);
     const body = $('results').tBodies[0];
 
-    // Sort keys: the script's name as text, the others as numbers; ties keep the script order.
+    // Sort keys: the script's and the exercise's names as text, the others as numbers; ties keep
+    // the script order.
     function sortBy(header) {
         const key = header.dataset.key;
         const ascending = header.getAttribute('aria-sort') !== 'ascending';
@@ -19,11 +20,12 @@
         }
         header.setAttribute('aria-sort', ascending ? 'ascending' : 'descending');
         const rows = [...body.rows];
-        const value = (row) => (key === 'script' ? row.dataset.script : Number(row.dataset[key]));
+        const text = key === 'script' || key === 'exercise';
+        const value = (row) => (text ? row.dataset[key] : Number(row.dataset[key]));
         rows.sort((a, b) => {
             const x = value(a);
             const y = value(b);
-            const order = key === 'script' ? x.localeCompare(y) : x - y;
+            const order = text ? x.localeCompare(y) : x - y;
             return (ascending ? order : -order) || Number(a.dataset.run) - Number(b.dataset.run);
         });
         body.append(...rows);

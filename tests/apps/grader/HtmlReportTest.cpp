@@ -91,5 +91,23 @@ TEST(HtmlReport, IsTheReportOfAnHtmlFileName) {
     EXPECT_TRUE(knownReportFormat("x.html"));
 }
 
+// A class's page is headed by the class and names each row's exercise in a column to sort by.
+TEST(HtmlReport, AClassNamesEachRowsExercise) {
+    BatchReport report;
+    report.className = "class1";
+    ScriptResult line;
+    line.script = "class1/line/carol.txt";
+    line.exercise = "line";
+    report.results = {line};
+    const std::string page = formatHtml(report, ".");
+    EXPECT_NE(page.find("<h1>Class class1</h1>"), std::string::npos);
+    EXPECT_NE(page.find("<th data-key=\"exercise\">"), std::string::npos);
+    EXPECT_NE(page.find("data-exercise=\"line\""), std::string::npos);
+    EXPECT_NE(page.find("<td>line</td>"), std::string::npos);
+    report.className.clear();
+    report.exercise = "line";
+    EXPECT_EQ(formatHtml(report, ".").find("data-key=\"exercise\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ORVEX::grader
