@@ -7,6 +7,11 @@
 #include "engine/Scanner.h"
 #include "engine/StepPool.h"
 #include "engine/contact/Contacts.h"
+#include "engine/sensors/IR.h"
+#include "engine/sensors/IR360.h"
+#include "engine/sensors/LightSensor.h"
+#include "engine/sensors/LineSensor.h"
+#include "engine/sensors/ProximitySensor.h"
 #include "util/Angles.h"
 
 namespace ORVEX::engine {
@@ -17,11 +22,17 @@ namespace {
 // the robot grid does not hold).
 void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame);
 
-// The first half of a robot's frame: turn, try the move, collect an entity. With `record`
-// (the parallel step) the move keeps the robot's old position in the robot grid and the
-// collection is noted in record->collectedBy() at place `index`.
-void moveIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame,
-                      StepPool* record);
+// The part of a robot's move that depends on nothing but the robot and the track: the turn
+// (stored at once) and the candidate step with its wall test. Writes only to the robot and
+// `scratch`, so the plans of different robots may be made at once.
+MovePlan planMove(const World& world, Robot& robot, const FrameTime& frame,
+                  TrackIndex::Scratch* scratch);
+
+// The rest of the first half of a robot's frame, after planMove: the robot test, collecting
+// an entity, and the move unless something is in the way. With `record` (the parallel step)
+// the move keeps the robot's old position in the robot grid and the collection is noted in
+// record->collectedBy() at place `index`.
+void applyMove(World& world, Robot& robot, int index, const MovePlan& plan, StepPool* record);
 
 // The second half: the sensors and the scanner, measuring as `view` sees the world. Writes
 // only to the robot and its sensors (and the view's scratch).
@@ -92,23 +103,29 @@ void advanceRobot(World& world, Robot& robot, const FrameTime& frame) {
 namespace {
 
 void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame) {
-    moveIndexedRobot(world, robot, index, frame, nullptr);
+    applyMove(world, robot, index, planMove(world, robot, frame, nullptr), nullptr);
     senseRobot(world, robot, StepView(), frame);
 }
 
-void moveIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame,
-                      StepPool* record) {
+MovePlan planMove(const World& world, Robot& robot, const FrameTime& frame,
+                  TrackIndex::Scratch* scratch) {
     const float fps = frame.rate;
 
     robot.heading += robot.turn * frame.speedFactor * 250.0f / fps * 0.2f;
 
     const float d = robot.forward * frame.speedFactor * 2.0f / fps * 0.15f;
     const float a = robot.heading * kDegToRad;
-    const float dx = d * std::cos(a);
-    const float dy = d * std::sin(a);
-    const engine::Disc candidate{robot.x + dx, robot.y + dy, robot.radius};
+    MovePlan plan;
+    plan.dx = d * std::cos(a);
+    plan.dy = d * std::sin(a);
+    plan.wall = world.contacts().track.touches({robot.x + plan.dx, robot.y + plan.dy, robot.radius},
+                                               true, scratch);
+    return plan;
+}
 
-    const bool wall = touchesWall(world, candidate);
+void applyMove(World& world, Robot& robot, int index, const MovePlan& plan, StepPool* record) {
+    const engine::Disc candidate{robot.x + plan.dx, robot.y + plan.dy, robot.radius};
+    const bool wall = plan.wall;
     if (wall) {
         robot.trackCollision = true;
     }
@@ -131,8 +148,8 @@ void moveIndexedRobot(World& world, Robot& robot, int index, const FrameTime& fr
 
     if (!wall && !robot.robotCollision) {
         const float oldX = robot.x, oldY = robot.y;
-        robot.x += dx;
-        robot.y += dy;
+        robot.x += plan.dx;
+        robot.y += plan.dy;
         if (index >= 0 && record != nullptr) {
             world.mutableContacts().robots.movedInStep(static_cast<size_t>(index), oldX, oldY);
         } else if (index >= 0) {
@@ -141,10 +158,36 @@ void moveIndexedRobot(World& world, Robot& robot, int index, const FrameTime& fr
     }
 }
 
+// Sensor::advanceIn of `sensor` on the robot's pose, called on the sensor's own class: the
+// kinds are final, so each call is direct (and the three kinds that only measure are measured
+// at once) rather than through the sensor's virtual table.
+void advanceSensor(Sensor& sensor, const World& world, const StepView& view, const Robot& robot,
+                   const FrameTime& frame) {
+    const float x = robot.x, y = robot.y, heading = robot.heading;
+    switch (sensor.kind()) {
+        case SensorKind::IR:
+            static_cast<IR&>(sensor).advanceIn(world, view, x, y, heading, robot.id, frame);
+            return;
+        case SensorKind::IR360:
+            static_cast<IR360&>(sensor).advanceIn(world, view, x, y, heading, robot.id, frame);
+            return;
+        case SensorKind::Light:
+            static_cast<LightSensor&>(sensor).measure(world, view, x, y, heading, robot.id);
+            return;
+        case SensorKind::Line:
+            static_cast<LineSensor&>(sensor).measure(world, view, x, y, heading, robot.id);
+            return;
+        case SensorKind::Proximity:
+            static_cast<ProximitySensor&>(sensor).measure(world, view, x, y, heading, robot.id);
+            return;
+    }
+    sensor.advanceIn(world, view, x, y, heading, robot.id, frame);
+}
+
 void senseRobot(const World& world, Robot& robot, const StepView& view, const FrameTime& frame) {
     for (const auto& sensor : robot.sensors) {
         if (sensor) {
-            sensor->advanceIn(world, view, robot.x, robot.y, robot.heading, robot.id, frame);
+            advanceSensor(*sensor, world, view, robot, frame);
         }
     }
 
@@ -160,13 +203,22 @@ void advanceAllRobotsOn(World& world, const FrameTime& frame, StepPool& pool) {
     // The moves stay in order, each seeing the robots before it where they moved to; the grid
     // keeps the old positions and the pool the collections, so that each robot's sensors can
     // then see the world as they would have right after its move.
+    // A robot's plan depends on nothing another robot's move changes, so the plans are made
+    // on the pool's threads first and only the rest of each move runs in order.
+    const World& seen = world;
+    std::vector<MovePlan>& plans = pool.movePlans();
+    plans.resize(world.robots.size());
+    pool.run(world.robots.size(), [&](size_t i, int slot) {
+        if (Robot* robot = world.robots[i].get()) {
+            plans[i] = planMove(seen, *robot, frame, &pool.trackScratch(slot));
+        }
+    });
     pool.collectedBy().assign(world.entities.size(), -1);
     for (size_t i = 0; i < world.robots.size(); ++i) {
         if (world.robots[i]) {
-            moveIndexedRobot(world, *world.robots[i], static_cast<int>(i), frame, &pool);
+            applyMove(world, *world.robots[i], static_cast<int>(i), plans[i], &pool);
         }
     }
-    const World& seen = world;
     pool.run(world.robots.size(), [&](size_t i, int slot) {
         if (Robot* robot = world.robots[i].get()) {
             StepView view;

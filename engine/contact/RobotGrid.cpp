@@ -124,10 +124,52 @@ void RobotGrid::build(const RobotList& robots) {
     from_.assign(n, INT_MIN);
     until_.assign(n, INT_MAX);
     listed_ = n;
+    listedRobots_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        listedRobots_[i] = robots[i].get();
+    }
     outliers_.clear();
     outliers_.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         insert(i);
+    }
+}
+
+void RobotGrid::refresh(const RobotList& robots) {
+    const size_t n = robots.size();
+    if (robots_ != &robots || listed_ != n || next_.size() != n) {
+        build(robots);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const Robot* robot = robots[i].get();
+        if (robot != listedRobots_[i]) {
+            build(robots);
+            return;
+        }
+        if (robot == nullptr) {
+            continue;
+        }
+        id_[i] = robot->id;
+        if (robot->x == x_[i] && robot->y == y_[i] && robot->radius == radius_[i]) {
+            continue;
+        }
+        // A new radius may change the widest one, and an outlier is kept in a list of its
+        // own: both are left to a build, as is a robot that leaves the grid.
+        const int cell = cellOf(robot->x, robot->y, robot->radius);
+        if (robot->radius != radius_[i] || cell < 0 || cell_[i] < 0) {
+            build(robots);
+            return;
+        }
+        if (cell != cell_[i]) {
+            unlink(i);
+            x_[i] = robot->x;
+            y_[i] = robot->y;
+            link(i);
+        } else {
+            x_[i] = robot->x;
+            y_[i] = robot->y;
+        }
     }
 }
 

@@ -47,6 +47,11 @@ class RobotGrid {
     // Queries other than visitNear read only the grid's copies. Allocates only when the list
     // or the grid is larger than at any earlier build.
     void build(const RobotList& robots);
+    // Brings the grid up to date with `robots` as build would (queries answer the same), but
+    // in place when it can: when the list holds the same robots as at the latest build and no
+    // robot has left the grid or come into it, only the robots that moved, or changed id, move
+    // to their new cells. Otherwise it builds.
+    void refresh(const RobotList& robots);
     // True once built.
     bool active() const { return robots_ != nullptr; }
 
@@ -141,7 +146,8 @@ class RobotGrid {
     bool visitBox(long long c0, long long c1, long long r0, long long r1, Visit&& visit) const;
 
     const RobotList* robots_ = nullptr;
-    double originX_ = 0;  // lower-left corner of cell (0, 0)
+    std::vector<const Robot*> listedRobots_;  // the list's robots at the latest build
+    double originX_ = 0;                      // lower-left corner of cell (0, 0)
     double originY_ = 0;
     double cellSize_ = kCellSize;
     long long columns_ = 0;

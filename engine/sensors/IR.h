@@ -8,7 +8,7 @@ namespace ORVEX::engine {
 // An infra-red ray from the robot's centre in the direction heading + angle. Reads 1 when
 // one of its sample probes (radius 0.05; 20 samples, or 40 when range > 1, at range / n * i)
 // touches a solid track shape or another robot, else 0.
-class IR : public Sensor {
+class IR final : public Sensor {
   public:
     IR(float sensorAngle, float sensorRange);
 
