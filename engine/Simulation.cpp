@@ -1,7 +1,9 @@
 #include "engine/Simulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "engine/Bearing.h"
 #include "engine/Scanner.h"
@@ -22,11 +24,28 @@ namespace {
 // the robot grid does not hold).
 void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame);
 
+// The length of the step a robot's move tries in this frame, world units (negative when
+// it drives backwards).
+float stepLength(const Robot& robot, const FrameTime& frame) {
+    return robot.forward * frame.speedFactor * 2.0f / frame.rate * 0.15f;
+}
+
+// What every robot's move plan may assume of the others in a parallel step: no robot steps
+// farther than `step` (world units) and none is wider than `radius`. Not `usable` when some
+// value is not finite: then no plan claims anything of the others.
+struct StepBounds {
+    bool usable = false;
+    double step = 0;
+    double radius = 0;
+};
+
 // The part of a robot's move that depends on nothing but the robot and the track: the turn
-// (stored at once) and the candidate step with its wall test. Writes only to the robot and
-// `scratch`, so the plans of different robots may be made at once.
+// (stored at once) and the candidate step with its wall test; with `bounds`, also whether
+// the robot is clear of the others and of the entities whatever the robots before it do
+// (MovePlan). Writes only to the robot and `scratch`, so the plans of different robots may
+// be made at once, before any robot of the step has moved.
 MovePlan planMove(const World& world, Robot& robot, const FrameTime& frame,
-                  TrackIndex::Scratch* scratch);
+                  TrackIndex::Scratch* scratch, const StepBounds* bounds);
 
 // The rest of the first half of a robot's frame, after planMove: the robot test, collecting
 // an entity, and the move unless something is in the way. With `record` (the parallel step)
@@ -103,23 +122,42 @@ void advanceRobot(World& world, Robot& robot, const FrameTime& frame) {
 namespace {
 
 void advanceIndexedRobot(World& world, Robot& robot, int index, const FrameTime& frame) {
-    applyMove(world, robot, index, planMove(world, robot, frame, nullptr), nullptr);
+    applyMove(world, robot, index, planMove(world, robot, frame, nullptr, nullptr), nullptr);
     senseRobot(world, robot, StepView(), frame);
 }
 
 MovePlan planMove(const World& world, Robot& robot, const FrameTime& frame,
-                  TrackIndex::Scratch* scratch) {
+                  TrackIndex::Scratch* scratch, const StepBounds* bounds) {
     const float fps = frame.rate;
 
     robot.heading += robot.turn * frame.speedFactor * 250.0f / fps * 0.2f;
 
-    const float d = robot.forward * frame.speedFactor * 2.0f / fps * 0.15f;
+    const float d = stepLength(robot, frame);
     const float a = robot.heading * kDegToRad;
     MovePlan plan;
     plan.dx = d * std::cos(a);
     plan.dy = d * std::sin(a);
-    plan.wall = world.contacts().track.touches({robot.x + plan.dx, robot.y + plan.dy, robot.radius},
-                                               true, scratch);
+    const engine::Disc candidate{robot.x + plan.dx, robot.y + plan.dy, robot.radius};
+    plan.wall = world.contacts().track.touches(candidate, true, scratch);
+    if (bounds == nullptr || !bounds->usable || !std::isfinite(candidate.x) ||
+        !std::isfinite(candidate.y) || !std::isfinite(candidate.radius)) {
+        return plan;
+    }
+    // Another robot stands where it stood at the start of the step or one step of at most
+    // bounds->step (|(dx, dy)| <= |d| (1 + 2^-23), and the sum is rounded by 2^-24 of the
+    // coordinates) from there. The float distance the robot test compares is the exact one
+    // within a relative 3.5 * 2^-24, so a robot that could touch after its move touches a
+    // disc widened by the step and those errors at its old position; the margin below is
+    // many times the errors. The grid holds the old positions: nothing has moved yet.
+    const double magnitude = std::fabs(static_cast<double>(candidate.x)) +
+                             std::fabs(static_cast<double>(candidate.y)) + bounds->step;
+    const double widened = static_cast<double>(candidate.radius) + bounds->step +
+                           1e-5 * (bounds->radius + std::fabs(candidate.radius) + bounds->step) +
+                           1e-6 * (1 + magnitude);
+    plan.clearOfRobots = !world.contacts().robots.touches(
+        {candidate.x, candidate.y, static_cast<float>(widened * (1 + 1e-6))}, robot.id);
+    // During the step entities only stop being alive, so one out of reach now stays so.
+    plan.nothingToCollect = !canCollectEntity(world, robot.x, robot.y, robot.radius);
     return plan;
 }
 
@@ -129,13 +167,14 @@ void applyMove(World& world, Robot& robot, int index, const MovePlan& plan, Step
     if (wall) {
         robot.trackCollision = true;
     }
-    robot.robotCollision = touchesOtherRobot(world, candidate, robot.id);
+    robot.robotCollision = !plan.clearOfRobots && touchesOtherRobot(world, candidate, robot.id);
     robot.wallContact = wall;
     robot.robotContact = robot.robotCollision;
 
     Entity collected;
     size_t collectedIndex = 0;
-    if (collectWorldEntity(world, robot.x, robot.y, robot.radius, collected, &collectedIndex)) {
+    if (!plan.nothingToCollect &&
+        collectWorldEntity(world, robot.x, robot.y, robot.radius, collected, &collectedIndex)) {
         if (record != nullptr) {
             record->collectedBy()[collectedIndex] = index;
         }
@@ -206,11 +245,23 @@ void advanceAllRobotsOn(World& world, const FrameTime& frame, StepPool& pool) {
     // A robot's plan depends on nothing another robot's move changes, so the plans are made
     // on the pool's threads first and only the rest of each move runs in order.
     const World& seen = world;
+    StepBounds bounds;
+    bounds.usable = true;
+    for (const auto& robot : world.robots) {
+        if (robot) {
+            const double step = std::fabs(stepLength(*robot, frame));
+            const double radius = std::fabs(robot->radius);
+            // The comparisons are false for NaN, which so leaves the bounds unusable.
+            bounds.usable = bounds.usable && step <= 1e30 && radius <= 1e30;
+            bounds.step = std::max(bounds.step, step);
+            bounds.radius = std::max(bounds.radius, radius);
+        }
+    }
     std::vector<MovePlan>& plans = pool.movePlans();
     plans.resize(world.robots.size());
     pool.run(world.robots.size(), [&](size_t i, int slot) {
         if (Robot* robot = world.robots[i].get()) {
-            plans[i] = planMove(seen, *robot, frame, &pool.trackScratch(slot));
+            plans[i] = planMove(seen, *robot, frame, &pool.trackScratch(slot), &bounds);
         }
     });
     pool.collectedBy().assign(world.entities.size(), -1);

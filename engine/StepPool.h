@@ -13,13 +13,16 @@
 
 namespace ORVEX::engine {
 
-// The part of a robot's move in a step that depends on the robot and the track alone, made
-// before the robots move in order: the candidate step (world units) and whether the
-// candidate position touches a wall.
+// The part of a robot's move in a step that can be found before the robots move in order:
+// the candidate step (world units), whether the candidate position touches a wall, and two
+// findings that hold whatever the robots before it do: no other robot can be in the way, no
+// entity is in reach. When they are false the move asks again in order.
 struct MovePlan {
     float dx = 0;
     float dy = 0;
     bool wall = false;
+    bool clearOfRobots = false;
+    bool nothingToCollect = false;
 };
 
 // The threads of the parallel step (advanceAllRobots in Simulation.h) and what it keeps
