@@ -43,7 +43,8 @@ struct StepBounds {
 // (stored at once) and the candidate step with its wall test; with `bounds`, also whether
 // the robot is clear of the others and of the entities whatever the robots before it do
 // (MovePlan). Writes only to the robot and `scratch`, so the plans of different robots may
-// be made at once, before any robot of the step has moved.
+// be made at once, before any robot of the step has moved. A plan that can tell the move's
+// outcome makes the move in the robot (MovePlan::settled); the robot grid does not hear of it.
 MovePlan planMove(const World& world, Robot& robot, const FrameTime& frame,
                   TrackIndex::Scratch* scratch, const StepBounds* bounds);
 
@@ -52,6 +53,10 @@ MovePlan planMove(const World& world, Robot& robot, const FrameTime& frame,
 // the move keeps the robot's old position in the robot grid and the collection is noted in
 // record->collectedBy() at place `index`.
 void applyMove(World& world, Robot& robot, int index, const MovePlan& plan, StepPool* record);
+
+// The outcome of a move whose tests are done: the collision flags, and the step unless a wall
+// or a robot is in the way. Returns whether the robot moved.
+bool settleMove(Robot& robot, const MovePlan& plan, bool robotInTheWay);
 
 // The second half: the sensors and the scanner, measuring as `view` sees the world. Writes
 // only to the robot and its sensors (and the view's scratch).
@@ -158,19 +163,35 @@ MovePlan planMove(const World& world, Robot& robot, const FrameTime& frame,
         {candidate.x, candidate.y, static_cast<float>(widened * (1 + 1e-6))}, robot.id);
     // During the step entities only stop being alive, so one out of reach now stays so.
     plan.nothingToCollect = !canCollectEntity(world, robot.x, robot.y, robot.radius);
+    if (plan.clearOfRobots && plan.nothingToCollect) {
+        plan.settled = true;
+        plan.oldX = robot.x;
+        plan.oldY = robot.y;
+        plan.moved = settleMove(robot, plan, false);
+    }
     return plan;
+}
+
+bool settleMove(Robot& robot, const MovePlan& plan, bool robotInTheWay) {
+    if (plan.wall) {
+        robot.trackCollision = true;
+    }
+    robot.robotCollision = robotInTheWay;
+    robot.wallContact = plan.wall;
+    robot.robotContact = robotInTheWay;
+    if (plan.wall || robotInTheWay) {
+        return false;
+    }
+    robot.x += plan.dx;
+    robot.y += plan.dy;
+    return true;
 }
 
 void applyMove(World& world, Robot& robot, int index, const MovePlan& plan, StepPool* record) {
     const engine::Disc candidate{robot.x + plan.dx, robot.y + plan.dy, robot.radius};
-    const bool wall = plan.wall;
-    if (wall) {
-        robot.trackCollision = true;
-    }
-    robot.robotCollision = !plan.clearOfRobots && touchesOtherRobot(world, candidate, robot.id);
-    robot.wallContact = wall;
-    robot.robotContact = robot.robotCollision;
+    const bool robotInTheWay = !plan.clearOfRobots && touchesOtherRobot(world, candidate, robot.id);
 
+    // The entity is collected from where the robot stands before the move.
     Entity collected;
     size_t collectedIndex = 0;
     if (!plan.nothingToCollect &&
@@ -185,10 +206,8 @@ void applyMove(World& world, Robot& robot, int index, const MovePlan& plan, Step
         }
     }
 
-    if (!wall && !robot.robotCollision) {
-        const float oldX = robot.x, oldY = robot.y;
-        robot.x += plan.dx;
-        robot.y += plan.dy;
+    const float oldX = robot.x, oldY = robot.y;
+    if (settleMove(robot, plan, robotInTheWay)) {
         if (index >= 0 && record != nullptr) {
             world.mutableContacts().robots.movedInStep(static_cast<size_t>(index), oldX, oldY);
         } else if (index >= 0) {
@@ -266,8 +285,13 @@ void advanceAllRobotsOn(World& world, const FrameTime& frame, StepPool& pool) {
     });
     pool.collectedBy().assign(world.entities.size(), -1);
     for (size_t i = 0; i < world.robots.size(); ++i) {
-        if (world.robots[i]) {
-            applyMove(world, *world.robots[i], static_cast<int>(i), plans[i], &pool);
+        const MovePlan& plan = plans[i];
+        if (plan.settled) {
+            if (plan.moved) {
+                world.mutableContacts().robots.movedInStep(i, plan.oldX, plan.oldY);
+            }
+        } else if (world.robots[i]) {
+            applyMove(world, *world.robots[i], static_cast<int>(i), plan, &pool);
         }
     }
     pool.run(world.robots.size(), [&](size_t i, int slot) {

@@ -16,13 +16,19 @@ namespace ORVEX::engine {
 // The part of a robot's move in a step that can be found before the robots move in order:
 // the candidate step (world units), whether the candidate position touches a wall, and two
 // findings that hold whatever the robots before it do: no other robot can be in the way, no
-// entity is in reach. When they are false the move asks again in order.
+// entity is in reach. When both hold, the plan has already made the move (`settled`): only
+// the robot grid is still to hear of it, in order, when the robot `moved` from (oldX, oldY).
+// Otherwise the move asks again in order.
 struct MovePlan {
     float dx = 0;
     float dy = 0;
     bool wall = false;
     bool clearOfRobots = false;
     bool nothingToCollect = false;
+    bool settled = false;
+    bool moved = false;
+    float oldX = 0;
+    float oldY = 0;
 };
 
 // The threads of the parallel step (advanceAllRobots in Simulation.h) and what it keeps
