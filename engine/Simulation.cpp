@@ -62,6 +62,21 @@ bool settleMove(Robot& robot, const MovePlan& plan, bool robotInTheWay);
 // only to the robot and its sensors (and the view's scratch).
 void senseRobot(const World& world, Robot& robot, const StepView& view, const FrameTime& frame);
 
+// True when the world's robots and their sensors number at least `parallelFrom` (see
+// StepPool::parallelFrom).
+bool worthThreads(const World& world, size_t parallelFrom) {
+    size_t work = world.robots.size();
+    for (const auto& robot : world.robots) {
+        if (work >= parallelFrom) {
+            break;
+        }
+        if (robot) {
+            work += robot->sensors.size() + (robot->scannerEnabled ? 1 : 0);
+        }
+    }
+    return work >= parallelFrom;
+}
+
 // advanceAllRobots on `pool`: every move in order, then the sensors of all robots at once.
 void advanceAllRobotsOn(World& world, const FrameTime& frame, StepPool& pool);
 
@@ -108,7 +123,7 @@ void advanceAllRobots(World& world, const FrameTime& frame, StepPool* pool) {
     // Whatever changed since the last step is taken in here; during the step the robot list
     // stays as it is and every move is reported to the index.
     world.mutableContacts().update(world);
-    if (pool != nullptr && world.robots.size() >= pool->parallelFrom) {
+    if (pool != nullptr && worthThreads(world, pool->parallelFrom)) {
         advanceAllRobotsOn(world, frame, *pool);
         return;
     }

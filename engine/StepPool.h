@@ -64,10 +64,12 @@ class StepPool {
     // step).
     std::vector<MovePlan>& movePlans() { return movePlans_; }
 
-    // Worlds with fewer robots than this take the plain step: the threads would cost more than
-    // they save (100 robots with every kind: no gain at 4 threads, a loss at 15). The result is
-    // the same either way.
-    size_t parallelFrom = 256;
+    // Worlds whose robots and sensors together (a robot's scanner counting as a sensor) number
+    // fewer than this take the plain step: waking the threads costs more than they save. On 15
+    // threads, 1000 robots with two infra-red rays each gain nothing yet and 500 with every
+    // kind gain a quarter; 256 robots with every kind lose a third. The result is the same
+    // either way.
+    size_t parallelFrom = 3000;
 
   private:
     // Takes chunks of the current run until none is left.
