@@ -22,10 +22,61 @@ int walkProbes(const World& world, const RayProbes& ray, int ownId, const StepVi
     return ray.count;
 }
 
+// How much farther than its own probes reach a ray sensor gathers the walls it keeps, at the
+// least, world units: a robot drives 0.003 units a frame at 50 frames per second.
+constexpr double kMinRoomToSpare = 0.02;
+
+// The solid walls that can touch a probe of radius `radius` within `spread` of the segment
+// from `first` to `last`, into out.walls, as TrackIndex::gatherSolid collects them but from
+// `cache` when it covers that segment, and kept in `cache` otherwise. Returns the count, or
+// -1 as gatherSolid does.
+int cachedWalls(const TrackIndex& track, const engine::Disc& first, const engine::Disc& last,
+                double spread, float radius, double wallReach, RayObstacles& out,
+                RayWallCache& cache, TrackIndex::Scratch* scratch) {
+    // Every point of the segment now lies within `drift` of the corresponding point of the
+    // cached one, so a probe within `spread` of it lies within spread + drift of that one.
+    const double drift =
+        std::max(std::hypot(double(first.x) - cache.ax, double(first.y) - cache.ay),
+                 std::hypot(double(last.x) - cache.bx, double(last.y) - cache.by));
+    const double magnitude =
+        std::fabs(first.x) + std::fabs(first.y) + std::fabs(last.x) + std::fabs(last.y);
+    if (cache.build == track.buildNumber() && cache.radius == radius &&
+        spread + drift + 1e-9 * (1 + magnitude) <= cache.covers) {
+        for (int k = 0; k < cache.count; ++k) {
+            out.walls[k] = &track.solidSegment(cache.walls[k]);
+        }
+        return cache.count;
+    }
+    cache.build = 0;
+    // As much room as the track index's narrow cell lists leave, which answer cheaply.
+    const double covers =
+        spread + std::max(kMinRoomToSpare, TrackIndex::kNarrowReach - wallReach - spread - 1e-6);
+    const int count = track.gatherSolid(first.x, first.y, last.x, last.y, covers, radius, out.walls,
+                                        RayObstacles::kCapacity, scratch);
+    if (count < 0) {
+        return track.gatherSolid(first.x, first.y, last.x, last.y, spread, radius, out.walls,
+                                 RayObstacles::kCapacity, scratch);
+    }
+    if (count <= RayWallCache::kCapacity && std::isfinite(drift + covers + magnitude)) {
+        cache.build = track.buildNumber();
+        cache.radius = radius;
+        cache.ax = first.x;
+        cache.ay = first.y;
+        cache.bx = last.x;
+        cache.by = last.y;
+        cache.covers = covers;
+        cache.count = count;
+        for (int k = 0; k < count; ++k) {
+            cache.walls[k] = track.solidIndexOf(out.walls[k]);
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out,
-                        const StepView& view) {
+                        const StepView& view, RayWallCache* cache) {
     out.complete = false;
     out.wallCount = out.robotCount = 0;
     if (ray.count <= 0) {
@@ -47,8 +98,11 @@ void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, Ray
     }
     out.spread = spread;
     out.wallReach = index.track.solidFindingReach(ray.radius, view.trackScratch);
-    out.wallCount = index.track.gatherSolid(first.x, first.y, last.x, last.y, spread, ray.radius,
-                                            out.walls, RayObstacles::kCapacity, view.trackScratch);
+    out.wallCount = cache != nullptr ? cachedWalls(index.track, first, last, spread, ray.radius,
+                                                   out.wallReach, out, *cache, view.trackScratch)
+                                     : index.track.gatherSolid(
+                                           first.x, first.y, last.x, last.y, spread, ray.radius,
+                                           out.walls, RayObstacles::kCapacity, view.trackScratch);
     if (out.wallCount < 0) {
         return;
     }

@@ -28,7 +28,13 @@ class IR final : public Sensor {
     float range = 0;
 
   private:
+    // The first blocked probe of `ray`, as firstBlockedProbe finds it, with the walls from
+    // (and kept in) the sensor's cache.
+    int firstBlocked(const engine::World& world, const engine::StepView& view,
+                     const engine::RayProbes& ray, int ownId);
+
     int clearProbes_ = 0;
+    engine::RayWallCache walls_;
 };
 
 }  // namespace ORVEX::engine
