@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/ObjectArena.h"
 #include "engine/RobotEvent.h"
 #include "engine/Scanner.h"
 #include "engine/sensors/IR360.h"
@@ -14,8 +15,9 @@
 namespace ORVEX::engine {
 
 // A disc that moves over the track, with an outline for display, its sensors, the events
-// waiting for its controller and the built-in scanner. Owned by the World.
-class Robot {
+// waiting for its controller and the built-in scanner. Owned by the World. Robots live in the
+// object arena (ObjectArena.h), so that a crowd's robots lie side by side in creation order.
+class Robot : public InArena {
   public:
     // A sensor report must fit one message, which holds at most this many readings.
     static constexpr size_t kMaxSensors = 59;

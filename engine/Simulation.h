@@ -32,10 +32,11 @@ void advancePulses(World& world);
 // One frame of every robot, in array order (a robot sees where earlier robots already got to
 // in this frame). Motion is scaled by frame.speedFactor / frame.rate. Brings the world's
 // contact indexes up to date first and keeps them so: they are current when it returns.
-// With a pool (and at least pool->parallelFrom robots) every robot moves first, in order,
-// and then the sensors of all robots measure on the pool's threads, each seeing the world
-// as it stood right after its robot's move (StepView.h): the result is the same, bit for
-// bit, as without a pool, for any number of threads.
+// With a pool (and robots and sensors enough, see StepPool::parallelFrom) every robot moves
+// first: the pool's threads plan the moves and settle those no earlier robot can change, the
+// rest run in order; then the sensors of all robots measure on the pool's threads, each
+// seeing the world as it stood right after its robot's move (StepView.h). The result is the
+// same, bit for bit, as without a pool, for any number of threads.
 void advanceAllRobots(World& world, const FrameTime& frame, StepPool* pool = nullptr);
 
 // One frame of one robot: turn, try the move (refused when the new position would touch a

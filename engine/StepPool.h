@@ -13,11 +13,29 @@
 
 namespace ORVEX::engine {
 
+// The part of a robot's move in a step that can be found before the robots move in order:
+// the candidate step (world units), whether the candidate position touches a wall, and two
+// findings that hold whatever the robots before it do: no other robot can be in the way, no
+// entity is in reach. When both hold, the plan has already made the move (`settled`): only
+// the robot grid is still to hear of it, in order, when the robot `moved` from (oldX, oldY).
+// Otherwise the move asks again in order.
+struct MovePlan {
+    float dx = 0;
+    float dy = 0;
+    bool wall = false;
+    bool clearOfRobots = false;
+    bool nothingToCollect = false;
+    bool settled = false;
+    bool moved = false;
+    float oldX = 0;
+    float oldY = 0;
+};
+
 // The threads of the parallel step (advanceAllRobots in Simulation.h) and what it keeps
 // between its two halves: the calling thread and threads() - 1 workers share the sensors of
-// the robots, each with its own scratch for the track index, and the step records here which
-// robot collected which entity. A pool serves one step at a time; the step's result is the
-// same for every thread count.
+// the robots, each with its own scratch for the track index, and the step records here each
+// robot's move plan and which robot collected which entity. A pool serves one step at a time; the
+// step's result is the same for every thread count.
 class StepPool {
   public:
     // The work of one item: index in [0, count) and the slot of the thread doing it, in
@@ -42,11 +60,16 @@ class StepPool {
     // Per entity of the world being stepped: the place of the robot that collected it in the
     // current step, or -1 (kept by the step).
     std::vector<int>& collectedBy() { return collectedBy_; }
+    // Per robot of the world being stepped: its move plan in the current step (kept by the
+    // step).
+    std::vector<MovePlan>& movePlans() { return movePlans_; }
 
-    // Worlds with fewer robots than this take the plain step: the threads would cost more than
-    // they save (100 robots with every kind: no gain at 4 threads, a loss at 15). The result is
-    // the same either way.
-    size_t parallelFrom = 256;
+    // Worlds whose robots and sensors together (a robot's scanner counting as a sensor) number
+    // fewer than this take the plain step: waking the threads costs more than they save. On 15
+    // threads, 1000 robots with two infra-red rays each gain nothing yet and 500 with every
+    // kind gain a quarter; 256 robots with every kind lose a third. The result is the same
+    // either way.
+    size_t parallelFrom = 3000;
 
   private:
     // Takes chunks of the current run until none is left.
@@ -62,6 +85,7 @@ class StepPool {
 
     std::vector<Slot> slots_;
     std::vector<int> collectedBy_;
+    std::vector<MovePlan> movePlans_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_;  // a run started, or the pool is stopping

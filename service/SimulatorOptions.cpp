@@ -275,9 +275,9 @@ OptionTable simulatorOptionTable(SimulatorOptions& o) {
         });
     table.flag("--labels", "write each robot's id beside it in the window",
                [&o] { o.labels = true; });
-    table.value("--threads", "N", "1",
-                "measure the robots' sensors on N threads (0: one per core); worth it for "
-                "crowds of thousands of robots, and the run is the same for every N",
+    table.value("--threads", "N", "0",
+                "step the robots on N threads (0: one per core); only crowds large enough to "
+                "gain use more than one, and the run is the same for every N",
                 [&o](const std::string& value) -> std::string {
                     long long number = 0;
                     if (!OptionTable::wholeNumber(value, 0, Options::kMaxThreads, number)) {

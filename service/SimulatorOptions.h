@@ -41,9 +41,10 @@ struct SimulatorOptions {
     bool robotsGiven = false;
     std::string replayFile;  // a run record played in the window instead of a simulation
     int statusFd = -1;       // the descriptor the status lines go to; -1: none
-    // Threads of the step's sensors, the frame loop's included; 0: one per core. The run is
+    // Threads of the step, the frame loop's included; 0: one per core. The step uses them
+    // only for crowds large enough to gain (engine::StepPool::parallelFrom), and the run is
     // the same, bit for bit, for every count.
-    int threads = 1;
+    int threads = 0;
     static constexpr int kMaxThreads = 256;
 
     // True when the frames follow a fixed simulated step (headless or --rate).

@@ -1,8 +1,8 @@
 // Steps per second of the headless world (advanceWorld, no drawing) in scale scenes
 // (ScaleScene.h): 10 to 10 000 robots with two infra-red rays or with every sensor kind, and
-// 1000 robots among 10 to 10 000 walls. Times are wall-clock times (a step on several threads
-// is timed as a whole), so a busy machine slows them; each figure is the median of runs over
-// the scene's first simulated seconds (see stepsPerSecond).
+// 1000 robots among 4 (the arena's own) to 10 000 walls. Times are wall-clock times (a step on
+// several threads is timed as a whole), so a busy machine slows them; each figure is the
+// median of runs over the scene's first simulated seconds (see stepsPerSecond).
 //
 //   scale_bench [seconds per figure (default 1)] [steps per run (default 50)]
 //               [robots ir2|all walls [threads]]   (that one figure only; threads default 1)
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
             measure(robots, all, 10, steps, seconds);
         }
     }
-    for (const int walls : {10, 1000, 10000}) {
+    for (const int walls : {4, 10, 1000, 10000}) {
         measure(1000, false, walls, steps, seconds);
     }
     return 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the large-scene benchmarks, each pinned to one core:
 #   - steps per second of the headless world, 10 to 10 000 robots, two infra-red rays or every
-#     sensor kind, and 1000 robots among 10 to 10 000 walls (scale_bench)
+#     sensor kind, and 1000 robots among 4 to 10 000 walls (scale_bench)
 #   - the same for 10 000 robots (two infra-red rays, every kind) on one thread and on one
 #     thread per core, not pinned (the final-state hash of each pair must agree)
 #   - frames per second of the window under Xvfb with 10, 100 and 1000 robots (scale_window)

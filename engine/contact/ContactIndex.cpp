@@ -8,7 +8,7 @@ void ContactIndex::update(const World& world) {
     track.refresh(world.shapes);
     lights.refresh(world.lights);
     entities.refresh(world.entities);
-    robots.build(world.robots);
+    robots.refresh(world.robots);
     current_ = true;
 }
 

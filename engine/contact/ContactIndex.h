@@ -20,7 +20,8 @@ class ContactIndex {
   public:
     // Brings every index up to date with `world`: the track, light and entity indexes compare
     // the lists with what they were built from and rebuild when they changed; the robot grid
-    // is rebuilt from the robots' positions. `world` must be the world that holds this index.
+    // takes the robots' positions (RobotGrid::refresh). `world` must be the world that holds
+    // this index.
     void update(const World& world);
     // The robot at `index` of the world's robot list has a new position (the step moves
     // robots one by one and reports each).

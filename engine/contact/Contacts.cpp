@@ -96,6 +96,23 @@ bool isLit(const World& world, float x, float y) {
     return inLight(x, y, world.lights);
 }
 
+bool canCollectEntity(const World& world, float x, float y, float radius) {
+    const float reach = collectingReach(radius);
+    bool found = false;
+    if (world.contacts().entities.visitNear(x, y, reach, [&](uint32_t i) {
+            found = collects(world.entities[i], x, y, reach);
+            return !found;
+        })) {
+        return found;
+    }
+    for (const Entity& entity : world.entities) {
+        if (collects(entity, x, y, reach)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool collectWorldEntity(World& world, float x, float y, float radius, Entity& out, size_t* index) {
     const ContactIndex& contacts = world.contacts();
     const float reach = collectingReach(radius);

@@ -46,6 +46,9 @@ bool touchesOtherRobot(const World& world, const engine::Disc& disc, int ownId,
 // what stops an infra-red ray.
 bool blocksRay(const World& world, const engine::Disc& probe, int ownId,
                const StepView& view = StepView());
+// True when collectWorldEntity(world, x, y, radius, ...) would collect an entity now; changes
+// nothing, so robots may ask at once.
+bool canCollectEntity(const World& world, float x, float y, float radius);
 // inLight over world.lights.
 bool isLit(const World& world, float x, float y);
 // collectEntity over world.entities, on the world's clock; `index`, when given, is set to

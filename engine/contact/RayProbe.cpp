@@ -22,10 +22,67 @@ int walkProbes(const World& world, const RayProbes& ray, int ownId, const StepVi
     return ray.count;
 }
 
+// The distance of two float points, in double (exact to a relative 1e-16: no float point is
+// far enough out for the squares to overflow).
+double distanceOf(float ax, float ay, float bx, float by) {
+    const double dx = static_cast<double>(ax) - bx, dy = static_cast<double>(ay) - by;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// How much farther than its own probes reach a ray sensor gathers the walls it keeps, at the
+// least, world units: a robot drives 0.003 units a frame at 50 frames per second.
+constexpr double kMinRoomToSpare = 0.02;
+
+// The solid walls that can touch a probe of radius `radius` within `spread` of the segment
+// from `first` to `last`, into out.walls, as TrackIndex::gatherSolid collects them but from
+// `cache` when it covers that segment, and kept in `cache` otherwise. Returns the count, or
+// -1 as gatherSolid does.
+int cachedWalls(const TrackIndex& track, const engine::Disc& first, const engine::Disc& last,
+                double spread, float radius, double wallReach, RayObstacles& out,
+                RayWallCache& cache, TrackIndex::Scratch* scratch) {
+    // Every point of the segment now lies within `drift` of the corresponding point of the
+    // cached one, so a probe within `spread` of it lies within spread + drift of that one.
+    const double drift = std::max(distanceOf(first.x, first.y, cache.ax, cache.ay),
+                                  distanceOf(last.x, last.y, cache.bx, cache.by));
+    const double magnitude =
+        std::fabs(first.x) + std::fabs(first.y) + std::fabs(last.x) + std::fabs(last.y);
+    if (cache.build == track.buildNumber() && cache.radius == radius &&
+        spread + drift + 1e-9 * (1 + magnitude) <= cache.covers) {
+        for (int k = 0; k < cache.count; ++k) {
+            out.walls[k] = &track.solidSegment(cache.walls[k]);
+        }
+        return cache.count;
+    }
+    cache.build = 0;
+    // As much room as the track index's narrow cell lists leave, which answer cheaply.
+    const double covers =
+        spread + std::max(kMinRoomToSpare, TrackIndex::kNarrowReach - wallReach - spread - 1e-6);
+    const int count = track.gatherSolid(first.x, first.y, last.x, last.y, covers, radius, out.walls,
+                                        RayObstacles::kCapacity, scratch);
+    if (count < 0) {
+        return track.gatherSolid(first.x, first.y, last.x, last.y, spread, radius, out.walls,
+                                 RayObstacles::kCapacity, scratch);
+    }
+    if (count <= RayWallCache::kCapacity && std::isfinite(drift + covers + magnitude)) {
+        cache.build = track.buildNumber();
+        cache.radius = radius;
+        cache.ax = first.x;
+        cache.ay = first.y;
+        cache.bx = last.x;
+        cache.by = last.y;
+        cache.covers = covers;
+        cache.count = count;
+        for (int k = 0; k < count; ++k) {
+            cache.walls[k] = track.solidIndexOf(out.walls[k]);
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out,
-                        const StepView& view) {
+                        const StepView& view, RayWallCache* cache) {
     out.complete = false;
     out.wallCount = out.robotCount = 0;
     if (ray.count <= 0) {
@@ -47,8 +104,11 @@ void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, Ray
     }
     out.spread = spread;
     out.wallReach = index.track.solidFindingReach(ray.radius, view.trackScratch);
-    out.wallCount = index.track.gatherSolid(first.x, first.y, last.x, last.y, spread, ray.radius,
-                                            out.walls, RayObstacles::kCapacity, view.trackScratch);
+    out.wallCount = cache != nullptr ? cachedWalls(index.track, first, last, spread, ray.radius,
+                                                   out.wallReach, out, *cache, view.trackScratch)
+                                     : index.track.gatherSolid(
+                                           first.x, first.y, last.x, last.y, spread, ray.radius,
+                                           out.walls, RayObstacles::kCapacity, view.trackScratch);
     if (out.wallCount < 0) {
         return;
     }
@@ -121,12 +181,58 @@ int firstBlockedProbe(const World& world, const RayProbes& ray, int ownId,
         int low, high, wall;
     };
     WallWindow windows[RayObstacles::kCapacity];
+    // A probe can only touch a wall whose line passes within wallReach of the probe's centre.
+    // Probe i lies within the spread of first + i (last - first) / (count - 1), so its distance
+    // from a wall's line is that point's, which is linear in i, within the spread; the probes
+    // it leaves are those whose linear distance is within wallReach plus twice the spread, one
+    // more on either side covering the rounding.
+    const double lineReach = obstacles.wallReach + 2 * obstacles.spread +
+                             1e-9 * (1 + std::fabs(first.x) + std::fabs(first.y) +
+                                     std::fabs(last.x) + std::fabs(last.y));
+    const double perProbeX =
+        ray.count > 1 ? (static_cast<double>(last.x) - first.x) / (ray.count - 1) : 0;
+    const double perProbeY =
+        ray.count > 1 ? (static_cast<double>(last.y) - first.y) / (ray.count - 1) : 0;
+    const auto nearLine = [&](const TrackIndex::Segment& wall, int& low, int& high) {
+        const double wx = static_cast<double>(wall.x2) - wall.x1;
+        const double wy = static_cast<double>(wall.y2) - wall.y1;
+        const double length = std::sqrt(wx * wx + wy * wy);
+        if (!(length > 0) || !std::isfinite(length) || !(obstacles.wallReach >= 0)) {
+            return;  // a point, or no bound: the projection's window alone
+        }
+        const double at0 = (wx * (static_cast<double>(first.y) - wall.y1) -
+                            wy * (static_cast<double>(first.x) - wall.x1)) /
+                           length;
+        const double perProbe = (wx * perProbeY - wy * perProbeX) / length;
+        if (!std::isfinite(at0) || !std::isfinite(perProbe)) {
+            return;
+        }
+        if (std::fabs(perProbe) < 1e-12) {
+            if (std::fabs(at0) - std::fabs(perProbe) * ray.count > lineReach) {
+                high = low;  // parallel and out of reach all along
+            }
+            return;
+        }
+        double from = (-lineReach - at0) / perProbe;
+        double to = (lineReach - at0) / perProbe;
+        if (from > to) {
+            std::swap(from, to);
+        }
+        from = std::ceil(std::clamp(from - 1, -1.0, static_cast<double>(ray.count)));
+        to = std::floor(std::clamp(to + 1, -1.0, static_cast<double>(ray.count))) + 1;
+        low = std::max(low, static_cast<int>(from));
+        high = std::min(high, static_cast<int>(to));
+        if (high < low) {
+            high = low;
+        }
+    };
     for (int k = 0; k < obstacles.wallCount; ++k) {
         const TrackIndex::Segment& wall = *obstacles.walls[k];
         WallWindow& w = windows[k];
         w.wall = k;
         window(project(wall.x1, wall.y1), project(wall.x2, wall.y2), obstacles.wallReach, ray.count,
                w.low, w.high);
+        nearLine(wall, w.low, w.high);
     }
     std::sort(windows, windows + obstacles.wallCount,
               [](const WallWindow& a, const WallWindow& b) { return a.low < b.low; });

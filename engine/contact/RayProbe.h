@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/contact/RobotGrid.h"
 #include "engine/contact/StepView.h"
 #include "engine/contact/TrackIndex.h"
@@ -43,10 +45,29 @@ struct RayObstacles {
     RobotDisc robots[kCapacity];
 };
 
+// The walls a ray sensor gathered in an earlier frame with room to spare: while its ray stays
+// close to where it was then, they still hold every wall the ray can meet, and the sensor
+// need not ask the track index again. Robots move every frame and are gathered afresh. Kept
+// by the sensor and written by gatherRayObstacles; a default one holds nothing.
+struct RayWallCache {
+    static constexpr int kCapacity = 12;
+
+    uint64_t build = 0;                    // TrackIndex::buildNumber of the walls; 0: nothing kept
+    float radius = 0;                      // of the probes they were gathered for
+    float ax = 0, ay = 0, bx = 0, by = 0;  // the first and last probe centres then
+    // Every wall that can touch a probe within this of the segment a-b is kept.
+    double covers = 0;
+    int count = 0;
+    uint32_t walls[kCapacity];  // TrackIndex::solidIndexOf
+};
+
 // Fills `out` for `ray` seen by robot `ownId` from the world's contact indexes, as `view`
-// sees the world; nothing may move until the obstacles are no longer used.
+// sees the world; nothing may move until the obstacles are no longer used. With `cache`,
+// the walls come from it when it still holds them, and it keeps the walls gathered
+// otherwise (with room to spare, so some walls of `out` may lie farther off than the ray
+// reaches; the first blocked probe is the same).
 void gatherRayObstacles(const World& world, const RayProbes& ray, int ownId, RayObstacles& out,
-                        const StepView& view = StepView());
+                        const StepView& view = StepView(), RayWallCache* cache = nullptr);
 
 // The index of the first probe of the ray for which blocksRay(world, probe, ownId, view) is
 // true, or ray.count when there is none. The walls and robots that can touch some probe of

@@ -123,11 +123,56 @@ void RobotGrid::build(const RobotList& robots) {
     id_.assign(n, 0);
     from_.assign(n, INT_MIN);
     until_.assign(n, INT_MAX);
+    movedFrom_.assign(n, INT_MIN);
+    oldX_.assign(n, 0);
+    oldY_.assign(n, 0);
     listed_ = n;
+    listedRobots_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        listedRobots_[i] = robots[i].get();
+    }
     outliers_.clear();
     outliers_.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         insert(i);
+    }
+}
+
+void RobotGrid::refresh(const RobotList& robots) {
+    const size_t n = robots.size();
+    if (robots_ != &robots || listed_ != n || next_.size() != n) {
+        build(robots);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const Robot* robot = robots[i].get();
+        if (robot != listedRobots_[i]) {
+            build(robots);
+            return;
+        }
+        if (robot == nullptr) {
+            continue;
+        }
+        id_[i] = robot->id;
+        if (robot->x == x_[i] && robot->y == y_[i] && robot->radius == radius_[i]) {
+            continue;
+        }
+        // A new radius may change the widest one, and an outlier is kept in a list of its
+        // own: both are left to a build, as is a robot that leaves the grid.
+        const int cell = cellOf(robot->x, robot->y, robot->radius);
+        if (robot->radius != radius_[i] || cell < 0 || cell_[i] < 0) {
+            build(robots);
+            return;
+        }
+        if (cell != cell_[i]) {
+            unlink(i);
+            x_[i] = robot->x;
+            y_[i] = robot->y;
+            link(i);
+        } else {
+            x_[i] = robot->x;
+            y_[i] = robot->y;
+        }
     }
 }
 
@@ -190,7 +235,17 @@ void RobotGrid::moved(size_t index) {
 }
 
 void RobotGrid::movedInStep(size_t index, float oldX, float oldY) {
-    if ((*robots_)[index] == nullptr) {
+    const Robot* robot = (*robots_)[index].get();
+    if (robot == nullptr) {
+        return;
+    }
+    if (cell_[index] >= 0 && cellOf(robot->x, robot->y, robot->radius) == cell_[index]) {
+        // Still in its cell: the entry keeps both positions.
+        movedFrom_[index] = static_cast<int>(index);
+        oldX_[index] = oldX;
+        oldY_[index] = oldY;
+        x_[index] = robot->x;
+        y_[index] = robot->y;
         return;
     }
     // The old position becomes an entry of its own, seen from the places before the robot's.
@@ -203,6 +258,9 @@ void RobotGrid::movedInStep(size_t index, float oldX, float oldY) {
     id_.push_back(id_[index]);
     from_.push_back(INT_MIN);
     until_.push_back(static_cast<int>(index));
+    movedFrom_.push_back(INT_MIN);
+    oldX_.push_back(oldX);
+    oldY_.push_back(oldY);
     link(ghost);
     from_[index] = static_cast<int>(index);
     moved(index);
@@ -213,12 +271,13 @@ void RobotGrid::endStep() {
         unlink(ghost);
         from_[static_cast<size_t>(until_[ghost])] = INT_MIN;
     }
-    for (std::vector<int>* v : {&next_, &cell_, &id_, &from_, &until_}) {
+    for (std::vector<int>* v : {&next_, &cell_, &id_, &from_, &until_, &movedFrom_}) {
         v->resize(listed_);
     }
-    for (std::vector<float>* v : {&x_, &y_, &radius_}) {
+    for (std::vector<float>* v : {&x_, &y_, &radius_, &oldX_, &oldY_}) {
         v->resize(listed_);
     }
+    std::fill(movedFrom_.begin(), movedFrom_.end(), INT_MIN);
 }
 
 int RobotGrid::indexOf(const Robot* robot) const {
@@ -265,7 +324,7 @@ int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax,
             // Mid-step places see some robots where they were: only the copies know that.
             bool full = false;
             grid->visitAllEntries(ownId, order, [&](int j) {
-                full = !consider(grid->x_[j], grid->y_[j], grid->radius_[j]);
+                full = !consider(grid->xSeen(j, order), grid->ySeen(j, order), grid->radius_[j]);
                 return !full;
             });
             return full ? -1 : count;
@@ -284,7 +343,7 @@ int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax,
             for (int j = grid->head_[static_cast<size_t>(row * grid->columns_ + column)]; j != -1;
                  j = grid->next_[j]) {
                 if (grid->id_[j] != ownId && grid->seen(j, order) &&
-                    !consider(grid->x_[j], grid->y_[j], grid->radius_[j])) {
+                    !consider(grid->xSeen(j, order), grid->ySeen(j, order), grid->radius_[j])) {
                     full = true;
                     return false;
                 }
@@ -296,7 +355,7 @@ int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax,
     }
     for (int j : grid->outliers_) {
         if (grid->id_[j] != ownId && grid->seen(j, order) &&
-            !consider(grid->x_[j], grid->y_[j], grid->radius_[j])) {
+            !consider(grid->xSeen(j, order), grid->ySeen(j, order), grid->radius_[j])) {
             return -1;
         }
     }
@@ -306,7 +365,7 @@ int RobotGrid::gather(const RobotGrid* grid, const RobotList& robots, double ax,
 bool RobotGrid::touchesAnyCopy(const engine::Disc& disc, int ownId, int order) const {
     bool touched = false;
     visitAllEntries(ownId, order, [&](int j) {
-        touched = discTouchesDisc(disc, {x_[j], y_[j], radius_[j]});
+        touched = discTouchesDisc(disc, {xSeen(j, order), ySeen(j, order), radius_[j]});
         return !touched;
     });
     return touched;
@@ -333,7 +392,7 @@ bool RobotGrid::touches(const engine::Disc& disc, int ownId, int order) const {
         if (id_[j] == ownId || !seen(j, order)) {
             return true;
         }
-        const bool touching = discTouchesDisc(disc, {x_[j], y_[j], radius_[j]});
+        const bool touching = discTouchesDisc(disc, {xSeen(j, order), ySeen(j, order), radius_[j]});
         touched = touching;
         return !touching;
     });

@@ -33,8 +33,10 @@ bool discTouchesDisc(const engine::Disc& disc, const RobotDisc& robot);
 // A step whose sensors run after all the moves reports each move with movedInStep(), which
 // keeps the robot's old position as well: a query made for the robot at place `order` of the
 // list then sees every robot before it and itself where it moved to and every robot after it
-// where it stood, as in a step that moves and measures robot by robot. endStep() forgets the
-// old positions. Queries for no place (kAfterStep) see where every robot is now.
+// where it stood, as in a step that moves and measures robot by robot. A robot that stays in
+// its cell keeps both positions in its own entry; one that changes cells leaves an entry for
+// the old position behind in the old cell. endStep() forgets the old positions. Queries for no
+// place (kAfterStep) see where every robot is now.
 class RobotGrid {
   public:
     using RobotList = std::vector<std::unique_ptr<Robot>>;
@@ -47,6 +49,11 @@ class RobotGrid {
     // Queries other than visitNear read only the grid's copies. Allocates only when the list
     // or the grid is larger than at any earlier build.
     void build(const RobotList& robots);
+    // Brings the grid up to date with `robots` as build would (queries answer the same), but
+    // in place when it can: when the list holds the same robots as at the latest build and no
+    // robot has left the grid or come into it, only the robots that moved, or changed id, move
+    // to their new cells. Otherwise it builds.
+    void refresh(const RobotList& robots);
     // True once built.
     bool active() const { return robots_ != nullptr; }
 
@@ -99,7 +106,8 @@ class RobotGrid {
     // whose reach the cells do not cover.
     template <class Visit>
     void visitAllCentres(int ownId, int order, Visit&& visit) const {
-        visitAllEntries(ownId, order, [&](int j) { return visit(x_[j], y_[j]); });
+        visitAllEntries(ownId, order,
+                        [&](int j) { return visit(xSeen(j, order), ySeen(j, order)); });
     }
 
     // The finest cell size, world units.
@@ -120,6 +128,9 @@ class RobotGrid {
     int cellOf(float x, float y, float radius) const;
     // True when entry `j` (a robot, or a kept old position) is seen from place `order`.
     bool seen(int j, int order) const { return from_[j] <= order && order < until_[j]; }
+    // Where entry `j` stands as seen from place `order`.
+    float xSeen(int j, int order) const { return order < movedFrom_[j] ? oldX_[j] : x_[j]; }
+    float ySeen(int j, int order) const { return order < movedFrom_[j] ? oldY_[j] : y_[j]; }
     // Puts entry `index`, whose copies are set, into its cell or the outliers.
     void link(size_t index);
     long long columnOf(double x) const;
@@ -141,7 +152,8 @@ class RobotGrid {
     bool visitBox(long long c0, long long c1, long long r0, long long r1, Visit&& visit) const;
 
     const RobotList* robots_ = nullptr;
-    double originX_ = 0;  // lower-left corner of cell (0, 0)
+    std::vector<const Robot*> listedRobots_;  // the list's robots at the latest build
+    double originX_ = 0;                      // lower-left corner of cell (0, 0)
     double originY_ = 0;
     double cellSize_ = kCellSize;
     long long columns_ = 0;
@@ -157,6 +169,11 @@ class RobotGrid {
     // size are the old positions movedInStep kept.
     std::vector<int> from_;
     std::vector<int> until_;
+    // Per entry: the places from which a robot that moved within its cell in this step is seen
+    // at (x_, y_); places before see it at (oldX_, oldY_). INT_MIN for every other entry.
+    std::vector<int> movedFrom_;
+    std::vector<float> oldX_;
+    std::vector<float> oldY_;
     size_t listed_ = 0;  // the list's size at the latest build
     std::vector<int> outliers_;
     double maxRadius_ = 0;  // over the placed robots
@@ -248,15 +265,18 @@ bool RobotGrid::visitCentresNear(float x, float y, double reach, int ownId, MayH
                 continue;
             }
             for (int j = head; j != -1; j = next_[j]) {
-                if (id_[j] != ownId && x_[j] >= lowX && x_[j] <= highX && y_[j] >= lowY &&
-                    y_[j] <= highY && seen(j, order) && !visit(x_[j], y_[j])) {
+                if (id_[j] == ownId || !seen(j, order)) {
+                    continue;
+                }
+                const float cx = xSeen(j, order), cy = ySeen(j, order);
+                if (cx >= lowX && cx <= highX && cy >= lowY && cy <= highY && !visit(cx, cy)) {
                     return true;
                 }
             }
         }
     }
     for (int j : outliers_) {
-        if (id_[j] != ownId && seen(j, order) && !visit(x_[j], y_[j])) {
+        if (id_[j] != ownId && seen(j, order) && !visit(xSeen(j, order), ySeen(j, order))) {
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #include "engine/contact/TrackIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -197,7 +198,10 @@ void TrackIndex::build(const ShapeList& shapes) {
             buildCells(layer, kNarrowReach, layer.narrow);
         }
     }
-    ++build_;
+    // Numbered across every index of the process, so that a scratch or a kept segment index
+    // met with another index's build is known to be stale.
+    static std::atomic<uint64_t> builds{0};
+    build_ = builds.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 TrackIndex::Scratch& TrackIndex::scratchFor(Scratch* scratch) const {

@@ -74,6 +74,16 @@ class TrackIndex {
     int gatherSolid(double ax, double ay, double bx, double by, double spread, float radius,
                     const Segment** out, int capacity, Scratch* scratch = nullptr) const;
 
+    // The current build's number, unique among all indexes of the process: a value kept from
+    // an earlier query (a solid segment's index) holds while this is unchanged.
+    uint64_t buildNumber() const { return build_; }
+    // The solid segment at `index` of the current build, and the index of one gatherSolid
+    // returned.
+    const Segment& solidSegment(uint32_t index) const { return layers_[1].segments[index]; }
+    uint32_t solidIndexOf(const Segment* segment) const {
+        return static_cast<uint32_t>(segment - layers_[1].segments.data());
+    }
+
     // How far from the centre of a disc of `radius` a solid segment may lie and still be
     // found by Segment::touches, world units; negative when no bound applies.
     double solidFindingReach(float radius, Scratch* scratch = nullptr) const;
@@ -121,7 +131,7 @@ class TrackIndex {
     double cellSize_ = 0.25;
     int columns_ = 0;
     int rows_ = 0;
-    uint64_t build_ = 0;  // counts the builds, so that a scratch knows when it is stale
+    uint64_t build_ = 0;  // this build's number, unique in the process; 0 before the first
     mutable Scratch own_;
 };
 

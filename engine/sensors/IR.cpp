@@ -27,17 +27,24 @@ engine::RayProbes IR::probes(float x, float y, float heading) const {
     return ray;
 }
 
+int IR::firstBlocked(const engine::World& world, const engine::StepView& view,
+                     const engine::RayProbes& ray, int ownId) {
+    engine::RayObstacles obstacles;
+    engine::gatherRayObstacles(world, ray, ownId, obstacles, view, &walls_);
+    return engine::firstBlockedProbe(world, ray, ownId, obstacles, view);
+}
+
 int IR::measure(const engine::World& world, const engine::StepView& view, float x, float y,
                 float heading, int ownId) {
     const engine::RayProbes ray = probes(x, y, heading);
-    reading = engine::firstBlockedProbe(world, ray, ownId, view) < ray.count ? 1 : 0;
+    reading = firstBlocked(world, view, ray, ownId) < ray.count ? 1 : 0;
     return reading;
 }
 
 void IR::advanceIn(const engine::World& world, const engine::StepView& view, float x, float y,
                    float heading, int ownId, const engine::FrameTime&) {
     const engine::RayProbes ray = probes(x, y, heading);
-    clearProbes_ = engine::firstBlockedProbe(world, ray, ownId, view);
+    clearProbes_ = firstBlocked(world, view, ray, ownId);
     reading = clearProbes_ < ray.count ? 1 : 0;
 }
 

@@ -8,7 +8,7 @@ namespace ORVEX::engine {
 // An infra-red ray from the robot's centre in the direction heading + angle. Reads 1 when
 // one of its sample probes (radius 0.05; 20 samples, or 40 when range > 1, at range / n * i)
 // touches a solid track shape or another robot, else 0.
-class IR : public Sensor {
+class IR final : public Sensor {
   public:
     IR(float sensorAngle, float sensorRange);
 
@@ -28,7 +28,13 @@ class IR : public Sensor {
     float range = 0;
 
   private:
+    // The first blocked probe of `ray`, as firstBlockedProbe finds it, with the walls from
+    // (and kept in) the sensor's cache.
+    int firstBlocked(const engine::World& world, const engine::StepView& view,
+                     const engine::RayProbes& ray, int ownId);
+
     int clearProbes_ = 0;
+    engine::RayWallCache walls_;
 };
 
 }  // namespace ORVEX::engine

@@ -9,7 +9,7 @@ namespace ORVEX::engine {
 // along the ray the hit lies, and turning towards `targetAngle` once per frame (102.5 degrees
 // per second at the speed factor 0.5). A sweeping sensor swings between its target and the
 // negated target for ever.
-class IR360 : public Sensor {
+class IR360 final : public Sensor {
   public:
     // Starts aiming at `sensorAngle`, or at 90 when sweeping.
     IR360(float sensorAngle, float sensorRange, bool isSweeping);

@@ -5,7 +5,7 @@
 namespace ORVEX::engine {
 
 // Reads 1 when its sensor point lies within the glow radius of a light, else 0.
-class LightSensor : public Sensor {
+class LightSensor final : public Sensor {
   public:
     LightSensor(float sensorDistance, float sensorAngle);
 

@@ -6,7 +6,7 @@ namespace ORVEX::engine {
 
 // Reads 1 when a disc of radius 0.07 at its sensor point touches a floor marking (a
 // non-solid shape), and for two further updates after it left one; else 0.
-class LineSensor : public Sensor {
+class LineSensor final : public Sensor {
   public:
     LineSensor(float sensorDistance, float sensorAngle);
 

@@ -8,7 +8,7 @@ namespace ORVEX::engine {
 // 2 rear left, 3 rear right, 4 ahead, 5 left, 6 behind, 7 right) up to `range`. The reading
 // is a bit mask: 4 when an alive entity lies in the sector, 1 when another robot does.
 // A sector outside 0 .. 7 sees nothing.
-class ProximitySensor : public Sensor {
+class ProximitySensor final : public Sensor {
   public:
     ProximitySensor(float sensorRange, int sensorSector);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ObjectArena.h"
 #include "engine/sensors/SensorKinds.h"
 
 namespace ORVEX::engine {
@@ -17,7 +18,11 @@ namespace ORVEX::engine {
 // The simulation step calls advance once per frame and a ray sensor keeps what that advance
 // found for the drawing, which reads it afterwards and never measures again; so drawing after
 // every robot has moved shows exactly what drawing in between would have shown.
-class Sensor {
+//
+// Sensors live in the object arena (ObjectArena.h), so that the sensors of a kind lie side by
+// side in the order they were made, and the five kinds are final classes, so that code that
+// dispatches on kind() (the step) calls their operations directly.
+class Sensor : public InArena {
   public:
     // Virtual so that a robot's list of owning base pointers deletes each sensor correctly.
     virtual ~Sensor() = default;

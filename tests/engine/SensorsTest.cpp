@@ -150,6 +150,37 @@ TEST(IR, WallsStopTheRayButMarkingsAndCirclesDoNot) {
     EXPECT_EQ(ray.update(world, 0, 0, 0, -1), 1);
 }
 
+// A ray keeps the walls it gathered while it stays near where it was; it must read as a new
+// sensor would whether its robot creeps towards a wall, its track changes or it is asked in
+// another world, whose first wall lies elsewhere and whose second crosses the ray.
+TEST(IR, KeptWallsNeverChangeTheReading) {
+    World near;
+    near.shapes.push_back(std::make_unique<engine::Line>(1.02f, -1, 1.02f, 1));
+    World far;
+    far.shapes.push_back(std::make_unique<engine::Line>(5, -1, 5, 1));
+    far.shapes.push_back(std::make_unique<engine::Line>(0.5f, -1, 0.5f, 1));
+    indexContacts(near);
+    indexContacts(far);
+    IR kept(0, 1);
+    int hits = 0, misses = 0;
+    for (int step = 0; step <= 8; ++step) {
+        const float x = 0.01f * static_cast<float>(step);  // the last probe comes within reach
+        for (World* world : {&near, &far}) {
+            IR fresh(0, 1);
+            const int expected = fresh.update(*world, x, 0, 0, -1);
+            EXPECT_EQ(kept.update(*world, x, 0, 0, -1), expected) << "x " << x;
+            (expected == 1 ? hits : misses) += 1;
+        }
+    }
+    EXPECT_GT(hits, 10);
+    EXPECT_GT(misses, 1);
+    // The wall moves out of reach: the track index is built anew.
+    static_cast<engine::Line&>(*near.shapes[0]).x1 = 3;
+    static_cast<engine::Line&>(*near.shapes[0]).x2 = 3;
+    indexContacts(near);
+    EXPECT_EQ(kept.update(near, 0.08f, 0, 0, -1), 0);
+}
+
 TEST(IR360, TurnsAtTheFrameRate) {
     IR360 sensor(0, 1, false);
     EXPECT_EQ(sensor.targetAngle, 0);

@@ -225,6 +225,48 @@ TEST(Simulation, ParallelStepSeesEachRobotWhereTheSequentialStepDoes) {
     }
 }
 
+// The parallel step settles most moves before any robot has moved; the moves it settles must
+// be those no earlier robot's move can change. Here the earlier robot of each pair drives
+// into the later one's way (their old positions leave room) or takes the entity both reach.
+TEST(Simulation, ParallelStepLetsEarlierRobotsGetInTheWay) {
+    const FrameTime frame = FrameTime::fixed(0.5f);  // moves of 0.3
+    for (const int threads : {0, 1, 2}) {
+        for (const bool approachingFirst : {true, false}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) +
+                         (approachingFirst ? ", left robot first" : ", right robot first"));
+            World world;
+            // Left at 0 facing right, right at 0.7 facing left: whichever moves first gets to
+            // 0.3 or 0.4, and the other one's move would end 0.1 from it.
+            Robot* left = nullptr;
+            Robot* right = nullptr;
+            if (approachingFirst) {
+                left = &placeRobot(world, 0, 0, 0);
+                right = &placeRobot(world, 0.7f, 0, 180);
+            } else {
+                right = &placeRobot(world, 0.7f, 0, 180);
+                left = &placeRobot(world, 0, 0, 0);
+            }
+            setMoveCommand(*left, kMoveForward, 0);
+            setMoveCommand(*right, kMoveForward, 0);
+            // Two robots far off, both in reach of one entity: only the first collects it.
+            Robot& first = placeRobot(world, 10, 0, 90);
+            Robot& second = placeRobot(world, 10.3f, 0, 90);
+            world.entities.push_back(testing::entityAt(10.15f, 0, 4));
+            StepPool pool(std::max(threads, 1));
+            pool.parallelFrom = 0;
+            advanceAllRobots(world, frame, threads == 0 ? nullptr : &pool);
+            Robot& mover = approachingFirst ? *left : *right;
+            Robot& blocked = approachingFirst ? *right : *left;
+            EXPECT_FALSE(mover.robotCollision);
+            EXPECT_TRUE(blocked.robotCollision);
+            EXPECT_FLOAT_EQ(left->x, approachingFirst ? 0.3f : 0.0f);
+            EXPECT_FLOAT_EQ(right->x, approachingFirst ? 0.7f : 0.4f);
+            EXPECT_EQ(first.events.size(), 1u);
+            EXPECT_TRUE(second.events.empty());
+        }
+    }
+}
+
 TEST(Simulation, EventBearings) {
     struct Case {
         float x, y;

@@ -88,7 +88,8 @@ TEST(SimulatorOptions, ReadsEveryOption) {
     EXPECT_TRUE(windowed.fixedStep());
     EXPECT_EQ(windowed.speed, 2);
     EXPECT_TRUE(windowed.announcesPort());
-    EXPECT_EQ(windowed.stepThreads(), 1);  // the default
+    EXPECT_EQ(windowed.threads, 0);  // the default: one per core
+    EXPECT_GE(windowed.stepThreads(), 1);
     SimulatorOptions perCore;
     ASSERT_EQ(parse({"--threads", "0"}, perCore, error), ParseOutcome::Run);
     EXPECT_GE(perCore.stepThreads(), 1);
