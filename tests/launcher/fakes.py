@@ -36,6 +36,7 @@ class Checkout:
         self.tmp = root / "tmp"
         self.tmp.mkdir(parents=True)
         shutil.copy2(SOURCE / "orvex", root / "orvex")
+        shutil.copytree(SOURCE / "tools" / "launcher", root / "tools" / "launcher")
         (root / "assets").mkdir()
         # Every package counts as installed: dpkg-query -W -f=FORMAT PACKAGE... answers
         # "PACKAGE install ok installed" for each.
