@@ -31,8 +31,9 @@ const demoScript = path.join(sourceDir, 'examples/demo.txt');
 console.log('What the page loads (gzip -9):');
 let raw = 0;
 let packed = 0;
-for (const file of ['index.html', 'page.css', 'page.js', 'worker.js', 'OrvexSimulator.js',
-                    'OrvexSimulator.wasm', 'OrvexInterpreter.js', 'OrvexInterpreter.wasm']) {
+for (const file of ['index.html', 'page.css', 'page.js', 'worker.js', 'replay.css', 'replay.js',
+                    'replay-hook.js', 'OrvexSimulator.js', 'OrvexSimulator.wasm',
+                    'OrvexInterpreter.js', 'OrvexInterpreter.wasm']) {
     const bytes = fs.readFileSync(path.join(webDir, file));
     const gz = zlib.gzipSync(bytes, {level: 9}).length;
     raw += bytes.length;
