@@ -260,19 +260,6 @@ using Comparison = bool (*)(const Object&, const Object&);
 
 enum class NumberOperation { Add, Subtract, Multiply, Other };
 
-// A number as a double when the Object is an Integer or a Double.
-bool numberValue(const Object& value, double& out) {
-    if (value.is(ObjectType::Integer)) {
-        out = static_cast<double>(*static_cast<const int32_t*>(value.payload));
-        return true;
-    }
-    if (value.is(ObjectType::Double)) {
-        out = *static_cast<const double*>(value.payload);
-        return true;
-    }
-    return false;
-}
-
 // The sum, difference or product of two numbers, as the value library computes it (32-bit
 // wrapping for two Integers, else in doubles), stored with a spare payload. Returns false
 // for any other operands, which the value library's arithmetic then handles.

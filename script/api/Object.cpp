@@ -32,6 +32,18 @@ bool validTag(ObjectType type) {
 }
 }  // namespace
 
+bool numberValue(const Object& value, double& out) {
+    if (value.is(ObjectType::Integer)) {
+        out = static_cast<double>(*static_cast<const int32_t*>(value.payload));
+        return true;
+    }
+    if (value.is(ObjectType::Double)) {
+        out = *static_cast<const double*>(value.payload);
+        return true;
+    }
+    return false;
+}
+
 Object::~Object() {
     if (payload != nullptr && isTemporary() && validTag(type)) {
         releasePayload(type, payload);
@@ -273,19 +285,6 @@ void userOperation(Operation op, const UserObject& user, const Object& first, co
             user.divide(first, second, result);
             return;
     }
-}
-
-// A number as a double when the Object is an Integer or a Double.
-bool numberValue(const Object& value, double& out) {
-    if (value.is(ObjectType::Integer)) {
-        out = static_cast<double>(*static_cast<const int32_t*>(value.payload));
-        return true;
-    }
-    if (value.is(ObjectType::Double)) {
-        out = *static_cast<const double*>(value.payload);
-        return true;
-    }
-    return false;
 }
 
 void arithmetic(Operation op, const Object& first, const Object& second, Object& result) {

@@ -95,6 +95,10 @@ class Object {
 // Frees `payload` according to `type`. Throws "Unrecognized type" for an invalid tag.
 void releasePayload(ObjectType type, void* payload);
 
+// The value of an Integer or a Double as a double into `out`; false, `out` untouched, for an
+// Object of any other type.
+bool numberValue(const Object& value, double& out);
+
 // Arithmetic on script values. `result` (which must be another Object than the operands)
 // is emptied and becomes a temporary; it stays NULL unless the operand types support the
 // operation. A UserType operand (the first one if both are) performs the operation.
