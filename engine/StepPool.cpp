@@ -4,8 +4,13 @@
 
 namespace ORVEX::engine {
 
-StepPool::StepPool(int threads) : slots_(static_cast<size_t>(std::max(1, threads))) {
-    for (int slot = 1; slot < this->threads(); ++slot) {
+StepPool::StepPool(int threads) : slots_(static_cast<size_t>(std::max(1, threads))) {}
+
+void StepPool::startWorkers() {
+    if (!workers_.empty()) {
+        return;
+    }
+    for (int slot = 1; slot < threads(); ++slot) {
         workers_.emplace_back([this, slot] { workerLoop(slot); });
     }
 }
@@ -22,12 +27,13 @@ StepPool::~StepPool() {
 }
 
 void StepPool::run(size_t count, const Work& work) {
-    if (workers_.empty() || count == 0) {
+    if (threads() == 1 || count == 0) {
         for (size_t i = 0; i < count; ++i) {
             work(i, 0);
         }
         return;
     }
+    startWorkers();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         work_ = &work;

@@ -42,7 +42,9 @@ class StepPool {
     // [0, threads()).
     using Work = std::function<void(size_t index, int slot)>;
 
-    // A pool of `threads` threads in all, the caller included (at least 1: no workers).
+    // A pool of `threads` threads in all, the caller included (at least 1: no workers). The
+    // workers start with the first run that has work, so a simulator whose crowd never grows
+    // large enough to use them (StepPool::parallelFrom) never starts them.
     explicit StepPool(int threads);
     ~StepPool();
     StepPool(const StepPool&) = delete;
@@ -72,6 +74,8 @@ class StepPool {
     size_t parallelFrom = 3000;
 
   private:
+    // Starts the workers, once.
+    void startWorkers();
     // Takes chunks of the current run until none is left.
     void drain(int slot);
     void workerLoop(int slot);
