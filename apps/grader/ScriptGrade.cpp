@@ -1,17 +1,15 @@
 #include "apps/grader/ScriptGrade.h"
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "apps/grader/ChildProgram.h"
 #include "apps/grader/HeadAndTail.h"
@@ -176,12 +174,28 @@ std::vector<std::string> hiddenFrom(const GradeSetup& setup, const std::string& 
     return hidden;
 }
 
+// Starts `command` in `directory` confined to `view` and `limits`, the system-call filter
+// handed to it. False with the reason in `error`.
+bool startConfined(const GradeSetup& setup, ChildProgram& program,
+                   const std::vector<std::string>& command, const ConfinedView& view,
+                   const RunLimits& limits, const std::string& directory, std::string& error) {
+    const int filter = Confinement::makeFilter(error);
+    if (filter < 0) {
+        return false;
+    }
+    program.passDescriptors = {{filter, Confinement::kFilterDescriptor}};
+    const bool started = program.start(setup.confinement.wrap(command, view, limits), directory, {},
+                                       "/dev/null", error);
+    close(filter);
+    return started;
+}
+
 // Starts `command` for `script` in `directory` with `environment` added: confined to the
 // script's view when the setup says so (then `environment` is all it gets), else plainly.
 bool startScriptProgram(const GradeSetup& setup, ChildProgram& program,
                         const std::vector<std::string>& command, const std::string& script,
                         const std::string& directory, std::vector<std::string> environment,
-                        bool ownNetwork, std::string& error) {
+                        std::string& error) {
     const bool python = isPython(script);
     if (!setup.confined) {
         if (python) {
@@ -204,7 +218,6 @@ bool startScriptProgram(const GradeSetup& setup, ChildProgram& program,
             view.emptyFolders = {out.string()};
         }
     }
-    view.ownNetwork = ownNetwork;
     view.environment = {"LANG=C.UTF-8"};
     // The sanitizers' settings of a test build, which a script can neither see nor use.
     for (const char* tool : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -227,15 +240,7 @@ bool startScriptProgram(const GradeSetup& setup, ChildProgram& program,
     RunLimits limits;
     limits.memoryBytes = Confinement::kScriptMemoryBytes;
     limits.cpuSeconds = cpuSecondsFor(setup);
-    const int filter = Confinement::makeFilter(error);
-    if (filter < 0) {
-        return false;
-    }
-    program.passDescriptors = {{filter, Confinement::kFilterDescriptor}};
-    const bool started = program.start(setup.confinement.wrap(command, view, limits), directory, {},
-                                       "/dev/null", error);
-    close(filter);
-    return started;
+    return startConfined(setup, program, command, view, limits, directory, error);
 }
 
 // The program's own end, through the sandbox that ran it when the run was confined.
@@ -254,7 +259,7 @@ std::vector<std::string> checkScript(const GradeSetup& setup, const std::string&
     ChildProgram check;
     std::string error;
     if (!startScriptProgram(setup, check, scriptCommand(setup, script, directory, true), script,
-                            directory, {}, false, error)) {
+                            directory, {}, error)) {
         return {"check: " + error};
     }
     std::string output;
@@ -319,16 +324,8 @@ bool confinementWorks(const GradeSetup& setup, std::string& error) {
     ConfinedView view;
     view.programFiles = {setup.interpreter};
     view.ownNetwork = true;
-    const int filter = Confinement::makeFilter(error);
-    if (filter < 0) {
-        return false;
-    }
-    probe.passDescriptors = {{filter, Confinement::kFilterDescriptor}};
-    const bool started =
-        probe.start(setup.confinement.wrap({setup.interpreter, "--version"}, view, RunLimits{}),
-                    "/", {}, "/dev/null", error);
-    close(filter);
-    if (!started) {
+    if (!startConfined(setup, probe, {setup.interpreter, "--version"}, view, RunLimits{}, "/",
+                       error)) {
         return false;
     }
     std::string output;
@@ -510,13 +507,12 @@ ScriptResult gradeScript(const GradeSetup& setup, const std::string& script,
     bool scriptStarted = false;
     {
         const PrivateNetwork::Inside inside(network);
-        scriptStarted =
-            (!network.created() || inside.entered()) &&
-            startScriptProgram(setup, interpreter,
-                               scriptCommand(setup, scriptPath.string(), scriptDirectory, false),
-                               scriptPath.string(), scriptDirectory,
-                               {"ORVEX_PORT=" + std::to_string(port), "ORVEX_HOST=127.0.0.1"},
-                               false, error);
+        scriptStarted = (!network.created() || inside.entered()) &&
+                        startScriptProgram(
+                            setup, interpreter,
+                            scriptCommand(setup, scriptPath.string(), scriptDirectory, false),
+                            scriptPath.string(), scriptDirectory,
+                            {"ORVEX_PORT=" + std::to_string(port), "ORVEX_HOST=127.0.0.1"}, error);
     }
     if (!scriptStarted) {
         simulator.stop(500);
